@@ -1,0 +1,225 @@
+#include "dsp/dsp_engine.h"
+
+#include "dsp/output_stage.h"
+#include "dsp/primitives.h"
+#include "dsp/routing.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zephyl {
+
+namespace {
+constexpr int kIdle = 0;
+constexpr int kAudio = 1;
+constexpr int kControl = 2;
+constexpr float kSilence = 1e-6f;
+constexpr int kBlocksToSleep = 50;
+constexpr int kDelayModeThruZero = 1;
+
+void clearOutputs(float* outL, float* outR, int frames) {
+    std::memset(outL, 0, sizeof(float) * static_cast<size_t>(frames));
+    if (outR && outR != outL) std::memset(outR, 0, sizeof(float) * static_cast<size_t>(frames));
+}
+} // namespace
+
+DspEngine::DspEngine() {
+    for (int i = 0; i < kGateSteps; ++i) gateSteps[static_cast<size_t>(i)].store(i % 2 == 0 ? 1.0f : 0.05f);
+    loudness.prepareLoudness(44100.0);
+    setEqDefaults();
+    performReset();
+}
+
+void DspEngine::setSampleRate(float rateHz) {
+    sampleRate.store(rateHz, std::memory_order_relaxed);
+    pendingRate.store(rateHz, std::memory_order_relaxed);
+    preparePending.store(true, std::memory_order_relaxed);
+    resetEngine();
+}
+
+void DspEngine::resetEngine() {
+    resetPending.store(true, std::memory_order_relaxed);
+    int expected = kIdle;
+    if (owner.compare_exchange_strong(expected, kControl, std::memory_order_acquire)) {
+        takePendingWork();
+        owner.store(kIdle, std::memory_order_release);
+    }
+}
+
+void DspEngine::takePendingWork() {
+    if (preparePending.exchange(false, std::memory_order_relaxed))
+        loudness.prepareLoudness(pendingRate.load(std::memory_order_relaxed));
+    if (resetPending.exchange(false, std::memory_order_relaxed)) performReset();
+}
+
+void DspEngine::performReset() {
+    phaser.reset();
+    delay.reset();
+    mod.reset();
+    envelope.reset();
+    gate.reset();
+    tone.reset();
+    loudness.reset();
+    eq.reset();
+    silentBlocks = 0;
+    asleep = false;
+    sleepCleared = false;
+    for (float& m : meters) m = 0.0f;
+    spectrum.fill(0.0f);
+    publishTelemetry();
+}
+
+void DspEngine::setEqDefaults() {
+    eq.setEqDefaults();
+    storeRelaxed(params.EQ_En, true);
+}
+
+void DspEngine::setGateStep(int index, float level) {
+    if (index < 0 || index >= kGateSteps) return;
+    if (!(level >= 0.0f)) level = 0.0f; // NaN and negatives
+    gateSteps[static_cast<size_t>(index)].store(level > 1.0f ? 1.0f : level, std::memory_order_relaxed);
+}
+
+float DspEngine::gateStepLevel(int index) const {
+    if (index < 0 || index >= kGateSteps) return 0.0f;
+    return gateSteps[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void DspEngine::publishTelemetry() {
+    constexpr auto r = std::memory_order_relaxed;
+    telemetry.meterInL.store(meters[0], r);
+    telemetry.meterInR.store(meters[1], r);
+    telemetry.meterOutL.store(meters[2], r);
+    telemetry.meterOutR.store(meters[3], r);
+    telemetry.orbitPhaser.store(orbitPhaser, r);
+    telemetry.orbitFlanger.store(orbitFlanger, r);
+    for (int k = 0; k < kSpectrumBins; ++k)
+        telemetry.notchSpectrum[static_cast<size_t>(k)].store(spectrum[static_cast<size_t>(k)], r);
+    telemetry.gateStep.store(gate.step, r);
+    telemetry.gateLevel.store(gate.level, r);
+}
+
+void DspEngine::processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                                   bool playing, float tempoBpm, double ppq) {
+    if (frames < 1 || !inL || !outL) return;
+
+    int expected = kIdle;
+    if (!owner.compare_exchange_strong(expected, kAudio, std::memory_order_acquire)) {
+        // The control thread is resetting the state right now; this block is a discontinuity anyway.
+        clearOutputs(outL, outR, frames);
+        return;
+    }
+    takePendingWork();
+    if (!inR) inR = inL;
+
+    // Sleep test on the raw input peak.
+    float peak = 0.0f;
+    for (int j = 0; j < frames; ++j) {
+        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]);
+        peak = a > peak ? a : peak;
+        peak = b > peak ? b : peak;
+    }
+    if (peak > kSilence) {
+        silentBlocks = 0;
+        asleep = sleepCleared = false;
+    } else if (asleep) {
+        clearOutputs(outL, outR, frames);
+        if (!sleepCleared) {
+            for (float& m : meters) m = 0.0f;
+            spectrum.fill(0.0f);
+            sleepCleared = true;
+            publishTelemetry();
+        }
+        owner.store(kIdle, std::memory_order_release);
+        return;
+    }
+
+    // Block-rate preparation.
+    const float storedRate = sampleRate.load(std::memory_order_relaxed);
+    const float fs = storedRate > 1000.0f ? storedRate : 44100.0f;
+    const float tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
+    const EngineParams p = snapshot(params);
+    std::array<float, kGateSteps> steps;
+    for (int i = 0; i < kGateSteps; ++i) steps[static_cast<size_t>(i)] = gateStepLevel(i);
+
+    const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
+    gate.prepareBlock(p, fs, tempo);
+    eq.prepareBlock(frames, fs, tempo);
+    phaser.prepareBlock(p);
+    envelope.prepare(fs);
+    delay.prepareBlock(fs);
+    tone.prepareBlock(p, fs);
+
+    double inSumL = 0.0, inSumR = 0.0, outSumL = 0.0, outSumR = 0.0;
+    for (int j = 0; j < frames; ++j) {
+        const float L = inL[j] * p.InGain;
+        const float R = inR[j] * p.InGain;
+        inSumL += static_cast<double>(L) * L;
+        inSumR += static_cast<double>(R) * R;
+
+        StereoPair low, high;
+        tone.splitAndDrive({L, R}, p, low, high);
+        envelope.process(high.l, high.r);
+        gate.tick(p, steps, playing, ppq, fs);
+        mod.advance(inc);
+
+        LfoValues lfo = mod.values(p);
+        crossModulate(p.Topolgy, lfo, envelope.envelope);
+        const StereoPair phaserMod = gate.modulation(p, 1);
+        const StereoPair flangerMod = gate.modulation(p, 2);
+
+        phaser.process(p, lfo, phaserMod, phaserInput(p.Topolgy, high, delay.out), mod.phaserPhase, fs);
+        delay.write(flangerLineInput(p, phaser.out, high), high);
+        delay.process(p, lfo, mod, flangerMod, envelope.envelope, fs);
+
+        StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
+        const StereoPair dry = p.F_Mode == kDelayModeThruZero ? delay.thruZeroDry() : StereoPair{L, R};
+        tone.lowBandReturn(wet, low, p);
+        gate.applyVolume(wet, p);
+        tone.color(wet, phaser.out, p);
+        const MidSide ms = tone.widen(wet, p, fs);
+
+        StereoPair o = mixOutput(ms, dry, p);
+        tone.subBassAnchor(o, p);
+        if (p.EQ_En) eq.process(o);
+        if (p.AutoGn) loudness.match(L, R, o.l, o.r);
+        if (!std::isfinite(o.l)) o.l = 0.0f;
+        if (!std::isfinite(o.r)) o.r = 0.0f;
+
+        const float yL = softClip(o.l), yR = softClip(o.r);
+        outL[j] = yL;
+        if (outR && outR != outL) outR[j] = yR;
+        outSumL += static_cast<double>(yL) * yL;
+        outSumR += static_cast<double>(yR) * yR;
+        delay.advance();
+
+        if ((j & 15) == 0) {
+            orbitPhaser = phaser.sweepPositionL;
+            orbitFlanger = delay.publishedPosition;
+            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(o.l) + std::fabs(o.r)), orbitPhaser, orbitFlanger);
+        }
+    }
+
+    // Block end: meters, then the sleep count.
+    const double n = static_cast<double>(frames);
+    const double rms[4] = {std::sqrt(inSumL / n), std::sqrt(inSumR / n), std::sqrt(outSumL / n),
+                           std::sqrt(outSumR / n)};
+    for (int m = 0; m < 4; ++m) meters[m] = 0.85f * meters[m] + 0.15f * static_cast<float>(rms[m]);
+
+    if (peak <= kSilence && rms[2] < kSilence && rms[3] < kSilence) {
+        if (++silentBlocks >= kBlocksToSleep) {
+            asleep = true;
+            for (float& m : meters) m = 0.0f;
+            spectrum.fill(0.0f);
+            sleepCleared = true;
+        }
+    } else {
+        silentBlocks = 0;
+        asleep = sleepCleared = false;
+    }
+    publishTelemetry();
+    if (p.AutoGn) telemetry.autoGainLinear.store(loudness.gain, std::memory_order_relaxed);
+    owner.store(kIdle, std::memory_order_release);
+}
+
+} // namespace zephyl

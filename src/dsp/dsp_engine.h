@@ -1,0 +1,84 @@
+#pragma once
+// DspEngine: the whole stereo audio path, rendered one host block at a time on the audio thread.
+//
+// Threads. Parameter members, gate steps and band settings are relaxed atomics written from any
+// thread; the audio thread copies them once at the top of each block. Signal state belongs to
+// the audio thread. A reset or sample-rate change asked for by another thread is carried out
+// directly when no block is running, otherwise by the audio thread at the start of its next
+// block; neither side ever waits for the other.
+
+#include "dsp/delay_section.h"
+#include "dsp/engine_params.h"
+#include "dsp/equaliser.h"
+#include "dsp/loudness.h"
+#include "dsp/modulation.h"
+#include "dsp/phaser.h"
+#include "dsp/telemetry.h"
+#include "dsp/tone_stage.h"
+#include "dsp/trance_gate.h"
+
+#include <array>
+#include <atomic>
+
+namespace zephyl {
+
+class DspEngine {
+public:
+    DspEngine();
+
+    // Control thread. Stores the rate (callers pass rates above 1000 only), prepares the
+    // loudness matcher for it and resets the signal state.
+    void setSampleRate(float rateHz);
+    // Control thread. Clears every signal state (delay lines, filter states, phases, meters);
+    // keeps parameters, gate steps, band settings and band LFO phases.
+    void resetEngine();
+    // Control thread. The default four-band EQ layout and EQ_En on.
+    void setEqDefaults();
+    // Any thread: gate step 0..15 (others ignored), level limited to 0..1.
+    void setGateStep(int index, float level);
+    float gateStepLevel(int index) const;
+
+    // Audio thread, real-time safe. inR may be null (left is used), outR may be null.
+    // tempo is in BPM (validated again here), ppq the host position in quarter notes (< 0: none).
+    void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames, bool playing,
+                            float tempoBpm, double ppq);
+
+    float currentSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+
+    SharedEngineParams params;
+    Equaliser eq;
+    EngineTelemetry telemetry;
+
+private:
+    void takePendingWork();
+    void performReset();
+    void publishTelemetry();
+
+    std::atomic<float> sampleRate{44100.0f};
+    std::array<std::atomic<float>, kGateSteps> gateSteps{};
+
+    // Hand-over of resets between the control thread and the audio thread.
+    std::atomic<int> owner{0}; // 0 idle, 1 audio block running, 2 control thread working
+    std::atomic<bool> resetPending{false};
+    std::atomic<bool> preparePending{false};
+    std::atomic<float> pendingRate{44100.0f};
+
+    // Signal state (audio thread).
+    PhaserSection phaser;
+    DelaySection delay;
+    ModulationState mod;
+    EnvelopeFollower envelope;
+    TranceGate gate;
+    ToneStage tone;
+    LoudnessMatcher loudness;
+
+    // Telemetry working copies (audio thread), published at the end of each block.
+    float meters[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // in L, in R, out L, out R
+    float orbitPhaser = 0.5f, orbitFlanger = 0.5f;
+    std::array<float, kSpectrumBins> spectrum{};
+    int silentBlocks = 0;
+    bool asleep = false;
+    bool sleepCleared = false;
+};
+
+} // namespace zephyl

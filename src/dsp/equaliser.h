@@ -1,0 +1,86 @@
+#pragma once
+// 24-band equaliser in double precision: RBJ cookbook bell, shelves, high/low-pass and notch,
+// each band with its own LFO that swings its frequency in octaves (free or tempo-synced),
+// redesigned once per block, with a stability guard and per-channel NaN recovery.
+//
+// Band settings are written by the host / editor threads and read by the audio thread, so
+// every setting is a relaxed atomic; the designed coefficients and `modFreq` are published
+// back the same way for the editor's response curve.
+
+#include "dsp/stereo.h"
+
+#include <array>
+#include <atomic>
+
+namespace zephyl {
+
+constexpr int kMaxEqBands = 24;
+
+enum EqBandType : int { kBell = 0, kLowShelf = 1, kHighShelf = 2, kHighPass = 3, kLowPass = 4, kNotch = 5 };
+
+struct EqBand {
+    std::atomic<bool> enabled{true};
+    std::atomic<int> type{kBell};
+    std::atomic<float> freq{1000.0f};  // Hz 20..20000
+    std::atomic<float> gain{0.0f};     // dB -24..24
+    std::atomic<float> q{1.0f};        // 0.1..18
+    std::atomic<bool> lfoOn{false};
+    std::atomic<bool> lfoSync{true};
+    std::atomic<int> lfoDiv{6};        // 0..15
+    std::atomic<float> lfoRate{1.0f};  // Hz 0.01..20
+    std::atomic<float> lfoDepth{0.5f}; // 0..1
+    std::atomic<int> lfoWave{0};       // 0..5
+    std::atomic<double> lfoPhase{0.0}; // 0..1
+    std::atomic<float> modFreq{1000.0f}; // the frequency last designed (telemetry)
+    // The designed biquad b0, b1, b2, a1, a2 (telemetry for the response curve).
+    std::array<std::atomic<double>, 5> shownCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
+};
+
+// Audio-thread state of one band's filter.
+struct EqBandFilter {
+    int typeUsed = kBell;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1L = 0.0, s2L = 0.0, s1R = 0.0, s2R = 0.0;
+    int status = 0; // 0 designed as asked, 1 feedback slightly clamped, 2 replaced by pass-through
+};
+
+struct EqCoefficients {
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    int status = 0;
+};
+
+// Cookbook design of one band (type outside 1..5 designs "BELL"), normalised by a0 and passed
+// through the stability guard.
+EqCoefficients designEqBand(int type, double freqHz, double gainDb, double q, double fs);
+
+// Beats per cycle of band-LFO division 0..15 ("1/64" .. "8 Bar").
+double eqDivisionBeatsPerCycle(int index);
+
+// Band LFO wave at phase q (wave 5 hashes the phase into a stepped random value).
+double eqLfoWave(int wave, double q, double phase);
+
+struct Equaliser {
+    std::atomic<int> bandCount{4};
+    std::array<EqBand, kMaxEqBands> bands;
+    std::array<EqBandFilter, kMaxEqBands> filters;
+
+    // Any thread: setters ignore an index outside 0..23 and clamp the value.
+    void setBandGain(int band, float gainDb);
+    void setBandFreq(int band, float freqHz);
+    void setBandQ(int band, float q);
+    void setBandLfoDiv(int band, int division);
+    void setBandLfoRate(int band, float rateHz);
+    void setBandLfoDepth(int band, float depth);
+    void setBandLfoWave(int band, int wave);
+    // Control thread: the default four-band layout (EQ_En is switched on by the engine).
+    void setEqDefaults();
+
+    // Audio thread: clear all 24 filters' states.
+    void reset();
+    // Audio thread, block rate: advance enabled bands' LFOs by `frames` and redesign them.
+    void prepareBlock(int frames, float fs, float tempoBpm);
+    // Audio thread, per sample: the enabled bands below the count, in order.
+    void process(StereoPair& io);
+};
+
+} // namespace zephyl

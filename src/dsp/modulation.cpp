@@ -1,0 +1,80 @@
+#include "dsp/modulation.h"
+
+#include "dsp/primitives.h"
+
+#include <array>
+#include <cmath>
+
+namespace zephyl {
+
+namespace {
+constexpr std::array<double, 16> kCyclesPerBeat = {16.0, 8.0, 6.0,      4.0, 2.666667, 3.0,    2.0,   1.333333,
+                                                   1.5,  1.0, 0.666667, 0.5, 0.25,     0.125, 0.0625, 0.03125};
+
+inline float wrapPhase(float phase, float inc) {
+    phase += inc;
+    if (phase >= 1.0f) phase -= 1.0f;
+    return phase;
+}
+} // namespace
+
+double lfoDivisionCyclesPerBeat(int index) {
+    if (index < 0 || index >= static_cast<int>(kCyclesPerBeat.size())) return 1.0;
+    return kCyclesPerBeat[static_cast<size_t>(index)];
+}
+
+float lfoWave(int wave, float q) {
+    constexpr float kTwoPi = 2.0f * kPi;
+    switch (wave) {
+    case 1: return 4.0f * std::fabs(q - 0.5f) - 1.0f;
+    case 2: return 2.0f * q - 1.0f;
+    case 3: return 1.0f - 2.0f * q;
+    case 4: return q < 0.5f ? 1.0f : -1.0f;
+    // A smooth irregular curve that repeats every cycle: two partials at 3x and 7x the rate.
+    case 5: return 0.7f * std::sin(3.0f * kTwoPi * q + 0.7f) + 0.3f * std::cos(7.0f * kTwoPi * q);
+    default: return std::sin(kTwoPi * q);
+    }
+}
+
+float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm) {
+    if (!synced) return freeHz;
+    return static_cast<float>(static_cast<double>(tempoBpm) / 60.0 * lfoDivisionCyclesPerBeat(division));
+}
+
+LfoIncrements computeLfoIncrements(const EngineParams& p, float fs, float tempoBpm) {
+    LfoIncrements inc;
+    inc.phaser = lfoRateHz(p.P_Sync, p.P_Div, p.P_Rate, tempoBpm) / fs;
+    inc.flanger = lfoRateHz(p.F_Sync, p.F_Div, p.F_Rate, tempoBpm) / fs;
+    inc.drift = 3.17f * inc.flanger;
+    return inc;
+}
+
+void ModulationState::reset() { phaserPhase = flangerPhase = driftPhase = 0.0f; }
+
+void ModulationState::advance(const LfoIncrements& inc) {
+    phaserPhase = wrapPhase(phaserPhase, inc.phaser);
+    flangerPhase = wrapPhase(flangerPhase, inc.flanger);
+    driftPhase = wrapPhase(driftPhase, inc.drift);
+}
+
+LfoValues ModulationState::values(const EngineParams& p) const {
+    LfoValues v;
+    v.gL = lfoWave(p.P_Wave, phaserPhase);
+    v.gR = lfoWave(p.P_Wave, frac01(phaserPhase + 0.5f * p.P_Sprd));
+    v.fL = lfoWave(p.F_Wave, flangerPhase);
+    v.fR = lfoWave(p.F_Wave, frac01(flangerPhase + 0.5f * p.F_Sprd));
+    return v;
+}
+
+void EnvelopeFollower::prepare(float fs) {
+    attackCoeff = std::exp(-1.0f / (0.005f * fs));
+    releaseCoeff = std::exp(-1.0f / (0.15f * fs));
+}
+
+void EnvelopeFollower::process(float highL, float highR) {
+    const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
+    const float c = e > envelope ? attackCoeff : releaseCoeff;
+    envelope = flushTiny((1.0f - c) * e + c * envelope);
+}
+
+} // namespace zephyl

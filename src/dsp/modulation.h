@@ -1,0 +1,59 @@
+#pragma once
+// Modulation sources: the phaser and flanger LFOs (free in Hz or locked to the host tempo, six
+// waves, stereo phase spread), the drift oscillator that detunes the ensemble voices, and the
+// envelope follower on the driven high band (5 ms attack, 150 ms release one-pole smoothing).
+// Synced LFOs lock their rate only; phases run free and never jump to the host's position.
+
+#include "dsp/engine_params.h"
+
+namespace zephyl {
+
+// Cycles per beat of LFO division 0..15 ("1/64" .. "8 BAR"); 1 outside that range.
+double lfoDivisionCyclesPerBeat(int index);
+
+// Wave 0..5 ("SINE", "TRI", "SAW+", "SAW-", "SQR", "S&H") at phase q in [0, 1); sine outside 0..5.
+float lfoWave(int wave, float q);
+
+// Rate in Hz of one LFO: tempo / 60 x cycles per beat when synced (computed in double), else freeHz.
+float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm);
+
+struct LfoIncrements {
+    float phaser = 0.0f;
+    float flanger = 0.0f;
+    float drift = 0.0f; // 3.17 x the flanger increment
+};
+
+// Block rate: per-sample phase increments for the given snapshot, rate and validated tempo.
+LfoIncrements computeLfoIncrements(const EngineParams& p, float fs, float tempoBpm);
+
+// Left and right outputs of both LFOs for one sample (the values Topolgy 3 may still blend).
+struct LfoValues {
+    float gL = 0.0f, gR = 0.0f; // phaser LFO
+    float fL = 0.0f, fR = 0.0f; // flanger LFO
+};
+
+struct ModulationState {
+    float phaserPhase = 0.0f;
+    float flangerPhase = 0.0f;
+    float driftPhase = 0.0f;
+
+    void reset();
+    // Audio thread, per sample: each phase += its increment, minus 1 once when it reaches 1.
+    void advance(const LfoIncrements& inc);
+    // Audio thread, per sample: wave values at the phase and at the spread-offset phase.
+    LfoValues values(const EngineParams& p) const;
+};
+
+struct EnvelopeFollower {
+    float envelope = 0.0f;
+    float attackCoeff = 0.0f;
+    float releaseCoeff = 0.0f;
+
+    void reset() { envelope = 0.0f; }
+    // Block rate: c = exp(-1 / (tau fs)) for 5 ms and 150 ms.
+    void prepare(float fs);
+    // Per sample, on the driven high band.
+    void process(float highL, float highR);
+};
+
+} // namespace zephyl

@@ -1,0 +1,98 @@
+#pragma once
+// Signal primitives shared by every engine stage: the one saturator, the flush rule, the
+// transposed direct-form II biquad, the first-order all-pass and the Hermite delay-line read.
+// All real-time safe; none allocates.
+
+#include <cmath>
+#include <cstdint>
+
+namespace zephyl {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr double kPiD = 3.14159265358979323846;
+constexpr float kFlushThreshold = 1e-15f;
+
+constexpr int kDelayLineLength = 16384;
+constexpr float kMaxDelaySamples = 16380.0f;
+
+// Rational soft clipper: odd, monotonic, reaches exactly +-1 at |v| = 3 and stays there.
+inline float softClip(float v) {
+    if (v < -3.0f) return -1.0f;
+    if (v > 3.0f) return 1.0f;
+    const float v2 = v * v;
+    return v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+}
+
+// Filter states that decay into the denormal range are set to 0 so they stop costing CPU.
+inline float flushTiny(float v) { return std::fabs(v) < kFlushThreshold ? 0.0f : v; }
+inline double flushTiny(double v) { return std::fabs(v) < 1e-15 ? 0.0 : v; }
+
+// Single-precision biquad in transposed direct form II, coefficients normalised by a0.
+struct Biquad {
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+
+    float process(float x) {
+        const float y = b0 * x + s1;
+        s1 = flushTiny(b1 * x - a1 * y + s2);
+        s2 = flushTiny(b2 * x - a2 * y);
+        return y;
+    }
+    void reset() { s1 = s2 = 0.0f; }
+
+    // RBJ cookbook low-pass / high-pass, designed in f32. f is limited to [20, 0.45 fs].
+    void designLowPass(float freqHz, float q, float fs);
+    void designHighPass(float freqHz, float q, float fs);
+};
+
+// First-order all-pass y = a x + x1 - a y1.
+struct AllPass1 {
+    float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
+
+    float process(float x) {
+        const float y = flushTiny(a * x + x1 - a * y1);
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+    void reset() { x1 = y1 = 0.0f; }
+};
+
+// Any delay in samples passes through this before a tap is read: non-finite becomes 0,
+// then the value is limited to the ring's usable length.
+inline float sanitizeDelay(float d) {
+    if (!std::isfinite(d)) return 0.0f;
+    if (d < 0.0f) return 0.0f;
+    return d > kMaxDelaySamples ? kMaxDelaySamples : d;
+}
+
+// Four-point, third-order Hermite read of a 16384-sample ring at a fractional position in [0, 16384).
+inline float hermiteRead(const float* line, float position) {
+    constexpr int kMask = kDelayLineLength - 1;
+    int i = static_cast<int>(position);
+    float t = position - static_cast<float>(i);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    i &= kMask;
+    const float xm = line[(i - 1) & kMask];
+    const float x0 = line[i];
+    const float x1 = line[(i + 1) & kMask];
+    const float x2 = line[(i + 2) & kMask];
+    const float c1 = 0.5f * (x1 - xm);
+    const float c2 = xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm);
+    return ((c3 * t + c2) * t + c1) * t + x0;
+}
+
+// Read a tap `delaySamples` old relative to writeIndex; the delay is sanitised first.
+inline float readTap(const float* line, int writeIndex, float delaySamples) {
+    float p = static_cast<float>(writeIndex) - sanitizeDelay(delaySamples);
+    if (p < 0.0f) p += static_cast<float>(kDelayLineLength);
+    if (p >= static_cast<float>(kDelayLineLength)) p -= static_cast<float>(kDelayLineLength);
+    return hermiteRead(line, p);
+}
+
+inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float frac01(float v) { return v - std::floor(v); }
+
+} // namespace zephyl

@@ -1,0 +1,32 @@
+#include "dsp/routing.h"
+
+namespace zephyl {
+
+void crossModulate(int topology, LfoValues& lfo, float envelope) {
+    if (topology != kCrossMod) return;
+    lfo.fL = 0.65f * lfo.fL + 0.35f * lfo.gL;
+    lfo.fR = 0.65f * lfo.fR + 0.35f * lfo.gR;
+    lfo.gL += 0.4f * envelope;
+    lfo.gR += 0.4f * envelope;
+}
+
+StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlangerOut) {
+    return topology == kFlangerIntoPhaser ? previousFlangerOut : high;
+}
+
+StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high) {
+    const bool phaserActive = p.P_Dpth >= 0.005f || p.P_Feed >= 0.005f;
+    return (p.Topolgy == kPhaserIntoFlanger && phaserActive) ? phaserOut : high;
+}
+
+StereoPair wetPair(int topology, StereoPair ph, StereoPair fl) {
+    switch (topology) {
+    case kPhaserIntoFlanger: return fl;
+    case kFlangerIntoPhaser: return ph;
+    case kParallel: return {0.65f * ph.l + 0.35f * fl.l, 0.35f * ph.r + 0.65f * fl.r};
+    case kCrossMod: return {0.5f * (ph.l + fl.l), 0.5f * (ph.r + fl.r)};
+    default: return fl;
+    }
+}
+
+} // namespace zephyl

@@ -1,0 +1,27 @@
+#pragma once
+// Routing topologies of Topolgy: 0 "P→F" serial phaser into delay section, 1 "F→P" the other
+// way round, 2 "PARALLEL" with a stereo bias (phaser left, flanger right), 3 "CROSS-MOD" where the
+// phaser LFO bends the flanger LFO and the envelope bends the phaser. Stateless.
+
+#include "dsp/engine_params.h"
+#include "dsp/modulation.h"
+#include "dsp/stereo.h"
+
+namespace zephyl {
+
+enum Topology : int { kPhaserIntoFlanger = 0, kFlangerIntoPhaser = 1, kParallel = 2, kCrossMod = 3 };
+
+// Topolgy 3 only: fL' = 0.65 fL + 0.35 gL (with the phaser values as they were), then g += 0.4 envelope.
+void crossModulate(int topology, LfoValues& lfo, float envelope);
+
+// The ladder's input: the previous sample's flanger output for "F→P", else the driven high band.
+StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlangerOut);
+
+// What the flanger lines receive: the phaser output for "P→F" unless the phaser is idle
+// (P_Dpth and P_Feed both below 0.005), else the driven high band.
+StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high);
+
+// The two sections' outputs of this sample combined into one wet pair.
+StereoPair wetPair(int topology, StereoPair phaserOut, StereoPair flangerOut);
+
+} // namespace zephyl

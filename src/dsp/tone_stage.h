@@ -1,0 +1,37 @@
+#pragma once
+// Analog tone stage: the 160 Hz band split (sub-bass stays out of the modulation), drive on the
+// high band, the Fatness low-band return, the Color tilt against the phaser's all-pass output,
+// mid/side width with the Prism 3D decorrelator and a Haas delay, and the sub-bass mono anchor.
+// Each optional piece switches on above its threshold and keeps its state frozen while off.
+
+#include "dsp/engine_params.h"
+#include "dsp/primitives.h"
+#include "dsp/stereo.h"
+
+namespace zephyl {
+
+constexpr int kHaasLength = 512;
+
+struct ToneStage {
+    Biquad splitL, splitR;          // 160 Hz low-pass, Q 0.7071
+    Biquad anchorHp1, anchorHp2;    // two cascaded 140 Hz high-passes on the side signal
+    AllPass1 prismA[3], prismB[3];  // 120/680/3200 Hz and 340/1650/7400 Hz chains
+    float haasRing[kHaasLength] = {};
+    int haasIndex = 0;
+
+    void reset();
+    // Block rate: redesign the split and anchor biquads; Prism 3D coefficients when it is on.
+    void prepareBlock(const EngineParams& p, float fs);
+    // Per sample: band split, then drive on the high band.
+    void splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high);
+    // Per sample, after routing: the Fatness low-band return added to the wet pair.
+    void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
+    // Per sample, after the gate volume: Color tilt against the phaser's output.
+    void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
+    // Per sample: mid/side with width, Prism 3D and the Haas delay.
+    MidSide widen(StereoPair wet, const EngineParams& p, float fs);
+    // Per sample, after the dry/wet mix and OutGain: the sub-bass mono anchor.
+    void subBassAnchor(StereoPair& out, const EngineParams& p);
+};
+
+} // namespace zephyl

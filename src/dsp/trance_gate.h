@@ -1,0 +1,39 @@
+#pragma once
+// Trance gate: a 16-step pattern clocked from the host's musical position (synced, transport
+// playing) or free-running, with depth, stereo chop and one-pole smoothing of the two gains. The
+// gains gate the wet signal ("AMP") or modulate the phaser or flanger sweep.
+
+#include "dsp/engine_params.h"
+#include "dsp/stereo.h"
+
+#include <array>
+#include <atomic>
+
+namespace zephyl {
+
+constexpr int kGateSteps = 16;
+
+// Steps per beat of gate division 0..8 ("1/64" .. "1/2"); 4 outside that range.
+double gateStepsPerBeat(int index);
+
+struct TranceGate {
+    double phase = 0.0;     // gatePhase, position inside the step 0..1
+    int step = 0;           // gateStep 0..15
+    float gainL = 1.0f;     // gateGainL
+    float gainR = 1.0f;     // gateGainR
+    float level = 1.0f;     // gateLevel, mean of the two gains
+    double increment = 0.0; // free-clock step increment per sample
+
+    // Clears the phase and sets the gains (and level) to 1; keeps the step.
+    void reset();
+    // Block rate: step increment in double precision.
+    void prepareBlock(const EngineParams& p, float fs, float tempoBpm);
+    // Per sample: clock, step level, smoothing. ppq is the host position at the block start (< 0: none).
+    void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq, float fs);
+    // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
+    StereoPair modulation(const EngineParams& p, int target) const;
+    // "AMP" volume gate on the wet pair, when on and targeted.
+    void applyVolume(StereoPair& wet, const EngineParams& p) const;
+};
+
+} // namespace zephyl

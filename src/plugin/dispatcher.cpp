@@ -1,0 +1,213 @@
+#include "plugin/host_interface.h"
+
+#include "dsp/denormal_guard.h"
+#include "plugin/parameters.h"
+#include "plugin/platform_hooks.h"
+#include "plugin/plugin_instance.h"
+#include "protection/pass_through.h"
+
+#include <cstring>
+#include <string>
+
+namespace zephyl {
+
+namespace {
+constexpr int32_t kUniqueId = vst2::fourCC('O', 'Z', 'P', 'L');
+constexpr int32_t kVersion = 3000;
+constexpr intptr_t kVendorVersion = 3200;
+constexpr size_t kShortText = 7;      // parameter names, labels, display texts
+constexpr size_t kProgramText = 23;   // program names
+constexpr size_t kStringBuffer = 31;  // 32-byte effect, vendor and product strings
+// Host strings are read up to this many characters: far beyond any program name a host
+// stores, and never an unbounded scan of host memory.
+constexpr size_t kMaxHostString = 256;
+
+// Copies text as a zero-terminated string, cut at maxChars characters.
+void copyCut(void* ptr, const std::string& text, size_t maxChars) {
+    char* out = static_cast<char*>(ptr);
+    const size_t n = text.size() < maxChars ? text.size() : maxChars;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+bool isKnownCanDo(const char* query) {
+    static const char* const kCanDo[] = {"receiveVstTimeInfo", "conformsToWindowRules", "bypass", "2in2out"};
+    for (const char* c : kCanDo)
+        if (std::strncmp(query, c, std::strlen(c) + 1) == 0) return true;
+    return false;
+}
+
+void closeEditor(PluginInstance& instance) {
+    if (platformHooks().closeEditor) platformHooks().closeEditor(instance);
+}
+
+void destroyInstance(vst2::AEffect* effect, PluginInstance* instance) {
+    closeEditor(*instance);
+    delete instance;
+    effect->object = nullptr;
+    effect->user = nullptr;
+}
+
+// The editor's key path; the browser closes on Escape. Typed entry is handled by the editor.
+intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t virtualKey) {
+    constexpr intptr_t kVirtualKeyEscape = 0x1B;
+    if (instance.editor.presetBrowserOpen && (virtualKey == kVirtualKeyEscape || character == 27)) {
+        instance.editor.presetBrowserOpen = false;
+        if (platformHooks().repaintEditor) platformHooks().repaintEditor(instance);
+        return 1;
+    }
+    return 0;
+}
+
+struct TimeInfo {
+    float tempo = 120.0f;
+    double ppq = -1.0;
+    bool playing = false;
+};
+
+TimeInfo queryHostTime(PluginInstance& instance, vst2::AEffect* effect) {
+    TimeInfo t;
+    if (!instance.hostCallback) return t;
+    const intptr_t answer = instance.hostCallback(
+        effect, vst2::kHostGetTime, 0, vst2::kTimeTempoValid | vst2::kTimePpqPosValid | vst2::kTimeTransportPlaying,
+        nullptr, 0.0f);
+    const auto* info = reinterpret_cast<const vst2::VstTimeInfo*>(answer);
+    if (!info) return t;
+    if ((info->flags & vst2::kTimeTempoValid) && info->tempo >= 20.0 && info->tempo <= 400.0)
+        t.tempo = static_cast<float>(info->tempo);
+    if (info->flags & vst2::kTimePpqPosValid) t.ppq = info->ppqPos;
+    t.playing = (info->flags & vst2::kTimeTransportPlaying) != 0;
+    return t;
+}
+} // namespace
+
+PluginInstance* instanceOf(vst2::AEffect* effect) {
+    return effect ? static_cast<PluginInstance*>(effect->user) : nullptr;
+}
+
+vst2::AEffect* createPluginDescriptor(vst2::HostCallback hostCallback) {
+    auto* instance = new PluginInstance(); // copies the program names and loads program 0
+    instance->hostCallback = hostCallback;
+    auto* effect = new vst2::AEffect();
+    std::memset(effect, 0, sizeof(vst2::AEffect));
+    effect->magic = vst2::kEffectMagic;
+    effect->numPrograms = kNumPresets;
+    effect->numParams = kNumParams;
+    effect->numInputs = 2;
+    effect->numOutputs = 2;
+    effect->flags = vst2::kFlagHasEditor | vst2::kFlagCanReplacing | vst2::kFlagProgramChunks;
+    effect->object = instance;
+    effect->user = instance;
+    effect->uniqueID = kUniqueId;
+    effect->version = kVersion;
+    installEntryPoints(*effect);
+    instance->effect = effect;
+    return effect;
+}
+
+void setParameterBody(vst2::AEffect* effect, int32_t index, float value) {
+    if (PluginInstance* instance = instanceOf(effect)) hostSetParameter(*instance, index, value);
+}
+
+float getParameterBody(vst2::AEffect* effect, int32_t index) {
+    const PluginInstance* instance = instanceOf(effect);
+    return instance ? hostGetParameter(*instance, index) : 0.0f;
+}
+
+void processBody(vst2::AEffect* effect, float** inputs, float** outputs, int32_t frames) {
+    PluginInstance* instance = instanceOf(effect);
+    if (!instance || !outputs || !outputs[0] || !outputs[1] || frames < 1) return;
+    if (!inputs || !inputs[0]) {
+        std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(frames));
+        std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
+    ScopedDenormalFlush flush;
+    const TimeInfo time = queryHostTime(*instance, effect);
+    if (instance->userBypass.load(std::memory_order_relaxed) || instance->shieldBypass.load(std::memory_order_relaxed)) {
+        passThroughOrSilence(inputs, outputs, effect->numInputs, effect->numOutputs, frames);
+        return;
+    }
+    const float* inR = inputs[1] ? inputs[1] : inputs[0];
+    instance->engine.processEngineBlock(inputs[0], inR, outputs[0], outputs[1], frames, time.playing, time.tempo,
+                                        time.ppq);
+}
+
+intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    if (!effect) return 0;
+    PluginInstance* instance = instanceOf(effect);
+
+    // Opcodes that answer without an instance.
+    switch (opcode) {
+    case vst2::kOpen: return 1;
+    case vst2::kClose:
+        if (instance) destroyInstance(effect, instance);
+        return 1;
+    case vst2::kGetParamLabel:
+        if (!ptr) return 0;
+        copyCut(ptr, parameterLabel(index), kShortText);
+        return 1;
+    case vst2::kGetParamName:
+        if (!ptr || index < 0 || index >= kNumParams) return 0;
+        copyCut(ptr, parameterTable()[static_cast<size_t>(index)].name, kShortText);
+        return 1;
+    case vst2::kEditIdle: return 1;
+    case vst2::kGetPlugCategory: return 1;
+    case vst2::kGetEffectName:
+        if (!ptr) return 0;
+        copyCut(ptr, kProductName, kStringBuffer);
+        return 1;
+    case vst2::kGetVendorString:
+        if (!ptr) return 0;
+        copyCut(ptr, "Orvane Audio LLC", kStringBuffer);
+        return 1;
+    case vst2::kGetProductString:
+        if (!ptr) return 0;
+        copyCut(ptr, "OrvaneZephyl Hybrid Modulator", kStringBuffer);
+        return 1;
+    case vst2::kGetVendorVersion: return kVendorVersion;
+    case vst2::kCanDo: return (ptr && isKnownCanDo(static_cast<const char*>(ptr))) ? 1 : 0;
+    default: break;
+    }
+    if (!instance) return 0;
+
+    switch (opcode) {
+    case vst2::kSetProgram:
+        if (value >= 0 && value < kNumPresets) setProgram(*instance, static_cast<int>(value));
+        return 0;
+    case vst2::kGetProgram: return instance->currentProgram;
+    case vst2::kSetProgramName:
+        if (!ptr) return 0;
+        instance->programNames[static_cast<size_t>(instance->currentProgram)] =
+            std::string(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), kMaxHostString));
+        return 0;
+    case vst2::kGetProgramName:
+        if (!ptr) return 0;
+        copyCut(ptr, instance->programNames[static_cast<size_t>(instance->currentProgram)], kProgramText);
+        return 1;
+    case vst2::kGetParamDisplay:
+        if (!ptr || index < 0 || index >= kNumParams) return 0;
+        copyCut(ptr, parameterDisplay(index, instance->paramValues), kShortText);
+        return 1;
+    case vst2::kSetSampleRate:
+        if (opt > 1000.0f) instance->engine.setSampleRate(opt);
+        return 0;
+    case vst2::kMainsChanged: instance->engine.resetEngine(); return 0;
+    case vst2::kEditGetRect:
+        if (!ptr) return 0;
+        *static_cast<vst2::ERect**>(ptr) = &instance->editorRect;
+        return 1;
+    case vst2::kEditOpen:
+        if (!ptr || !platformHooks().openEditor) return 0;
+        return platformHooks().openEditor(*instance, ptr) ? 1 : 0;
+    case vst2::kEditClose: closeEditor(*instance); return 1;
+    case vst2::kGetProgramNameIndexed:
+        if (!ptr || index < 0 || index >= kNumPresets) return 0;
+        copyCut(ptr, instance->programNames[static_cast<size_t>(index)], kProgramText);
+        return 1;
+    case vst2::kEditKeyDown: return editorKeyDown(*instance, index, value);
+    default: return 0;
+    }
+}
+
+} // namespace zephyl
