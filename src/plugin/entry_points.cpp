@@ -1,15 +1,71 @@
+// The guarded entries of the descriptor. Each entry runs its body (host_interface.h) inside the
+// host shield's guard and gives the neutral answer when the body faults: the dispatcher 0, get
+// parameter 0.0, set parameter nothing; the process entry additionally switches the instance to
+// permanent pass-through and fills the faulting block with its unprocessed input.
+
 #include "plugin/host_interface.h"
+
+#include "plugin/plugin_instance.h"
+#include "protection/entry_guard.h"
+#include "protection/fault_injection.h"
+#include "protection/fp_control.h"
+#include "protection/pass_through.h"
 
 namespace zephyl {
 
 namespace {
 intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-    return dispatcherBody(effect, opcode, index, value, ptr, opt);
+    intptr_t answer = 0;
+    auto body = [&] {
+#ifdef ZEPHYL_FAULT_INJECTION
+        if (const FaultKind kind = faultKindFromOpcode(opcode, index); kind != FaultKind::none) {
+            provokeFault(kind);
+            return;
+        }
+#endif
+        answer = dispatcherBody(effect, opcode, index, value, ptr, opt);
+    };
+    if (runGuardedCall("VSTDispatcher", body) == GuardOutcome::faulted) return 0;
+    return answer;
 }
-void VSTSetParameter(vst2::AEffect* effect, int32_t index, float value) { setParameterBody(effect, index, value); }
-float VSTGetParameter(vst2::AEffect* effect, int32_t index) { return getParameterBody(effect, index); }
+
+void VSTSetParameter(vst2::AEffect* effect, int32_t index, float value) {
+    auto body = [&] {
+#ifdef ZEPHYL_FAULT_INJECTION
+        provokeFault(faultKindFromParameter(index));
+#endif
+        setParameterBody(effect, index, value);
+    };
+    runGuardedCall("VSTSetParameter", body);
+}
+
+float VSTGetParameter(vst2::AEffect* effect, int32_t index) {
+    float answer = 0.0f;
+    auto body = [&] {
+#ifdef ZEPHYL_FAULT_INJECTION
+        provokeFault(faultKindFromParameter(index));
+#endif
+        answer = getParameterBody(effect, index);
+    };
+    if (runGuardedCall("VSTGetParameter", body) == GuardOutcome::faulted) return 0.0f;
+    return answer;
+}
+
 void VSTProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-    processBody(effect, inputs, outputs, frames);
+    // The body's own denormal guard cannot restore the control word when a structured exception
+    // ends it (no destructor runs), so the entry keeps the host's state and puts it back itself.
+    const FpControlState hostFp = saveFpControl();
+    auto body = [&] {
+#ifdef ZEPHYL_FAULT_INJECTION
+        provokeFault(faultKindFromSample(inputs, frames));
+#endif
+        processBody(effect, inputs, outputs, frames);
+    };
+    const GuardOutcome outcome = runGuardedCall("VSTProcessReplacing", body);
+    restoreFpControl(hostFp);
+    if (outcome == GuardOutcome::completed) return;
+    if (PluginInstance* instance = instanceOf(effect)) instance->shieldBypass.store(true, std::memory_order_relaxed);
+    passThroughOrSilence(inputs, outputs, effect ? effect->numInputs : 2, effect ? effect->numOutputs : 2, frames);
 }
 } // namespace
 
