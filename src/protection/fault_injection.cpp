@@ -19,6 +19,8 @@ FaultKind kindFrom(int64_t value, bool withLogKinds) {
 }
 
 // Each page of recursion keeps its frame alive so the compiler cannot turn it into a loop.
+// Deliberately endless: this is the stack overflow.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int recurseForever(volatile char* previous) {
     volatile char frame[4096];
     frame[0] = previous ? previous[0] : 1;
