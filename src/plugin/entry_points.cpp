@@ -2,6 +2,11 @@
 // host shield's guard and gives the neutral answer when the body faults: the dispatcher 0, get
 // parameter 0.0, set parameter nothing; the process entry additionally switches the instance to
 // permanent pass-through and fills the faulting block with its unprocessed input.
+//
+// A structured exception ends a body without running its destructors, so a floating-point mode
+// the body had set (flush-to-zero, unmasked traps) would stay in the host's thread. Every entry
+// therefore puts the host's control state back after a fault, and the process entry, whose body
+// always changes it, on every path.
 
 #include "plugin/host_interface.h"
 
@@ -14,6 +19,13 @@
 namespace zephyl {
 
 namespace {
+template <typename Body> bool completedUnderGuard(const char* component, Body& body) {
+    const FpControlState hostFp = saveFpControl();
+    if (runGuardedCall(component, body) == GuardOutcome::completed) return true;
+    restoreFpControl(hostFp);
+    return false;
+}
+
 intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     intptr_t answer = 0;
     auto body = [&] {
@@ -25,8 +37,7 @@ intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, int
 #endif
         answer = dispatcherBody(effect, opcode, index, value, ptr, opt);
     };
-    if (runGuardedCall("VSTDispatcher", body) == GuardOutcome::faulted) return 0;
-    return answer;
+    return completedUnderGuard("VSTDispatcher", body) ? answer : 0;
 }
 
 void VSTSetParameter(vst2::AEffect* effect, int32_t index, float value) {
@@ -36,7 +47,7 @@ void VSTSetParameter(vst2::AEffect* effect, int32_t index, float value) {
 #endif
         setParameterBody(effect, index, value);
     };
-    runGuardedCall("VSTSetParameter", body);
+    completedUnderGuard("VSTSetParameter", body);
 }
 
 float VSTGetParameter(vst2::AEffect* effect, int32_t index) {
@@ -47,17 +58,15 @@ float VSTGetParameter(vst2::AEffect* effect, int32_t index) {
 #endif
         answer = getParameterBody(effect, index);
     };
-    if (runGuardedCall("VSTGetParameter", body) == GuardOutcome::faulted) return 0.0f;
-    return answer;
+    return completedUnderGuard("VSTGetParameter", body) ? answer : 0.0f;
 }
 
+// Host audio thread. After a fault: sticky pass-through, and this block's outputs are its input.
 void VSTProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-    // The body's own denormal guard cannot restore the control word when a structured exception
-    // ends it (no destructor runs), so the entry keeps the host's state and puts it back itself.
     const FpControlState hostFp = saveFpControl();
     auto body = [&] {
 #ifdef ZEPHYL_FAULT_INJECTION
-        provokeFault(faultKindFromSample(inputs, frames));
+        provokeFault(faultKindFromSamples(inputs, outputs, frames));
 #endif
         processBody(effect, inputs, outputs, frames);
     };

@@ -49,10 +49,11 @@ FaultKind faultKindFromParameter(int32_t index) {
     return kindFrom(static_cast<int64_t>(index) - kFaultParameterBase, false);
 }
 
-FaultKind faultKindFromSample(const float* const* inputs, int32_t frames) {
-    if (!inputs || !inputs[0] || frames < 1) return FaultKind::none;
+FaultKind faultKindFromSamples(const float* const* inputs, const float* const* outputs, int32_t frames) {
+    const float* first = (inputs && inputs[0]) ? inputs[0] : (!inputs && outputs) ? outputs[0] : nullptr;
+    if (!first || frames < 1) return FaultKind::none;
     uint32_t bits = 0;
-    std::memcpy(&bits, inputs[0], sizeof bits);
+    std::memcpy(&bits, first, sizeof bits);
     return kindFrom(static_cast<int64_t>(bits) - kFaultSampleBits, false);
 }
 

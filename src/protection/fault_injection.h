@@ -25,7 +25,7 @@ constexpr int32_t kFaultOpcode = 0x5A4600;
 // Set / get parameter: index = kFaultParameterBase + kind.
 constexpr int32_t kFaultParameterBase = 0x5A4600;
 // Process: the first sample of the left input holds these bits plus the kind (a quiet NaN that
-// no signal chain produces).
+// no signal chain produces); without inputs, the first sample of the left output.
 constexpr uint32_t kFaultSampleBits = 0x7FC5A460;
 // Window procedure: this message with wParam = kind (inside the application message range).
 constexpr uint32_t kFaultMessage = 0xBF46;
@@ -33,7 +33,7 @@ constexpr uint32_t kFaultMessage = 0xBF46;
 // Decodes a trigger; none when the value is not one.
 FaultKind faultKindFromOpcode(int32_t opcode, int32_t index);
 FaultKind faultKindFromParameter(int32_t index);
-FaultKind faultKindFromSample(const float* const* inputs, int32_t frames);
+FaultKind faultKindFromSamples(const float* const* inputs, const float* const* outputs, int32_t frames);
 FaultKind faultKindFromMessage(uint32_t message, uintptr_t wParam);
 
 // Raises the fault of that kind on the calling thread (returns only for none and the log kinds).
