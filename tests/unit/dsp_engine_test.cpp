@@ -174,3 +174,17 @@ TEST(Telemetry, ShortBlockUpdatesOrbitAndSpectrumOnce) {
     e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 8, false, 120.0f, -1.0);
     EXPECT_GT(spectrumSum(*e), 0.0f);
 }
+
+TEST(Telemetry, SpectrumMatchesTheDirectFormulaEverywhere) {
+    for (float phaser : {0.0f, 0.3f, 0.77f, 1.0f})
+        for (float flanger : {0.0f, 0.5f, 1.0f}) {
+            std::array<float, kSpectrumBins> bins{};
+            updateNotchSpectrum(bins, 0.8f, phaser, flanger);
+            for (int k = 0; k < kSpectrumBins; ++k) {
+                const double x = k / 31.0;
+                const double dip = std::exp(-120.0 * (x - phaser) * (x - phaser));
+                const double comb = 0.3 + 0.35 * (1.0 + std::cos(3.14159265358979 * x * (15.0 + 45.0 * flanger)));
+                EXPECT_NEAR(bins[k], 0.8 * (1.0 - 0.85 * dip) * comb, 1e-6) << phaser << " " << flanger << " " << k;
+            }
+        }
+}
