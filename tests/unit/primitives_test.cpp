@@ -17,6 +17,7 @@ TEST(SoftClip, ShapeAndLimits) {
     EXPECT_FLOAT_EQ(softClip(3.0f), 1.0f); // continuous at the knee
     EXPECT_FLOAT_EQ(softClip(-1.0f), -softClip(1.0f));
     EXPECT_FLOAT_EQ(softClip(1.0f), 28.0f / 36.0f);
+    for (float v = 2.99f; v <= 3.0f; v = std::nextafter(v, 4.0f)) ASSERT_LE(softClip(v), 1.0f) << v;
     float previous = -2.0f;
     for (float v = -4.0f; v <= 4.0f; v += 0.01f) {
         const float y = softClip(v);
