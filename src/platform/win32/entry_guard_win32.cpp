@@ -38,7 +38,8 @@ static const DWORD gSehRecordSlot = TlsAlloc();
 // Set on a thread once its stack has been prepared.
 static const DWORD gStackPreparedSlot = TlsAlloc();
 
-LONG zephylSehFilter(EXCEPTION_POINTERS* pointers, void* /*establisherFrame*/) {
+// Used: only the unwind data below refers to it, which link-time optimisation cannot see.
+__attribute__((used, noinline)) LONG zephylSehFilter(EXCEPTION_POINTERS* pointers, void* /*establisherFrame*/) {
     auto* record = static_cast<ZephylSehRecord*>(TlsGetValue(gSehRecordSlot));
     if (record && pointers && pointers->ExceptionRecord) {
         record->code = pointers->ExceptionRecord->ExceptionCode;
@@ -56,9 +57,11 @@ __attribute__((noinline, noclone)) void zephylSehCall(void (*thunk)(void*), void
                          ".seh_handler __C_specific_handler, @except\n\t"
                          ".seh_handlerdata\n\t"
                          ".long 1\n\t"
-                         ".rva .Lzephyl_seh_begin, .Lzephyl_seh_end, zephylSehFilter, .Lzephyl_seh_end\n\t"
-                         ".text\n" ::
-                             : "memory");
+                         ".rva .Lzephyl_seh_begin, .Lzephyl_seh_end, %c0, .Lzephyl_seh_end\n\t"
+                         ".text\n"
+                         :
+                         : "i"(zephylSehFilter)
+                         : "memory");
     thunk(context);
     // The nop keeps the call's return address inside the scope; the handler resumes at the end.
     __asm__ __volatile__("nop\n"
