@@ -26,7 +26,8 @@ template <typename Body> bool completedUnderGuard(const char* component, Body& b
     return false;
 }
 
-intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                       float opt) {
     intptr_t answer = 0;
     auto body = [&] {
 #ifdef ZEPHYL_FAULT_INJECTION
@@ -73,8 +74,10 @@ void VSTProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs,
     const GuardOutcome outcome = runGuardedCall("VSTProcessReplacing", body);
     restoreFpControl(hostFp);
     if (outcome == GuardOutcome::completed) return;
-    if (PluginInstance* instance = instanceOf(effect)) instance->shieldBypass.store(true, std::memory_order_relaxed);
-    passThroughOrSilence(inputs, outputs, effect ? effect->numInputs : 2, effect ? effect->numOutputs : 2, frames);
+    if (PluginInstance* instance = instanceOf(effect))
+        instance->shieldBypass.store(true, std::memory_order_relaxed);
+    passThroughOrSilence(inputs, outputs, effect ? effect->numInputs : 2, effect ? effect->numOutputs : 2,
+                         frames);
 }
 } // namespace
 

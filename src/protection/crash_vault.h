@@ -18,7 +18,7 @@ namespace zephyl {
 
 struct PluginInstance;
 
-constexpr int kRestoredTicks = 120; // "RESTORED" shown for three seconds of 25 ms editor ticks
+constexpr int kRestoredTicks = 120;               // "RESTORED" shown for three seconds of 25 ms editor ticks
 constexpr std::uintmax_t kVaultMinimumBytes = 17; // 16 bytes or less counts as no backup
 
 // The vault file for a product name; creates both folder levels when missing. Empty when

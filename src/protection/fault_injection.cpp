@@ -13,7 +13,8 @@ namespace zephyl {
 
 namespace {
 FaultKind kindFrom(int64_t value, bool withLogKinds) {
-    const int64_t last = withLogKinds ? static_cast<int64_t>(FaultKind::releaseShieldLog) : kFaultKindCount - 1;
+    const int64_t last =
+        withLogKinds ? static_cast<int64_t>(FaultKind::releaseShieldLog) : kFaultKindCount - 1;
     if (value < 1 || value > last) return FaultKind::none;
     return static_cast<FaultKind>(value);
 }
@@ -75,8 +76,12 @@ void provokeFault(FaultKind kind) {
         (void)quotient;
         break;
     }
-    case FaultKind::illegalInstruction: __asm__ __volatile__("ud2"); break;
-    case FaultKind::stackOverflow: recurseForever(nullptr); break;
+    case FaultKind::illegalInstruction:
+        __asm__ __volatile__("ud2");
+        break;
+    case FaultKind::stackOverflow:
+        recurseForever(nullptr);
+        break;
     case FaultKind::floatingPointTrap: {
         unmaskFloatingPointTraps();
         volatile float one = 1.0f;
@@ -85,10 +90,16 @@ void provokeFault(FaultKind kind) {
         (void)quotient;
         break;
     }
-    case FaultKind::cppException: throw std::runtime_error("injected fault");
-    case FaultKind::holdShieldLog: shieldLogBusyFlag().store(1); break;
-    case FaultKind::releaseShieldLog: shieldLogBusyFlag().store(0); break;
-    case FaultKind::none: break;
+    case FaultKind::cppException:
+        throw std::runtime_error("injected fault");
+    case FaultKind::holdShieldLog:
+        shieldLogBusyFlag().store(1);
+        break;
+    case FaultKind::releaseShieldLog:
+        shieldLogBusyFlag().store(0);
+        break;
+    case FaultKind::none:
+        break;
     }
 }
 

@@ -43,7 +43,9 @@ std::atomic<uint32_t> gBusy{0};
 constexpr size_t kRecordBytes = 512;
 } // namespace
 
-std::atomic<uint32_t>& shieldLogBusyFlag() { return gBusy; }
+std::atomic<uint32_t>& shieldLogBusyFlag() {
+    return gBusy;
+}
 
 const char* shieldExceptionName(uint32_t code) {
     for (const ExceptionName& entry : kExceptionNames)

@@ -49,9 +49,13 @@ std::tm localTimeNow() {
     return local;
 }
 
-uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t currentThreadId() {
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
-uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+uint32_t currentProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
 
 std::filesystem::path appDataFolder() {
     const char* appData = std::getenv("APPDATA");

@@ -23,7 +23,8 @@ const std::string kChunkV2 =
 const std::string kChunkV1 = "ORVANEZEPHYL_V1:12:0.5,0.25,0.125";
 const std::string kRawFloats = [] {
     std::string raw(192, '\0');
-    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>(i * 37 % 256); // NULs, \r, \n, 0x1A
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<char>(i * 37 % 256); // NULs, \r, \n, 0x1A
     return raw;
 }();
 
@@ -45,7 +46,8 @@ int inChild(const std::function<bool()>& f) {
 
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename());
     return files;
 }
 
@@ -109,7 +111,8 @@ TEST(CrashVault, AnUnwritableFolderFailsSilently) {
 TEST(CrashVault, InstancesSavingInTurnLeaveTheLastState) {
     TempAppData appData;
     const std::string states[] = {bigState('a', 300), bigState('b', 200), bigState('c', 250)};
-    for (const std::string& state : states) ASSERT_TRUE(saveToVault(kProduct, state));
+    for (const std::string& state : states)
+        ASSERT_TRUE(saveToVault(kProduct, state));
     EXPECT_EQ(loadFromVault(kProduct), states[2]);
 }
 
@@ -158,7 +161,8 @@ TEST(CrashVault, ConcurrentProcessesNeverMixTheirStates) {
     for (const std::string& state : states) {
         const pid_t child = fork();
         if (child == 0) {
-            for (int i = 0; i < 30; ++i) saveToVault(kProduct, state);
+            for (int i = 0; i < 30; ++i)
+                saveToVault(kProduct, state);
             _exit(0);
         }
         writers.push_back(child);
@@ -171,7 +175,8 @@ TEST(CrashVault, ConcurrentProcessesNeverMixTheirStates) {
         allWhole = allWhole && whole;
         if (whole) seen.insert(now.substr(16, 1));
     }
-    for (pid_t writer : writers) waitpid(writer, nullptr, 0);
+    for (pid_t writer : writers)
+        waitpid(writer, nullptr, 0);
     EXPECT_TRUE(allWhole);
     const std::string last = loadFromVault(kProduct);
     EXPECT_TRUE(last == states[0] || last == states[1] || last == states[2]);

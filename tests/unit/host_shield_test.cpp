@@ -21,7 +21,8 @@ namespace {
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -40,33 +41,48 @@ int countWholeRecords(const std::string& text) {
     auto begin = text.cbegin();
     std::smatch match;
     while (begin != text.cend()) {
-        if (!std::regex_search(begin, text.cend(), match, record, std::regex_constants::match_continuous)) return -1;
+        if (!std::regex_search(begin, text.cend(), match, record, std::regex_constants::match_continuous))
+            return -1;
         begin = match[0].second;
         ++count;
     }
     return count;
 }
 
-ShieldFault accessViolationAt(uintptr_t address, uint32_t thread) { return {0xC0000005, address, thread}; }
+ShieldFault accessViolationAt(uintptr_t address, uint32_t thread) {
+    return {0xC0000005, address, thread};
+}
 
 } // namespace
 
 TEST(ShieldExceptionName, EveryCodeOfTheTableAndTheRest) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0x80000002, "0x80000002 (DATATYPE_MISALIGNMENT)"},  {0x80000003, "0x80000003 (BREAKPOINT)"},
-        {0x80000004, "0x80000004 (SINGLE_STEP)"},            {0xC0000005, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"},
-        {0xC0000006, "0xC0000006 (IN_PAGE_ERROR)"},          {0xC000001D, "0xC000001D (ILLEGAL_INSTRUCTION)"},
-        {0xC0000025, "0xC0000025 (NONCONTINUABLE_EXCEPTION)"}, {0xC000008C, "0xC000008C (ARRAY_BOUNDS_EXCEEDED)"},
-        {0xC000008D, "0xC000008D (FLT_DENORMAL_OPERAND)"},   {0xC000008E, "0xC000008E (FLT_DIVIDE_BY_ZERO)"},
-        {0xC000008F, "0xC000008F (FLT_INEXACT_RESULT)"},     {0xC0000090, "0xC0000090 (FLT_INVALID_OPERATION)"},
-        {0xC0000091, "0xC0000091 (FLT_OVERFLOW)"},           {0xC0000092, "0xC0000092 (FLT_STACK_CHECK)"},
-        {0xC0000093, "0xC0000093 (FLT_UNDERFLOW)"},          {0xC0000094, "0xC0000094 (INT_DIVIDE_BY_ZERO)"},
-        {0xC0000095, "0xC0000095 (INT_OVERFLOW)"},           {0xC0000096, "0xC0000096 (PRIV_INSTRUCTION)"},
-        {0xC00000FD, "0xC00000FD (STACK_OVERFLOW)"},         {0xE06D7363, "0xE06D7363 (CPP_EXCEPTION)"},
-        {0, "UNKNOWN_EXCEPTION"},                            {0xC00002B5, "UNKNOWN_EXCEPTION"},
+        {0x80000002, "0x80000002 (DATATYPE_MISALIGNMENT)"},
+        {0x80000003, "0x80000003 (BREAKPOINT)"},
+        {0x80000004, "0x80000004 (SINGLE_STEP)"},
+        {0xC0000005, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"},
+        {0xC0000006, "0xC0000006 (IN_PAGE_ERROR)"},
+        {0xC000001D, "0xC000001D (ILLEGAL_INSTRUCTION)"},
+        {0xC0000025, "0xC0000025 (NONCONTINUABLE_EXCEPTION)"},
+        {0xC000008C, "0xC000008C (ARRAY_BOUNDS_EXCEEDED)"},
+        {0xC000008D, "0xC000008D (FLT_DENORMAL_OPERAND)"},
+        {0xC000008E, "0xC000008E (FLT_DIVIDE_BY_ZERO)"},
+        {0xC000008F, "0xC000008F (FLT_INEXACT_RESULT)"},
+        {0xC0000090, "0xC0000090 (FLT_INVALID_OPERATION)"},
+        {0xC0000091, "0xC0000091 (FLT_OVERFLOW)"},
+        {0xC0000092, "0xC0000092 (FLT_STACK_CHECK)"},
+        {0xC0000093, "0xC0000093 (FLT_UNDERFLOW)"},
+        {0xC0000094, "0xC0000094 (INT_DIVIDE_BY_ZERO)"},
+        {0xC0000095, "0xC0000095 (INT_OVERFLOW)"},
+        {0xC0000096, "0xC0000096 (PRIV_INSTRUCTION)"},
+        {0xC00000FD, "0xC00000FD (STACK_OVERFLOW)"},
+        {0xE06D7363, "0xE06D7363 (CPP_EXCEPTION)"},
+        {0, "UNKNOWN_EXCEPTION"},
+        {0xC00002B5, "UNKNOWN_EXCEPTION"},
         {0xC0000004, "UNKNOWN_EXCEPTION"},
     };
-    for (const auto& [code, text] : cases) EXPECT_STREQ(shieldExceptionName(code), text) << std::hex << code;
+    for (const auto& [code, text] : cases)
+        EXPECT_STREQ(shieldExceptionName(code), text) << std::hex << code;
 }
 
 TEST(ShieldRecord, HasTheSevenLinesExactly) {
@@ -169,14 +185,16 @@ TEST(ShieldLog, TwoThreadsFaultingTogetherWriteOneRecord) {
     const ShieldFault first = accessViolationAt(0xA, 1);
     const ShieldFault second = accessViolationAt(0xB, 2);
     std::thread audio([&] { logShieldEvent(&first, "VSTProcessReplacing"); });
-    while (shieldLogBusyFlag().load() == 0) std::this_thread::yield();
+    while (shieldLogBusyFlag().load() == 0)
+        std::this_thread::yield();
     std::thread ui([&] { logShieldEvent(&second, "VSTDispatcher"); });
     ui.join(); // returns although the first record is still pending: it did not wait
     const int reader = open(appData.shieldLog().c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
     std::string text;
     char chunk[256];
-    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
     close(reader);
     audio.join();
     EXPECT_EQ(countWholeRecords(text), 1) << text;
@@ -189,12 +207,16 @@ TEST(ShieldLog, ConcurrentFaultsNeverInterleaveRecords) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {
-            while (!go.load()) std::this_thread::yield();
-            const ShieldFault fault = accessViolationAt(0x100u + static_cast<uintptr_t>(t), static_cast<uint32_t>(t));
-            for (int i = 0; i < 40; ++i) logShieldEvent(&fault, "VSTGetParameter");
+            while (!go.load())
+                std::this_thread::yield();
+            const ShieldFault fault =
+                accessViolationAt(0x100u + static_cast<uintptr_t>(t), static_cast<uint32_t>(t));
+            for (int i = 0; i < 40; ++i)
+                logShieldEvent(&fault, "VSTGetParameter");
         });
     go = true;
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     const int records = countWholeRecords(TempAppData::readAll(appData.shieldLog()));
     EXPECT_GE(records, 1) << "whole records only";
     EXPECT_LE(records, 240);
@@ -231,8 +253,12 @@ TEST(EntryGuard, AnEscapingExceptionIsContainedAndLoggedAsCppException) {
 }
 
 namespace {
-intptr_t throwingWindowBody(void*, uint32_t, uintptr_t, intptr_t) { throw std::runtime_error("paint"); }
-intptr_t answeringWindowBody(void*, uint32_t message, uintptr_t, intptr_t) { return message + 1; }
+intptr_t throwingWindowBody(void*, uint32_t, uintptr_t, intptr_t) {
+    throw std::runtime_error("paint");
+}
+intptr_t answeringWindowBody(void*, uint32_t message, uintptr_t, intptr_t) {
+    return message + 1;
+}
 intptr_t recordingDefault(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return reinterpret_cast<intptr_t>(window) + message + static_cast<intptr_t>(wParam) + lParam;
 }
@@ -242,7 +268,8 @@ TEST(WindowGuard, AFaultingMessageGoesToTheDefaultProcedure) {
     TempAppData appData;
     void* window = reinterpret_cast<void*>(0x1000);
     EXPECT_EQ(guardedWindowProcedure(answeringWindowBody, recordingDefault, window, 0x0F, 0, 0), 0x10);
-    EXPECT_EQ(guardedWindowProcedure(throwingWindowBody, recordingDefault, window, 0x0F, 2, 3), 0x1000 + 0x0F + 5);
+    EXPECT_EQ(guardedWindowProcedure(throwingWindowBody, recordingDefault, window, 0x0F, 2, 3),
+              0x1000 + 0x0F + 5);
     const std::vector<std::string> lines = splitLines(TempAppData::readAll(appData.shieldLog()));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], "  Component: ZephylWndProc");

@@ -115,7 +115,7 @@ void setFloatingPointState(uint32_t sse, uint16_t x87) {
 }
 
 class HostShield : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         ASSERT_NE(host.dllPath().find("OrvaneZephyl_faults.dll"), std::string::npos) << host.dllPath();
@@ -209,7 +209,11 @@ TEST_F(HostShield, AfterAProcessFaultEveryBlockIsPassedThrough) {
 
     char chunk[] = "ORVANEZEPHYL_V1:5:0.9,0.9,0.9,0.9";
     const std::pair<const char*, std::function<void()>> changes[] = {
-        {"parameters", [&] { for (int i = 0; i < 48; ++i) s.setParameter(i, float(i % 7) / 6.0f); }},
+        {"parameters",
+         [&] {
+             for (int i = 0; i < 48; ++i)
+                 s.setParameter(i, float(i % 7) / 6.0f);
+         }},
         {"program 42", [&] { s.dispatch(vst2::kSetProgram, 0, 42); }},
         {"program 0", [&] { s.dispatch(vst2::kSetProgram, 0, 0); }},
         {"chunk load", [&] { s.dispatch(vst2::kSetChunk, 0, intptr_t(sizeof chunk - 1), chunk); }},
@@ -232,7 +236,7 @@ TEST_F(HostShield, AfterAProcessFaultEveryBlockIsPassedThrough) {
 TEST_F(HostShield, TheHostsFloatingPointStateSurvivesAFault) {
     PluginSlot& s = slot();
     const uint32_t hostSse = 0x1F80 | 0x6000; // all traps masked, round toward zero
-    const uint16_t hostX87 = 0x037F;           // all traps masked, extended precision
+    const uint16_t hostX87 = 0x037F;          // all traps masked, extended precision
     setFloatingPointState(hostSse, hostX87);
 
     StereoBlock normal = signalBlock();

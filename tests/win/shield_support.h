@@ -16,13 +16,13 @@ namespace shieldtest {
 
 // A fresh, empty APPDATA folder for the current process, removed when the object goes.
 class TempAppData {
-public:
+  public:
     TempAppData() {
         static int counter = 0;
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        root = std::filesystem::path(temp) / (L"zephyl-appdata-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                              std::to_wstring(counter++));
+        root = std::filesystem::path(temp) / (L"zephyl-appdata-" + std::to_wstring(GetCurrentProcessId()) +
+                                              L"-" + std::to_wstring(counter++));
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
         std::filesystem::create_directories(root);
@@ -36,7 +36,9 @@ public:
     TempAppData(const TempAppData&) = delete;
     TempAppData& operator=(const TempAppData&) = delete;
 
-    std::filesystem::path shieldLog() const { return root / "OrvaneAudio" / "CrashReports" / "host_shield_log.txt"; }
+    std::filesystem::path shieldLog() const {
+        return root / "OrvaneAudio" / "CrashReports" / "host_shield_log.txt";
+    }
     std::filesystem::path vaultFolder() const { return root / "OrvaneAudio" / "CrashVault"; }
 
     std::filesystem::path root;

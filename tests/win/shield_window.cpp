@@ -16,8 +16,8 @@ using shieldtest::TempAppData;
 
 namespace {
 
-constexpr UINT kFaultBase = WM_APP + 0x100;        // WM_APP + 0x100 + kind: fault of that kind
-constexpr UINT kNestedFault = WM_APP + 0x200;      // sends a faulting message to itself, answers 77
+constexpr UINT kFaultBase = WM_APP + 0x100;   // WM_APP + 0x100 + kind: fault of that kind
+constexpr UINT kNestedFault = WM_APP + 0x200; // sends a faulting message to itself, answers 77
 
 bool gFaultOnSetText = false;
 
@@ -37,15 +37,15 @@ LRESULT CALLBACK testWindowProcedure(HWND window, UINT message, WPARAM wParam, L
 }
 
 class WindowGuard : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = testWindowProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"ZephylShieldTestWindow";
         RegisterClassW(&windowClass);
-        window = CreateWindowExW(0, L"ZephylShieldTestWindow", L"start", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        window = CreateWindowExW(0, L"ZephylShieldTestWindow", L"start", WS_OVERLAPPED, 0, 0, 100, 100,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {

@@ -17,12 +17,16 @@ namespace {
 
 constexpr const char* kProduct = "OrvaneZephyl";
 
-std::string bigState(char tag, size_t bytes) { return "ORVANEZEPHYL_V2:" + std::string(bytes, tag) + ":"; }
+std::string bigState(char tag, size_t bytes) {
+    return "ORVANEZEPHYL_V2:" + std::string(bytes, tag) + ":";
+}
 
 // The child half of the kill test: saves two large states in turn until it is terminated.
 constexpr const wchar_t* kChildVariable = L"ZEPHYL_VAULT_SAVE_LOOP";
 
-bool isSaveLoopChild() { return GetEnvironmentVariableW(kChildVariable, nullptr, 0) > 0; }
+bool isSaveLoopChild() {
+    return GetEnvironmentVariableW(kChildVariable, nullptr, 0) > 0;
+}
 
 PROCESS_INFORMATION startSaveLoopChild() {
     wchar_t self[MAX_PATH];
@@ -64,10 +68,12 @@ TEST(CrashVaultWindows, WidePathsRoundTrip) {
 
 TEST(CrashVaultWindows, ReplacingKeepsOneFileAndTheLastState) {
     TempAppData appData;
-    for (char tag : {'x', 'y', 'z'}) ASSERT_TRUE(saveToVault(kProduct, bigState(tag, 100000)));
+    for (char tag : {'x', 'y', 'z'})
+        ASSERT_TRUE(saveToVault(kProduct, bigState(tag, 100000)));
     EXPECT_EQ(loadFromVault(kProduct), bigState('z', 100000));
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(appData.vaultFolder())) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(appData.vaultFolder()))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no temporary file stays behind";
 }
 

@@ -39,7 +39,8 @@ static const DWORD gSehRecordSlot = TlsAlloc();
 static const DWORD gStackPreparedSlot = TlsAlloc();
 
 // Used: only the unwind data below refers to it, which link-time optimisation cannot see.
-__attribute__((used, noinline)) LONG zephylSehFilter(EXCEPTION_POINTERS* pointers, void* /*establisherFrame*/) {
+__attribute__((used, noinline)) LONG zephylSehFilter(EXCEPTION_POINTERS* pointers,
+                                                     void* /*establisherFrame*/) {
     auto* record = static_cast<ZephylSehRecord*>(TlsGetValue(gSehRecordSlot));
     if (record && pointers && pointers->ExceptionRecord) {
         record->code = pointers->ExceptionRecord->ExceptionCode;

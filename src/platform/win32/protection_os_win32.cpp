@@ -57,9 +57,13 @@ std::tm localTimeNow() {
     return local;
 }
 
-uint32_t currentThreadId() { return GetCurrentThreadId(); }
+uint32_t currentThreadId() {
+    return GetCurrentThreadId();
+}
 
-uint32_t currentProcessId() { return GetCurrentProcessId(); }
+uint32_t currentProcessId() {
+    return GetCurrentProcessId();
+}
 
 std::filesystem::path appDataFolder() {
     wchar_t buffer[kPathChars];

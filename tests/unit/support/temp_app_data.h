@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 class TempAppData {
-public:
+  public:
     TempAppData() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zephyl-appdata-XXXXXX").string();
         root = mkdtemp(pattern.data());
@@ -25,7 +25,9 @@ public:
     TempAppData(const TempAppData&) = delete;
     TempAppData& operator=(const TempAppData&) = delete;
 
-    std::filesystem::path shieldLog() const { return root / "OrvaneAudio" / "CrashReports" / "host_shield_log.txt"; }
+    std::filesystem::path shieldLog() const {
+        return root / "OrvaneAudio" / "CrashReports" / "host_shield_log.txt";
+    }
     std::filesystem::path vaultFolder() const { return root / "OrvaneAudio" / "CrashVault"; }
 
     static std::string readAll(const std::filesystem::path& path) {
