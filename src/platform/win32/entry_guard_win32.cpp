@@ -82,6 +82,7 @@ struct GuardCall {
     GuardBody body;
     void* context;
     bool threwCpp;
+    bool returned; // stays false when the handler unwound the call
 };
 
 void guardThunk(void* argument) {
@@ -91,6 +92,7 @@ void guardThunk(void* argument) {
     } catch (...) {
         call->threwCpp = true;
     }
+    call->returned = true;
 }
 
 // Guarantees room for exception dispatch at the bottom of this thread's stack and arms the
@@ -128,20 +130,23 @@ GuardOutcome runGuarded(const char* component, GuardBody body, void* context, Sh
         TlsSetValue(gStackPreparedSlot, reinterpret_cast<void*>(1));
     }
     ZephylSehRecord record{};
-    GuardCall call{body, context, false};
+    GuardCall call{body, context, false, false};
     void* const outer = TlsGetValue(gSehRecordSlot); // a window procedure may be re-entered
     TlsSetValue(gSehRecordSlot, &record);
     zephylSehCall(guardThunk, &call);
     TlsSetValue(gSehRecordSlot, outer);
 
-    const bool faulted = *static_cast<volatile LONG*>(&record.faulted) != 0;
-    if (!faulted && !call.threwCpp) return GuardOutcome::completed;
+    if (call.returned && !call.threwCpp) return GuardOutcome::completed;
 
+    // The record is filled by the filter; should the thread-local slot be unavailable, the fault
+    // is still contained and logged, with what the guard itself knows.
     ShieldFault caught;
-    if (faulted) {
+    if (!call.returned && *static_cast<volatile LONG*>(&record.faulted) != 0) {
         caught.code = record.code;
         caught.address = record.address;
         caught.threadId = record.threadId;
+    } else if (!call.returned) {
+        caught.threadId = GetCurrentThreadId();
     } else {
         caught.code = kExceptionCpp;
         caught.address = reinterpret_cast<uintptr_t>(body);
