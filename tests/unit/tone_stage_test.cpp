@@ -35,14 +35,15 @@ std::vector<float> sine(double freqHz, double amplitude, int n) {
     return v;
 }
 
-// Amplitude of the component at freqHz over the last kMeasure samples (whole cycles).
-double amplitudeAt(const std::vector<float>& x, double freqHz) {
+// Complex component at freqHz over the last kMeasure samples (whole cycles); |.| is the amplitude.
+std::complex<double> phasorAt(const std::vector<float>& x, double freqHz) {
     std::complex<double> acc;
     const size_t start = x.size() - kMeasure;
     for (size_t i = start; i < x.size(); ++i)
         acc += static_cast<double>(x[i]) * std::polar(1.0, -2.0 * kPiD2 * freqHz * static_cast<double>(i) / kFs);
-    return 2.0 * std::abs(acc) / kMeasure;
+    return 2.0 * acc / static_cast<double>(kMeasure);
 }
+double amplitudeAt(const std::vector<float>& x, double freqHz) { return std::abs(phasorAt(x, freqHz)); }
 
 double maxOfTail(const std::vector<float>& x) {
     return *std::max_element(x.end() - kMeasure, x.end());
@@ -198,15 +199,21 @@ TEST(ToneStageWidth, WidthZeroIsMonoAndPrismStillAddsADecorrelatedSide) {
     tone.reset();
     tone.prepareBlock(p, kFs);
     const auto mono = sine(1000.0, 0.5, n);
-    std::vector<float> side;
-    for (float v : mono) side.push_back(tone.widen({v, v}, p, kFs).side);
+    std::vector<float> mid, side;
+    for (float v : mono) {
+        const MidSide ms = tone.widen({v, v}, p, kFs);
+        mid.push_back(ms.mid);
+        side.push_back(ms.side);
+    }
     const double s = 0.85 + 0.35 * prism;
     std::complex<double> a = 1.0, b = 1.0;
     for (double f0 : {120.0, 680.0, 3200.0}) a *= allPassAt(s * f0, 1000.0);
     for (double f0 : {340.0, 1650.0, 7400.0}) b *= allPassAt(s * f0, 1000.0);
-    const double expected = 0.36 * prism * std::abs(a - b) * 0.5;
-    EXPECT_GT(expected, 0.05);
-    EXPECT_NEAR(amplitudeAt(side, 1000.0), expected, 1e-3);
+    const std::complex<double> expected = 0.36 * prism * (a - b);
+    EXPECT_GT(std::abs(expected), 0.1);
+    const std::complex<double> measured = phasorAt(side, 1000.0) / phasorAt(mid, 1000.0);
+    EXPECT_NEAR(measured.real(), expected.real(), 2e-3);
+    EXPECT_NEAR(measured.imag(), expected.imag(), 2e-3);
 }
 
 TEST(ToneStagePrism, EachChainIsFlatInMagnitude) {
