@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace zephyl {
 
@@ -34,6 +35,14 @@ struct TranceGate {
     StereoPair modulation(const EngineParams& p, int target) const;
     // "AMP" volume gate on the wet pair, when on and targeted.
     void applyVolume(StereoPair& wet, const EngineParams& p) const;
+
+private:
+    // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the
+    // exponential is evaluated again only when one of them changes; the value is the same.
+    float smoothingCoefficient(float smoothing, float fs);
+    float cachedSmoothing = std::nanf("");
+    float cachedRate = 0.0f;
+    float cachedCoefficient = 0.0f;
 };
 
 } // namespace zephyl
