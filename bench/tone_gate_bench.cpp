@@ -24,7 +24,8 @@ void setRealtimeCounter(benchmark::State& state) {
 
 std::vector<float> testSignal(float step) {
     std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i) v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
+    for (int i = 0; i < kFrames; ++i)
+        v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
     return v;
 }
 
@@ -71,7 +72,8 @@ void runGate(benchmark::State& state, bool playing, double ppq) {
     p.Gt_Wet = 0.7f;
     p.Gt_Smth = 0.3f;
     std::array<float, zephyl::kGateSteps> steps{};
-    for (int i = 0; i < zephyl::kGateSteps; ++i) steps[static_cast<size_t>(i)] = i % 3 == 0 ? 0.0f : 0.8f;
+    for (int i = 0; i < zephyl::kGateSteps; ++i)
+        steps[static_cast<size_t>(i)] = i % 3 == 0 ? 0.0f : 0.8f;
     zephyl::TranceGate gate;
     gate.reset();
     float sink = 0.0f;
@@ -87,8 +89,12 @@ void runGate(benchmark::State& state, bool playing, double ppq) {
     }
     setRealtimeCounter(state);
 }
-void BM_TranceGateFreeClock(benchmark::State& state) { runGate(state, false, -1.0); }
-void BM_TranceGateSynced(benchmark::State& state) { runGate(state, true, 13.37); }
+void BM_TranceGateFreeClock(benchmark::State& state) {
+    runGate(state, false, -1.0);
+}
+void BM_TranceGateSynced(benchmark::State& state) {
+    runGate(state, true, 13.37);
+}
 BENCHMARK(BM_TranceGateFreeClock);
 BENCHMARK(BM_TranceGateSynced);
 

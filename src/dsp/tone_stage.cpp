@@ -46,9 +46,12 @@ void ToneStage::reset() {
     splitR.reset();
     anchorHp1.reset();
     anchorHp2.reset();
-    for (auto& s : prismA) s.reset();
-    for (auto& s : prismB) s.reset();
-    for (float& v : haasRing) v = 0.0f;
+    for (auto& s : prismA)
+        s.reset();
+    for (auto& s : prismB)
+        s.reset();
+    for (float& v : haasRing)
+        v = 0.0f;
     haasIndex = 0;
 }
 
@@ -107,8 +110,10 @@ MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
 
     if (p.Prism3D > kOnThreshold) {
         float a = mid, b = mid;
-        for (auto& s : prismA) a = s.process(a);
-        for (auto& s : prismB) b = s.process(b);
+        for (auto& s : prismA)
+            a = s.process(a);
+        for (auto& s : prismB)
+            b = s.process(b);
         side += 0.36f * p.Prism3D * (a - b);
     }
 

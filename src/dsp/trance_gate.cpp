@@ -20,6 +20,8 @@ constexpr float kOffLevel = 0.01f; // a step at or below this is an "off" step, 
 constexpr int kTargetAmp = 0;
 constexpr int kTargetPhaser = 1;
 constexpr int kTargetFlanger = 2;
+static_assert((kGateSteps & (kGateSteps - 1)) == 0, "the step mask needs a power of two");
+constexpr double kIntegerPathLimit = 4.611686018427387904e18; // 2^62
 } // namespace
 
 double gateStepsPerBeat(int index) {
@@ -51,15 +53,22 @@ float TranceGate::smoothingCoefficient(float smoothing, float fs) {
     return cachedCoefficient;
 }
 
-void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
-                      float fs) {
+void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                      double ppq, float fs) {
     // 1. Clock. A non-finite host position is treated like a missing one.
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     if (p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x)) {
-        const double whole = std::floor(x);
-        phase = x - whole;
-        int s = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
-        step = s < 0 ? s + kGateSteps : s;
+        // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample
+        // for every position a host can reach (below 2^62 steps).
+        if (x < kIntegerPathLimit) {
+            const long long whole = static_cast<long long>(x);
+            phase = x - static_cast<double>(whole);
+            step = static_cast<int>(whole & (kGateSteps - 1));
+        } else {
+            const double whole = std::floor(x);
+            phase = x - whole;
+            step = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
+        }
     } else {
         phase += increment;
         if (phase >= 1.0) {

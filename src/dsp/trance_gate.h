@@ -30,13 +30,14 @@ struct TranceGate {
     // Block rate: step increment in double precision.
     void prepareBlock(const EngineParams& p, float fs, float tempoBpm);
     // Per sample: clock, step level, smoothing. ppq is the host position at the block start (< 0: none).
-    void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq, float fs);
+    void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
+              float fs);
     // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
     StereoPair modulation(const EngineParams& p, int target) const;
     // "AMP" volume gate on the wet pair, when on and targeted.
     void applyVolume(StereoPair& wet, const EngineParams& p) const;
 
-private:
+  private:
     // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the
     // exponential is evaluated again only when one of them changes; the value is the same.
     float smoothingCoefficient(float smoothing, float fs);

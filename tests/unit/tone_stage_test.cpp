@@ -14,8 +14,8 @@ using namespace zephyl;
 namespace {
 constexpr float kFs = 48000.0f;
 constexpr double kPiD2 = 3.14159265358979323846;
-constexpr int kSettle = 24000;  // 0.5 s, far longer than any filter here needs
-constexpr int kMeasure = 9600;  // whole cycles of 40, 50, 160, 1000 and 5000 Hz at 48 kHz
+constexpr int kSettle = 24000; // 0.5 s, far longer than any filter here needs
+constexpr int kMeasure = 9600; // whole cycles of 40, 50, 160, 1000 and 5000 Hz at 48 kHz
 
 // Everything optional off: Drive, Prism3D, SubSafe 0, Color 0.5, Width 1, Fatness 0.
 EngineParams allOff() {
@@ -31,7 +31,8 @@ EngineParams allOff() {
 
 std::vector<float> sine(double freqHz, double amplitude, int n) {
     std::vector<float> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * kPiD2 * freqHz * i / kFs));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * kPiD2 * freqHz * i / kFs));
     return v;
 }
 
@@ -40,18 +41,25 @@ std::complex<double> phasorAt(const std::vector<float>& x, double freqHz) {
     std::complex<double> acc;
     const size_t start = x.size() - kMeasure;
     for (size_t i = start; i < x.size(); ++i)
-        acc += static_cast<double>(x[i]) * std::polar(1.0, -2.0 * kPiD2 * freqHz * static_cast<double>(i) / kFs);
+        acc +=
+            static_cast<double>(x[i]) * std::polar(1.0, -2.0 * kPiD2 * freqHz * static_cast<double>(i) / kFs);
     return 2.0 * acc / static_cast<double>(kMeasure);
 }
-double amplitudeAt(const std::vector<float>& x, double freqHz) { return std::abs(phasorAt(x, freqHz)); }
+double amplitudeAt(const std::vector<float>& x, double freqHz) {
+    return std::abs(phasorAt(x, freqHz));
+}
 
 double maxOfTail(const std::vector<float>& x) {
     return *std::max_element(x.end() - kMeasure, x.end());
 }
 
 // Second-order Butterworth magnitudes of a bilinear (prewarped) design with corner fc.
-double prewarpRatio(double f, double fc) { return std::tan(kPiD2 * f / kFs) / std::tan(kPiD2 * fc / kFs); }
-double lowPassMag(double f, double fc) { return 1.0 / std::sqrt(1.0 + std::pow(prewarpRatio(f, fc), 4)); }
+double prewarpRatio(double f, double fc) {
+    return std::tan(kPiD2 * f / kFs) / std::tan(kPiD2 * fc / kFs);
+}
+double lowPassMag(double f, double fc) {
+    return 1.0 / std::sqrt(1.0 + std::pow(prewarpRatio(f, fc), 4));
+}
 double highPassMag(double f, double fc) {
     const double r2 = prewarpRatio(f, fc) * prewarpRatio(f, fc);
     return r2 / std::sqrt(1.0 + r2 * r2);
@@ -96,7 +104,8 @@ TEST(ToneStageSplit, LowIsThe160HzLowPassAndHighItsExactComplement) {
         const auto x = sine(f, 0.5, kSettle + kMeasure);
         const SplitRun r = runSplit(x, p);
         EXPECT_NEAR(amplitudeAt(r.low, f) / 0.5, lowPassMag(f, 160.0), 2e-3);
-        for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(r.low[i] + r.high[i], x[i], 1e-6f);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(r.low[i] + r.high[i], x[i], 1e-6f);
     }
     // The high band keeps the upper spectrum at full level.
     const SplitRun r = runSplit(sine(5000.0, 0.5, kSettle + kMeasure), p);
@@ -164,8 +173,8 @@ TEST(ToneStageColor, DeadBandAroundTheCentreThenTiltAgainstThePhaser) {
     struct Case {
         float color, phaserGain; // wet changes by phaserGain x phaser output
     };
-    const Case cases[] = {{0.5f, 0.0f},    {0.51f, 0.0f},   {0.49f, 0.0f},  {0.53f, -0.018f},
-                          {0.47f, 0.018f}, {1.0f, -0.3f},   {0.0f, 0.3f}};
+    const Case cases[] = {{0.5f, 0.0f},    {0.51f, 0.0f}, {0.49f, 0.0f}, {0.53f, -0.018f},
+                          {0.47f, 0.018f}, {1.0f, -0.3f}, {0.0f, 0.3f}};
     const StereoPair phaser{0.7f, -0.4f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.color);
@@ -207,8 +216,10 @@ TEST(ToneStageWidth, WidthZeroIsMonoAndPrismStillAddsADecorrelatedSide) {
     }
     const double s = 0.85 + 0.35 * prism;
     std::complex<double> a = 1.0, b = 1.0;
-    for (double f0 : {120.0, 680.0, 3200.0}) a *= allPassAt(s * f0, 1000.0);
-    for (double f0 : {340.0, 1650.0, 7400.0}) b *= allPassAt(s * f0, 1000.0);
+    for (double f0 : {120.0, 680.0, 3200.0})
+        a *= allPassAt(s * f0, 1000.0);
+    for (double f0 : {340.0, 1650.0, 7400.0})
+        b *= allPassAt(s * f0, 1000.0);
     const std::complex<double> expected = 0.36 * prism * (a - b);
     EXPECT_GT(std::abs(expected), 0.1);
     const std::complex<double> measured = phasorAt(side, 1000.0) / phasorAt(mid, 1000.0);
@@ -229,15 +240,18 @@ TEST(ToneStagePrism, EachChainIsFlatInMagnitude) {
             double energy = 0.0;
             for (int i = 0; i < kFs; ++i) {
                 float y = i == 0 ? 1.0f : 0.0f;
-                for (int k = 0; k < 3; ++k) y = chain[k].process(y);
+                for (int k = 0; k < 3; ++k)
+                    y = chain[k].process(y);
                 energy += static_cast<double>(y) * y;
             }
             EXPECT_NEAR(energy, 1.0, 1e-4);
             for (double f : {50.0, 1000.0, 15000.0}) {
-                for (int k = 0; k < 3; ++k) chain[k].reset();
+                for (int k = 0; k < 3; ++k)
+                    chain[k].reset();
                 std::vector<float> out;
                 for (float v : sine(f, 0.5, kSettle + kMeasure)) {
-                    for (int k = 0; k < 3; ++k) v = chain[k].process(v);
+                    for (int k = 0; k < 3; ++k)
+                        v = chain[k].process(v);
                     out.push_back(v);
                 }
                 EXPECT_NEAR(amplitudeAt(out, f), 0.5, 1e-3) << f << " Hz";
@@ -255,7 +269,8 @@ TEST(ToneStageWidth, OffPiecesLeaveTheSideAndKeepTheirStateFrozen) {
     tone.reset();
     tone.prepareBlock(on, kFs);
     const auto x = sine(700.0, 0.5, 2000);
-    for (float v : x) tone.widen({v, -0.3f * v}, on, kFs);
+    for (float v : x)
+        tone.widen({v, -0.3f * v}, on, kFs);
 
     for (float width : {1.0f, 1.01f, 1.02f}) {
         SCOPED_TRACE(width);
@@ -308,7 +323,8 @@ TEST(ToneStageHaas, AboveTheThresholdBlendsTheDelayedSide) {
         expected[0] = 1.0 - k;
         expected[static_cast<size_t>(i0)] += k * (1.0 - frac);
         expected[static_cast<size_t>(i0 + 1)] += k * frac;
-        for (size_t i = 0; i < side.size(); ++i) ASSERT_NEAR(side[i], expected[i], 2e-4) << "sample " << i;
+        for (size_t i = 0; i < side.size(); ++i)
+            ASSERT_NEAR(side[i], expected[i], 2e-4) << "sample " << i;
     }
 }
 
@@ -361,7 +377,8 @@ TEST(ToneStageAnchor, AtOrBelowTheThresholdLeavesTheImageAndFreezesTheFilters) {
             ASSERT_EQ(o.l, 0.2f + v);
             ASSERT_EQ(o.r, 0.2f - v);
         }
-        for (const auto& pair : {std::pair{&t.anchorHp1, &warm.anchorHp1}, std::pair{&t.anchorHp2, &warm.anchorHp2}}) {
+        for (const auto& pair :
+             {std::pair{&t.anchorHp1, &warm.anchorHp1}, std::pair{&t.anchorHp2, &warm.anchorHp2}}) {
             EXPECT_EQ(pair.first->s1, pair.second->s1);
             EXPECT_EQ(pair.first->s2, pair.second->s2);
         }
@@ -395,10 +412,12 @@ TEST(ToneStage, ResetClearsEveryStateAndParameterExtremesStayFinite) {
     }
     tone.reset();
     EXPECT_EQ(tone.haasIndex, 0);
-    EXPECT_TRUE(std::all_of(std::begin(tone.haasRing), std::end(tone.haasRing), [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(
+        std::all_of(std::begin(tone.haasRing), std::end(tone.haasRing), [](float v) { return v == 0.0f; }));
     for (const Biquad* b : {&tone.splitL, &tone.splitR, &tone.anchorHp1, &tone.anchorHp2}) {
         EXPECT_EQ(b->s1, 0.0f);
         EXPECT_EQ(b->s2, 0.0f);
     }
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(tone.prismA[k].y1 + tone.prismB[k].x1, 0.0f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(tone.prismA[k].y1 + tone.prismB[k].x1, 0.0f);
 }

@@ -33,10 +33,11 @@ EngineParams gateOn() {
 }
 
 // Runs `n` samples of one block.
-void run(TranceGate& g, const EngineParams& p, const Steps& steps, int n, bool playing = false, double ppq = -1.0,
-         float tempo = 120.0f) {
+void run(TranceGate& g, const EngineParams& p, const Steps& steps, int n, bool playing = false,
+         double ppq = -1.0, float tempo = 120.0f) {
     g.prepareBlock(p, kFs, tempo);
-    for (int i = 0; i < n; ++i) g.tick(p, steps, playing, ppq, kFs);
+    for (int i = 0; i < n; ++i)
+        g.tick(p, steps, playing, ppq, kFs);
 }
 
 // Samples until gain(fn) first falls to 1/e of its start above the target (start 1, target 0).
@@ -52,8 +53,10 @@ int samplesToOneOverE(TranceGate& g, const EngineParams& p, const Steps& steps) 
 
 TEST(TranceGateDivisions, TableAndOutOfRangeFallback) {
     const double expected[9] = {16.0, 8.0, 6.0, 4.0, 2.666667, 3.0, 2.0, 1.0, 0.5};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(gateStepsPerBeat(i), expected[i]) << i;
-    for (int i : {-1, 9, 1000}) EXPECT_EQ(gateStepsPerBeat(i), 4.0) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(gateStepsPerBeat(i), expected[i]) << i;
+    for (int i : {-1, 9, 1000})
+        EXPECT_EQ(gateStepsPerBeat(i), 4.0) << i;
 }
 
 TEST(TranceGateClock, SyncedClockComesFromTheHostPositionForTheWholeBlock) {
@@ -64,13 +67,16 @@ TEST(TranceGateClock, SyncedClockComesFromTheHostPositionForTheWholeBlock) {
         double phase;
     };
     const Case cases[] = {
-        {3, 2.3, 9, 0.2},                   // "1/16": x = 9.2
-        {0, 2.3, 4, 0.8},                   // "1/64": x = 36.8, 36 mod 16 = 4
-        {8, 2.3, 1, 0.15},                  // "1/2": x = 1.15
-        {4, 3.0, 8, 8.000001 - 8.0},        // "1/16D": x = 8.000001
-        {3, 5.0, 4, 0.0},                   // "1/16": x = 20 exactly, on a step edge
-        {3, 0.0, 0, 0.0},                   // position 0 is a valid position
-        {99, 2.3, 9, 0.2},                  // unknown division counts as "1/16"
+        {3, 2.3, 9, 0.2},                    // "1/16": x = 9.2
+        {0, 2.3, 4, 0.8},                    // "1/64": x = 36.8, 36 mod 16 = 4
+        {8, 2.3, 1, 0.15},                   // "1/2": x = 1.15
+        {4, 3.0, 8, 8.000001 - 8.0},         // "1/16D": x = 8.000001
+        {3, 5.0, 4, 0.0},                    // "1/16": x = 20 exactly, on a step edge
+        {3, 0.0, 0, 0.0},                    // position 0 is a valid position
+        {99, 2.3, 9, 0.2},                   // unknown division counts as "1/16"
+        {3, 1099511627776.25, 1, 0.0},       // 2^40 + 1/4 quarters: x = 2^42 + 1
+        {0, 1152921504606846976.0, 0, 0.0},  // 2^60 quarters at "1/64": x = 2^64, beyond any integer
+        {6, 1152921504606846976.75, 0, 0.0}, // same, the fraction is below double resolution
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.division);
@@ -140,8 +146,8 @@ TEST(TranceGateLevel, StepsAtOrBelowOneHundredthAreClosedByDepth) {
     struct Case {
         float level, depth, settled;
     };
-    const Case cases[] = {{0.0f, 0.7f, 0.3f},   {0.01f, 0.7f, 0.3f},   {0.011f, 0.7f, 0.011f},
-                          {0.5f, 0.7f, 0.5f},   {0.01f, 0.0f, 1.0f},   {0.0f, 1.0f, 0.0f}};
+    const Case cases[] = {{0.0f, 0.7f, 0.3f}, {0.01f, 0.7f, 0.3f}, {0.011f, 0.7f, 0.011f},
+                          {0.5f, 0.7f, 0.5f}, {0.01f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         SCOPED_TRACE(c.depth);
@@ -165,8 +171,11 @@ TEST(TranceGateLevel, ChopAttenuatesRightOnEvenAndLeftOnOddSteps) {
         int step;
         float wet, left, right;
     };
-    const Case cases[] = {{4, 1.0f, 0.8f, 0.0f}, {5, 1.0f, 0.0f, 0.8f}, {0, 0.25f, 0.8f, 0.6f},
-                          {15, 0.25f, 0.6f, 0.8f}, {6, 0.0f, 0.8f, 0.8f}};
+    const Case cases[] = {{4, 1.0f, 0.8f, 0.0f},
+                          {5, 1.0f, 0.0f, 0.8f},
+                          {0, 0.25f, 0.8f, 0.6f},
+                          {15, 0.25f, 0.6f, 0.8f},
+                          {6, 0.0f, 0.8f, 0.8f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         EngineParams p = gateOn();
@@ -235,10 +244,9 @@ TEST(TranceGateTargets, SweepModulationGoesOnlyToTheTargetedSection) {
     };
     const float depth = 0.6f;
     const Case cases[] = {
-        {1, 1.0f, depth, 0.0f},     // all steps at 1: the phaser is shifted by +0.3 x depth
-        {2, 1.0f, 0.0f, depth},
-        {2, 0.0f, 0.0f, -0.12f},    // gain 1 - depth = 0.4 -> 2 (0.4 - 0.5) depth
-        {0, 1.0f, 0.0f, 0.0f},      // "AMP" modulates nothing
+        {1, 1.0f, depth, 0.0f}, // all steps at 1: the phaser is shifted by +0.3 x depth
+        {2, 1.0f, 0.0f, depth}, {2, 0.0f, 0.0f, -0.12f}, // gain 1 - depth = 0.4 -> 2 (0.4 - 0.5) depth
+        {0, 1.0f, 0.0f, 0.0f},                           // "AMP" modulates nothing
         {3, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -311,7 +319,8 @@ TEST(TranceGate, ResetClearsPhaseAndGainsButKeepsTheStep) {
 }
 
 TEST(TranceGate, BadRatesHoldTheClockInsteadOfBreakingIt) {
-    for (float rate : {std::numeric_limits<float>::quiet_NaN(), -5.0f, std::numeric_limits<float>::infinity()}) {
+    for (float rate :
+         {std::numeric_limits<float>::quiet_NaN(), -5.0f, std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(rate);
         EngineParams p = gateOn();
         p.Gt_Rate = rate;
