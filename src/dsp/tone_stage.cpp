@@ -28,6 +28,8 @@ constexpr float kOnThreshold = 0.005f;
 constexpr float kColorDeadBand = 0.02f;
 constexpr float kHaasWidth = 1.02f;
 constexpr float kHaasMaxDelay = 510.0f;
+constexpr int kHaasMask = kHaasLength - 1;
+static_assert((kHaasLength & kHaasMask) == 0, "the Haas ring is indexed by mask");
 constexpr float kPrismChainAHz[3] = {120.0f, 680.0f, 3200.0f};
 constexpr float kPrismChainBHz[3] = {340.0f, 1650.0f, 7400.0f};
 
@@ -119,7 +121,7 @@ MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
 
     if (p.Width > kHaasWidth) {
         haasRing[haasIndex] = side;
-        haasIndex = (haasIndex + 1) % kHaasLength;
+        haasIndex = (haasIndex + 1) & kHaasMask;
         // The read position is taken from the index after it has moved on.
         float d = ((p.Width - 1.0f) * 0.00045f + 0.00035f) * fs;
         if (!std::isfinite(d)) d = 0.0f;
@@ -129,9 +131,9 @@ MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
         if (r >= static_cast<float>(kHaasLength)) r -= static_cast<float>(kHaasLength);
         int i = static_cast<int>(r);
         const float w = clampf(r - static_cast<float>(i), 0.0f, 1.0f);
-        i &= kHaasLength - 1;
+        i &= kHaasMask;
         const float x0 = haasRing[i];
-        const float delayed = x0 + w * (haasRing[(i + 1) & (kHaasLength - 1)] - x0);
+        const float delayed = x0 + w * (haasRing[(i + 1) & kHaasMask] - x0);
         const float k = 0.35f * (p.Width - 1.0f);
         side = k * delayed + (1.0f - k) * side;
     }

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
+#include <limits>
 
 namespace zephyl {
 
@@ -17,6 +17,7 @@ constexpr int kGateSteps = 16;
 // Steps per beat of gate division 0..8 ("1/64" .. "1/2"); 4 outside that range.
 double gateStepsPerBeat(int index);
 
+// Audio thread only; every function is real-time safe (no allocation, no lock, no I/O).
 struct TranceGate {
     double phase = 0.0;     // gatePhase, position inside the step 0..1
     int step = 0;           // gateStep 0..15
@@ -41,7 +42,7 @@ struct TranceGate {
     // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the
     // exponential is evaluated again only when one of them changes; the value is the same.
     float smoothingCoefficient(float smoothing, float fs);
-    float cachedSmoothing = std::nanf("");
+    float cachedSmoothing = std::numeric_limits<float>::quiet_NaN();
     float cachedRate = 0.0f;
     float cachedCoefficient = 0.0f;
 };
