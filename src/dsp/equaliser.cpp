@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace zephyl {
@@ -47,21 +49,16 @@ void storeIfNumber(std::atomic<float>& field, float v, float lo, float hi) {
 
 constexpr EqCoefficients kPassThrough{1.0, 0.0, 0.0, 0.0, 0.0, kEqPassThrough};
 
-// One transposed direct form II step with the flush and the non-finite recovery.
-inline double tick(const EqBandFilter& f, double x, double& s1, double& s2) {
-    const double y = f.b0 * x + s1;
-    double n1 = f.b1 * x - f.a1 * y + s2;
-    double n2 = f.b2 * x - f.a2 * y;
-    if (std::fabs(n1) < kFlush) n1 = 0.0;
-    if (std::fabs(n2) < kFlush) n2 = 0.0;
-    if (!(std::isfinite(y) & std::isfinite(n1) & std::isfinite(n2))) {
-        s1 = s2 = 0.0;
-        return 0.0;
-    }
-    s1 = n1;
-    s2 = n2;
-    return y;
+// Both channels of a band as one two-lane vector (GCC/Clang vector extension).
+using Lanes = double __attribute__((vector_size(16)));
+using Bits = long long __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+inline void storeLanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 } // namespace
 
 EqCoefficients guardEqCoefficients(EqCoefficients c) {
@@ -268,22 +265,53 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
         band.shownCoefficients[3].store(c.a1, kRelaxed);
         band.shownCoefficients[4].store(c.a2, kRelaxed);
 
-        activeBands[static_cast<size_t>(activeCount++)] = k;
+        ActiveBand& a = active[static_cast<size_t>(activeCount++)];
+        a.b0[0] = a.b0[1] = c.b0;
+        a.b1[0] = a.b1[1] = c.b1;
+        a.b2[0] = a.b2[1] = c.b2;
+        a.a1[0] = a.a1[1] = c.a1;
+        a.a2[0] = a.a2[1] = c.a2;
+        a.states = &filter.s1L;
     }
 }
 
 void Equaliser::process(StereoPair& io) {
-    if (activeCount == 0) return;
+    static_assert(offsetof(EqBandFilter, s1R) == offsetof(EqBandFilter, s1L) + sizeof(double) &&
+                  offsetof(EqBandFilter, s2L) == offsetof(EqBandFilter, s1L) + 2 * sizeof(double) &&
+                  offsetof(EqBandFilter, s2R) == offsetof(EqBandFilter, s1L) + 3 * sizeof(double));
+    const int count = activeCount;
+    if (count == 0) return;
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     // A band's output is always finite, so only the chain's input needs the non-finite check.
-    double l = std::isfinite(io.l) ? io.l : 0.0;
-    double r = std::isfinite(io.r) ? io.r : 0.0;
-    for (int i = 0; i < activeCount; ++i) {
-        EqBandFilter& f = filters[static_cast<size_t>(activeBands[static_cast<size_t>(i)])];
-        l = tick(f, l, f.s1L, f.s2L);
-        r = tick(f, r, f.s1R, f.s2R);
+    Lanes x = {std::isfinite(io.l) ? io.l : 0.0, std::isfinite(io.r) ? io.r : 0.0};
+    const ActiveBand* a = active.data();
+    for (int i = 0; i < count; ++i, ++a) {
+        double* const states = a->states;
+        const Lanes s1 = loadLanes(states), s2 = loadLanes(states + 2);
+        // Transposed direct form II.
+        Lanes y = loadLanes(a->b0) * x + s1;
+        Lanes n1 = loadLanes(a->b1) * x - loadLanes(a->a1) * y + s2;
+        Lanes n2 = loadLanes(a->b2) * x - loadLanes(a->a2) * y;
+        // The sum times 0 is NaN when any of them is infinite or NaN (or beyond 1e308, which
+        // no stable band reaches from audio): that lane outputs 0 and restarts. The branch is
+        // almost never taken, so the check stays off the band-to-band dependency chain.
+        const Lanes probe = (y + n1 + n2) * zero;
+        if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+            const auto bad = probe != probe;
+            y = bad ? zero : y;
+            n1 = bad ? zero : n1;
+            n2 = bad ? zero : n2;
+        }
+        n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+        n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+        storeLanes(states, n1);
+        storeLanes(states + 2, n2);
+        x = y;
     }
-    io.l = static_cast<float>(l);
-    io.r = static_cast<float>(r);
+    io.l = static_cast<float>(x[0]);
+    io.r = static_cast<float>(x[1]);
 }
 
 } // namespace zephyl

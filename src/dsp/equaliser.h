@@ -40,7 +40,9 @@ struct EqBand {
 struct EqBandFilter {
     int typeUsed = kBell;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double s1L = 0.0, s2L = 0.0, s1R = 0.0, s2R = 0.0;
+    // States in channel pairs (s1 left/right, then s2 left/right): the sample loop runs both
+    // channels of a band in one vector step.
+    double s1L = 0.0, s1R = 0.0, s2L = 0.0, s2R = 0.0;
     int status = 0; // 0 designed as asked, 1 feedback slightly clamped, 2 replaced by pass-through
 };
 
@@ -99,8 +101,13 @@ struct Equaliser {
     void process(StereoPair& io);
 
 private:
-    // Bands processed this block (enabled and below the count), in band order.
-    std::array<int, kMaxEqBands> activeBands{};
+    // A band processed this block (enabled and below the count): its coefficients copied once
+    // per block, each duplicated for the left/right lanes, and where its states live.
+    struct ActiveBand {
+        double b0[2], b1[2], b2[2], a1[2], a2[2];
+        double* states; // &filters[k].s1L: s1L, s1R, s2L, s2R
+    };
+    std::array<ActiveBand, kMaxEqBands> active{};
     int activeCount = 0;
 };
 

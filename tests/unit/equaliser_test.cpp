@@ -98,6 +98,8 @@ struct ResponseCase {
     float q;
 };
 
+void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
 class BandResponse : public ::testing::TestWithParam<ResponseCase> {};
 
 TEST_P(BandResponse, MagnitudeAtCentreAndADecadeEitherSideMatchesTheCookbook) {
