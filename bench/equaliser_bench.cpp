@@ -41,7 +41,8 @@ void configureAllBands(zephyl::Equaliser& eq, int count) {
 
 std::vector<float> tone(float step, float amp) {
     std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i) v[static_cast<size_t>(i)] = amp * std::sin(step * static_cast<float>(i));
+    for (int i = 0; i < kFrames; ++i)
+        v[static_cast<size_t>(i)] = amp * std::sin(step * static_cast<float>(i));
     return v;
 }
 
@@ -115,7 +116,8 @@ void BM_EngineHeaviestWith24LfoBands(benchmark::State& state) {
     const std::vector<float> inL = tone(0.05f, 0.3f), inR = tone(0.031f, 0.3f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
-        engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f, -1.0);
+        engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f,
+                                   -1.0);
         benchmark::DoNotOptimize(outL.data());
     }
     reportRealtime(state);

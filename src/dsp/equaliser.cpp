@@ -31,7 +31,7 @@ constexpr double kFeedbackLimit = 0.999999999;
 constexpr double kTriangleMargin = 0.9999999999;
 constexpr double kGuardTolerance = 1e-8;
 
-constexpr double kDivisionBeats[16] = {0.0625, 0.125, 0.25, 0.375, 0.5, 0.75, 1.0, 1.5,
+constexpr double kDivisionBeats[16] = {0.0625, 0.125, 0.25, 0.375, 0.5, 0.75, 1.0,  1.5,
                                        2.0,    3.0,   4.0,  6.0,   8.0, 12.0, 16.0, 32.0};
 
 EqBand* bandAt(std::array<EqBand, kMaxEqBands>& bands, int index) {
@@ -39,8 +39,12 @@ EqBand* bandAt(std::array<EqBand, kMaxEqBands>& bands, int index) {
 }
 
 // Clamp that never lets a NaN through: the caller has already rejected it.
-float limited(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int limited(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float limited(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+int limited(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void storeIfNumber(std::atomic<float>& field, float v, float lo, float hi) {
     if (std::isnan(v)) return;
@@ -58,7 +62,9 @@ inline Lanes loadLanes(const double* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void storeLanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+inline void storeLanes(double* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
 } // namespace
 
 EqCoefficients guardEqCoefficients(EqCoefficients c) {
@@ -144,23 +150,31 @@ EqCoefficients designEqBand(int type, double freqHz, double gainDb, double q, do
     return guardEqCoefficients({b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0, kEqDesigned});
 }
 
-double eqDivisionBeatsPerCycle(int index) { return kDivisionBeats[limited(index, 0, 15)]; }
+double eqDivisionBeatsPerCycle(int index) {
+    return kDivisionBeats[limited(index, 0, 15)];
+}
 
 double eqLfoWave(int wave, double phase01) {
     const double q = phase01;
     switch (wave) {
-    case 0: return std::sin(2.0 * std::numbers::pi * q);
-    case 1: return q < 0.5 ? 4.0 * q - 1.0 : 3.0 - 4.0 * q;
-    case 2: return 2.0 * q - 1.0;
-    case 3: return 1.0 - 2.0 * q;
-    case 4: return q < 0.5 ? 1.0 : -1.0;
+    case 0:
+        return std::sin(2.0 * std::numbers::pi * q);
+    case 1:
+        return q < 0.5 ? 4.0 * q - 1.0 : 3.0 - 4.0 * q;
+    case 2:
+        return 2.0 * q - 1.0;
+    case 3:
+        return 1.0 - 2.0 * q;
+    case 4:
+        return q < 0.5 ? 1.0 : -1.0;
     case 5: {
         // A new hashed value for every thousandth of a cycle.
         const double n = std::floor(1000.0 * q);
         const double v = 43758.547 * std::sin(12.9898 * n + 78.233);
         return 2.0 * (v - std::floor(v)) - 1.0;
     }
-    default: return 0.0;
+    default:
+        return 0.0;
     }
 }
 
@@ -217,7 +231,8 @@ void Equaliser::setEqDefaults() {
 }
 
 void Equaliser::reset() {
-    for (EqBandFilter& f : filters) f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
+    for (EqBandFilter& f : filters)
+        f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
 }
 
 void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {

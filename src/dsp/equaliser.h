@@ -21,16 +21,16 @@ enum EqBandType : int { kBell = 0, kLowShelf = 1, kHighShelf = 2, kHighPass = 3,
 struct EqBand {
     std::atomic<bool> enabled{true};
     std::atomic<int> type{kBell};
-    std::atomic<float> freq{1000.0f};  // Hz 20..20000
-    std::atomic<float> gain{0.0f};     // dB -24..24
-    std::atomic<float> q{1.0f};        // 0.1..18
+    std::atomic<float> freq{1000.0f}; // Hz 20..20000
+    std::atomic<float> gain{0.0f};    // dB -24..24
+    std::atomic<float> q{1.0f};       // 0.1..18
     std::atomic<bool> lfoOn{false};
     std::atomic<bool> lfoSync{true};
-    std::atomic<int> lfoDiv{6};        // 0..15
-    std::atomic<float> lfoRate{1.0f};  // Hz 0.01..20
-    std::atomic<float> lfoDepth{0.5f}; // 0..1
-    std::atomic<int> lfoWave{0};       // 0..5
-    std::atomic<double> lfoPhase{0.0}; // 0..1, advanced by the audio thread
+    std::atomic<int> lfoDiv{6};          // 0..15
+    std::atomic<float> lfoRate{1.0f};    // Hz 0.01..20
+    std::atomic<float> lfoDepth{0.5f};   // 0..1
+    std::atomic<int> lfoWave{0};         // 0..5
+    std::atomic<double> lfoPhase{0.0};   // 0..1, advanced by the audio thread
     std::atomic<float> modFreq{1000.0f}; // the frequency last designed (telemetry)
     // The designed biquad b0, b1, b2, a1, a2 (telemetry for the response curve).
     std::array<std::atomic<double>, 5> shownCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};

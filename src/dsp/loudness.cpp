@@ -9,6 +9,7 @@
 #include "dsp/loudness.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace zephyl {
@@ -37,6 +38,46 @@ constexpr float kMaxGain = 3.9810717f;    // +12 dB
 void keepFinite(float& meanSquare) {
     if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
 }
+
+// Both channels of one filter as a two-lane vector (GCC/Clang vector extension); the per-channel
+// arithmetic is exactly that of KWeightingBiquad::process.
+using Lanes = double __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(8)));
+using Bits = long long __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeLanes(double* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    Lanes x = __builtin_convertvector(in, Lanes);
+    const Lanes xProbe = x * zero;
+    x = xProbe != xProbe ? zero : x; // a non-finite input counts as 0
+    const Lanes y0 = {f.b0, f.b0}, y1 = {f.b1, f.b1}, y2 = {f.b2, f.b2}, p1 = {f.a1, f.a1}, p2 = {f.a2, f.a2};
+    Lanes y = y0 * x + loadLanes(f.s1);
+    Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
+    Lanes n2 = y2 * x - p2 * y;
+    const Lanes probe = y * zero + n1 * zero + n2 * zero;
+    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+        const auto bad = probe != probe;
+        y = bad ? zero : y;
+        n1 = bad ? zero : n1;
+        n2 = bad ? zero : n2;
+    }
+    n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    storeLanes(f.s1, n1);
+    storeLanes(f.s2, n2);
+    return __builtin_convertvector(y, FloatLanes);
+}
 } // namespace
 
 float KWeightingBiquad::process(float x, int channel) {
@@ -57,7 +98,9 @@ float KWeightingBiquad::process(float x, int channel) {
     return static_cast<float>(y);
 }
 
-void KWeightingBiquad::reset() { s1[0] = s1[1] = s2[0] = s2[1] = 0.0; }
+void KWeightingBiquad::reset() {
+    s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
+}
 
 void designKWeighting(double fs, KWeightingBiquad& shelf, KWeightingBiquad& highPass) {
     {
@@ -104,14 +147,12 @@ void LoudnessMatcher::reset() {
 }
 
 void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
-    const float kL = refHighPass.process(refShelf.process(refL, 0), 0);
-    const float kR = refHighPass.process(refShelf.process(refR, 1), 1);
-    msRef += cM * ((kL * kL + kR * kR) / 2.0f - msRef);
+    const FloatLanes k = processPair(refHighPass, processPair(refShelf, FloatLanes{refL, refR}));
+    msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
     keepFinite(msRef);
 
-    const float oL = outHighPass.process(outShelf.process(l, 0), 0);
-    const float oR = outHighPass.process(outShelf.process(r, 1), 1);
-    msOut += cM * ((oL * oL + oR * oR) / 2.0f - msOut);
+    const FloatLanes o = processPair(outHighPass, processPair(outShelf, FloatLanes{l, r}));
+    msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
     keepFinite(msOut);
 
     const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using namespace zephyl;
@@ -30,12 +31,24 @@ double prototypeMagnitude(int type, double f, double f0, double gainDb, double q
     const double rA = std::sqrt(A);
     C h;
     switch (type) {
-    case kLowShelf: h = A * (s * s + (rA / q) * s + A) / (A * s * s + (rA / q) * s + 1.0); break;
-    case kHighShelf: h = A * (A * s * s + (rA / q) * s + 1.0) / (s * s + (rA / q) * s + A); break;
-    case kHighPass: h = s * s / (s * s + s / q + 1.0); break;
-    case kLowPass: h = 1.0 / (s * s + s / q + 1.0); break;
-    case kNotch: h = (s * s + 1.0) / (s * s + s / q + 1.0); break;
-    default: h = (s * s + s * (A / q) + 1.0) / (s * s + s / (A * q) + 1.0); break;
+    case kLowShelf:
+        h = A * (s * s + (rA / q) * s + A) / (A * s * s + (rA / q) * s + 1.0);
+        break;
+    case kHighShelf:
+        h = A * (A * s * s + (rA / q) * s + 1.0) / (s * s + (rA / q) * s + A);
+        break;
+    case kHighPass:
+        h = s * s / (s * s + s / q + 1.0);
+        break;
+    case kLowPass:
+        h = 1.0 / (s * s + s / q + 1.0);
+        break;
+    case kNotch:
+        h = (s * s + 1.0) / (s * s + s / q + 1.0);
+        break;
+    default:
+        h = (s * s + s * (A / q) + 1.0) / (s * s + s / (A * q) + 1.0);
+        break;
     }
     return std::abs(h);
 }
@@ -98,7 +111,9 @@ struct ResponseCase {
     float q;
 };
 
-void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResponseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BandResponse : public ::testing::TestWithParam<ResponseCase> {};
 
@@ -157,13 +172,14 @@ TEST(BandDesign, BellAtZeroGainIsAnExactIdentity) {
 
 TEST(BandDesign, FrequencyAndQAreLimitedBeforeTheDesign) {
     // f at most 0.48 fs, then at least 10 Hz; Q at most 24, then at least 0.1.
-    expectSameCoefficients(designEqBand(kBell, 30000.0, 6.0, 1.0, kFs), designEqBand(kBell, 23040.0, 6.0, 1.0, kFs),
+    expectSameCoefficients(designEqBand(kBell, 30000.0, 6.0, 1.0, kFs),
+                           designEqBand(kBell, 23040.0, 6.0, 1.0, kFs), 0.0);
+    expectSameCoefficients(designEqBand(kBell, 1.0, 6.0, 1.0, kFs), designEqBand(kBell, 10.0, 6.0, 1.0, kFs),
                            0.0);
-    expectSameCoefficients(designEqBand(kBell, 1.0, 6.0, 1.0, kFs), designEqBand(kBell, 10.0, 6.0, 1.0, kFs), 0.0);
     expectSameCoefficients(designEqBand(kBell, 1000.0, 6.0, 100.0, kFs),
                            designEqBand(kBell, 1000.0, 6.0, 24.0, kFs), 0.0);
-    expectSameCoefficients(designEqBand(kBell, 1000.0, 6.0, 0.0, kFs), designEqBand(kBell, 1000.0, 6.0, 0.1, kFs),
-                           0.0);
+    expectSameCoefficients(designEqBand(kBell, 1000.0, 6.0, 0.0, kFs),
+                           designEqBand(kBell, 1000.0, 6.0, 0.1, kFs), 0.0);
 }
 
 // ---- Stability guard ------------------------------------------------------------------------
@@ -255,9 +271,13 @@ TEST(BandLfo, WavesSwingTheFrequencyInOctaves) {
         return 2.0 * (v - std::floor(v)) - 1.0;
     };
     const WaveCase cases[] = {
-        {0, 0.25, 1.0},  {0, 0.125, std::sqrt(0.5)}, {0, 0.75, -1.0}, {1, 0.0, -1.0},  {1, 0.25, 0.0},
-        {1, 0.5, 1.0},   {1, 0.875, -0.5},           {2, 0.25, -0.5}, {2, 0.75, 0.5},  {3, 0.25, 0.5},
-        {4, 0.25, 1.0},  {4, 0.5, -1.0},             {5, 0.25, hash(250.0)},             {5, 0.5, hash(500.0)},
+        {0, 0.25, 1.0},         {0, 0.125, std::sqrt(0.5)},
+        {0, 0.75, -1.0},        {1, 0.0, -1.0},
+        {1, 0.25, 0.0},         {1, 0.5, 1.0},
+        {1, 0.875, -0.5},       {2, 0.25, -0.5},
+        {2, 0.75, 0.5},         {3, 0.25, 0.5},
+        {4, 0.25, 1.0},         {4, 0.5, -1.0},
+        {5, 0.25, hash(250.0)}, {5, 0.5, hash(500.0)},
     };
     for (const WaveCase& c : cases) {
         // Depth 0.4 makes one unit of the wave one octave.
@@ -287,7 +307,7 @@ TEST(BandLfo, FullDepthSwingsTwoAndAHalfOctavesAndTheDesignFollows) {
     expectSameCoefficients(shown(eq->bands[0]), designEqBand(kBell, up, 6.0, 1.0, kFs), 1e-12);
     const EqBandFilter& f = eq->filters[0];
     expectSameCoefficients({f.b0, f.b1, f.b2, f.a1, f.a2, 0}, shown(eq->bands[0]), 0.0); // what runs is shown
-    eq->prepareBlock(24000, kFs, 120.0f); // phase 0.75
+    eq->prepareBlock(24000, kFs, 120.0f);                                                // phase 0.75
     const double down = 1000.0 / std::pow(2.0, 2.5);
     EXPECT_NEAR(eq->bands[0].modFreq.load(), down, 1e-4);
     expectSameCoefficients(shown(eq->bands[0]), designEqBand(kBell, down, 6.0, 1.0, kFs), 1e-12);
@@ -300,8 +320,8 @@ TEST(BandLfo, SwingIsHeldBetween20HzAndJustBelowNyquist) {
         double expected;
     };
     const Case cases[] = {
-        {100.0f, 48000.0f, 0.75, 20.0},       // 100 Hz / 5.66 would be 17.7 Hz
-        {15000.0f, 48000.0f, 0.25, 23040.0},  // 84.9 kHz held at 0.48 fs
+        {100.0f, 48000.0f, 0.75, 20.0},      // 100 Hz / 5.66 would be 17.7 Hz
+        {15000.0f, 48000.0f, 0.25, 23040.0}, // 84.9 kHz held at 0.48 fs
         {15000.0f, 44100.0f, 0.25, 21168.0},
     };
     for (const Case& c : cases) {
@@ -325,7 +345,10 @@ TEST(BandLfo, SyncedRateFollowsTempoAndDivision) {
         int division;
         double rateHz;
     };
-    const Case cases[] = {{120.0f, 10, 0.5}, {120.0f, 6, 2.0}, {90.0f, 0, 24.0}, {120.0f, 15, 1.0 / 16.0},
+    const Case cases[] = {{120.0f, 10, 0.5},
+                          {120.0f, 6, 2.0},
+                          {90.0f, 0, 24.0},
+                          {120.0f, 15, 1.0 / 16.0},
                           {150.0f, 3, 6.6666666666666667}};
     for (const Case& c : cases) {
         auto eq = lfoBand(1000.0f, 0.5f, 0, 0.0);
@@ -333,7 +356,8 @@ TEST(BandLfo, SyncedRateFollowsTempoAndDivision) {
         eq->bands[0].lfoRate.store(7.0f); // ignored while synced
         eq->bands[0].lfoDiv.store(c.division);
         eq->prepareBlock(480, kFs, c.bpm); // 10 ms
-        EXPECT_NEAR(eq->bands[0].lfoPhase.load(), std::fmod(c.rateHz * 0.01, 1.0), 1e-12) << c.bpm << " " << c.division;
+        EXPECT_NEAR(eq->bands[0].lfoPhase.load(), std::fmod(c.rateHz * 0.01, 1.0), 1e-12)
+            << c.bpm << " " << c.division;
     }
 }
 
@@ -478,15 +502,20 @@ TEST(EqualiserInEngine, SwitchedOffTheLfosStillMoveButTheAudioIsNotEqualised) {
     bool differs = false;
     for (int block = 0; block < 8; ++block) {
         for (int i = 0; i < kFrames; ++i)
-            in[static_cast<size_t>(i)] = 0.2f * std::sin(2.0f * 3.14159265f * 1000.0f * (block * kFrames + i) / kFs);
-        off->processEngineBlock(in.data(), in.data(), outOff.data(), outOffR.data(), kFrames, true, 120.0f, -1.0);
-        bypassed->processEngineBlock(in.data(), in.data(), outRef.data(), outRefR.data(), kFrames, true, 120.0f, -1.0);
-        on->processEngineBlock(in.data(), in.data(), outOn.data(), outOnR.data(), kFrames, true, 120.0f, -1.0);
+            in[static_cast<size_t>(i)] =
+                0.2f * std::sin(2.0f * 3.14159265f * 1000.0f * (block * kFrames + i) / kFs);
+        off->processEngineBlock(in.data(), in.data(), outOff.data(), outOffR.data(), kFrames, true, 120.0f,
+                                -1.0);
+        bypassed->processEngineBlock(in.data(), in.data(), outRef.data(), outRefR.data(), kFrames, true,
+                                     120.0f, -1.0);
+        on->processEngineBlock(in.data(), in.data(), outOn.data(), outOnR.data(), kFrames, true, 120.0f,
+                               -1.0);
         EXPECT_EQ(outOff, outRef) << "block " << block;
         EXPECT_EQ(outOffR, outRefR) << "block " << block;
         differs = differs || outOn != outRef;
 
-        EXPECT_NEAR(off->eq.bands[0].lfoPhase.load(), std::fmod((block + 1) * kFrames * 2.0 / kFs, 1.0), 1e-12);
+        EXPECT_NEAR(off->eq.bands[0].lfoPhase.load(), std::fmod((block + 1) * kFrames * 2.0 / kFs, 1.0),
+                    1e-12);
         const float mf = off->eq.bands[0].modFreq.load();
         EXPECT_GT(mf, lastModFreq) << "the saw keeps rising in the first cycle";
         lastModFreq = mf;
@@ -522,7 +551,9 @@ TEST(EqDefaults, LayoutOfTheFourBandsAndNothingElseTouched) {
         int type;
         float freq, q;
     };
-    const Expected layout[4] = {{kLowShelf, 120.0f, 0.707f}, {kNotch, 950.0f, 3.5f}, {kBell, 3200.0f, 1.2f},
+    const Expected layout[4] = {{kLowShelf, 120.0f, 0.707f},
+                                {kNotch, 950.0f, 3.5f},
+                                {kBell, 3200.0f, 1.2f},
                                 {kHighShelf, 8500.0f, 0.707f}};
     for (int k = 0; k < 4; ++k) {
         const EqBand& b = eq->bands[static_cast<size_t>(k)];
@@ -576,31 +607,51 @@ TEST(EqSetters, ValuesAreClampedAndNaNIsIgnored) {
         float value, expected;
     };
     const Case cases[] = {
-        {Gain, 6.5f, 6.5f},       {Gain, 30.0f, 24.0f},      {Gain, -100.0f, -24.0f},   {Gain, kInf, 24.0f},
-        {Gain, kNaNf, 1.5f},      {Freq, 440.0f, 440.0f},    {Freq, 5.0f, 20.0f},       {Freq, 96000.0f, 20000.0f},
-        {Freq, -kInf, 20.0f},     {Freq, kNaNf, 1.5f},       {Q, 0.0f, 0.1f},           {Q, 30.0f, 18.0f},
-        {Q, 2.0f, 2.0f},          {Q, kNaNf, 1.5f},          {Rate, 0.0f, 0.01f},       {Rate, 25.0f, 20.0f},
-        {Rate, 3.0f, 3.0f},       {Rate, kNaNf, 1.5f},       {Depth, -0.5f, 0.0f},      {Depth, 1.5f, 1.0f},
-        {Depth, 0.25f, 0.25f},    {Depth, kNaNf, 1.5f},
+        {Gain, 6.5f, 6.5f},    {Gain, 30.0f, 24.0f},   {Gain, -100.0f, -24.0f}, {Gain, kInf, 24.0f},
+        {Gain, kNaNf, 1.5f},   {Freq, 440.0f, 440.0f}, {Freq, 5.0f, 20.0f},     {Freq, 96000.0f, 20000.0f},
+        {Freq, -kInf, 20.0f},  {Freq, kNaNf, 1.5f},    {Q, 0.0f, 0.1f},         {Q, 30.0f, 18.0f},
+        {Q, 2.0f, 2.0f},       {Q, kNaNf, 1.5f},       {Rate, 0.0f, 0.01f},     {Rate, 25.0f, 20.0f},
+        {Rate, 3.0f, 3.0f},    {Rate, kNaNf, 1.5f},    {Depth, -0.5f, 0.0f},    {Depth, 1.5f, 1.0f},
+        {Depth, 0.25f, 0.25f}, {Depth, kNaNf, 1.5f},
     };
     for (const Case& c : cases) {
         auto eq = std::make_unique<Equaliser>();
         EqBand& b = eq->bands[7];
         std::atomic<float>* field = nullptr;
         switch (c.field) {
-        case Gain: field = &b.gain; break;
-        case Freq: field = &b.freq; break;
-        case Q: field = &b.q; break;
-        case Rate: field = &b.lfoRate; break;
-        case Depth: field = &b.lfoDepth; break;
+        case Gain:
+            field = &b.gain;
+            break;
+        case Freq:
+            field = &b.freq;
+            break;
+        case Q:
+            field = &b.q;
+            break;
+        case Rate:
+            field = &b.lfoRate;
+            break;
+        case Depth:
+            field = &b.lfoDepth;
+            break;
         }
         field->store(1.5f); // the previous value a NaN must leave alone
         switch (c.field) {
-        case Gain: eq->setBandGain(7, c.value); break;
-        case Freq: eq->setBandFreq(7, c.value); break;
-        case Q: eq->setBandQ(7, c.value); break;
-        case Rate: eq->setBandLfoRate(7, c.value); break;
-        case Depth: eq->setBandLfoDepth(7, c.value); break;
+        case Gain:
+            eq->setBandGain(7, c.value);
+            break;
+        case Freq:
+            eq->setBandFreq(7, c.value);
+            break;
+        case Q:
+            eq->setBandQ(7, c.value);
+            break;
+        case Rate:
+            eq->setBandLfoRate(7, c.value);
+            break;
+        case Depth:
+            eq->setBandLfoDepth(7, c.value);
+            break;
         }
         EXPECT_EQ(field->load(), c.expected) << "field " << c.field << " value " << c.value;
     }
@@ -633,4 +684,39 @@ TEST(EqSetters, ChoicesAreClampedAndBadBandIndexesIgnored) {
     }
     EXPECT_EQ(eq.bands[0].lfoDiv.load(), 6);
     EXPECT_EQ(eq.bands[23].lfoWave.load(), 0);
+}
+
+// ---- Threads --------------------------------------------------------------------------------
+
+TEST(EqThreads, EditsWhileTheAudioThreadDesignsStayFinite) {
+    auto eq = std::make_unique<Equaliser>();
+    eq->bandCount.store(kMaxEqBands);
+    for (EqBand& b : eq->bands)
+        b.lfoOn.store(true);
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            const int band = n % kMaxEqBands;
+            eq->setBandFreq(band, static_cast<float>(20 + (n * 37) % 19980));
+            eq->setBandGain(band, static_cast<float>(n % 49 - 24));
+            eq->setBandQ(band, 0.1f + static_cast<float>(n % 180) * 0.1f);
+            eq->setBandLfoWave(band, n % 6);
+            eq->bands[static_cast<size_t>(band)].type.store(n % 7);
+            eq->bands[static_cast<size_t>(band)].lfoSync.store(n % 2 == 0);
+            eq->bandCount.store(n % (kMaxEqBands + 1));
+        }
+    });
+    bool finite = true;
+    for (int block = 0; block < 400; ++block) {
+        eq->prepareBlock(64, kFs, 128.0f);
+        for (int j = 0; j < 64; ++j) {
+            StereoPair io{0.5f * std::sin(0.01f * j), 0.25f};
+            eq->process(io);
+            finite = finite && std::isfinite(io.l) && std::isfinite(io.r);
+        }
+        (void)eq->bands[0].shownCoefficients[0].load(); // what the editor reads
+    }
+    stop.store(true);
+    editor.join();
+    EXPECT_TRUE(finite);
 }

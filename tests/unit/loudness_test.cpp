@@ -72,10 +72,10 @@ TEST(KWeighting, ProcessRunsTheBiquadPerChannel) {
     f.b0 = 0.5;
     f.b1 = 0.25;
     f.a1 = -0.5;
-    EXPECT_FLOAT_EQ(f.process(1.0f, 0), 0.5f);  // y = b0 x
-    EXPECT_FLOAT_EQ(f.process(0.0f, 0), 0.5f);  // s1 = b1 x - a1 y = 0.25 + 0.25
-    EXPECT_FLOAT_EQ(f.process(0.0f, 1), 0.0f);  // the right channel has its own state
-    EXPECT_FLOAT_EQ(f.process(kNaN, 1), 0.0f);  // a NaN input counts as silence
+    EXPECT_FLOAT_EQ(f.process(1.0f, 0), 0.5f); // y = b0 x
+    EXPECT_FLOAT_EQ(f.process(0.0f, 0), 0.5f); // s1 = b1 x - a1 y = 0.25 + 0.25
+    EXPECT_FLOAT_EQ(f.process(0.0f, 1), 0.0f); // the right channel has its own state
+    EXPECT_FLOAT_EQ(f.process(kNaN, 1), 0.0f); // a NaN input counts as silence
     f.reset();
     EXPECT_EQ(f.s1[0], 0.0);
     EXPECT_EQ(f.s2[0], 0.0);
@@ -83,8 +83,8 @@ TEST(KWeighting, ProcessRunsTheBiquadPerChannel) {
 
 TEST(LoudnessPrepare, RateIsLimitedAndEverythingStartsNeutral) {
     const std::pair<double, double> rates[] = {
-        {1000000.0, 384000.0}, {384000.0, 384000.0}, {96000.0, 96000.0}, {1000.0, 8000.0}, {-5.0, 8000.0},
-        {std::numeric_limits<double>::quiet_NaN(), 8000.0}};
+        {1000000.0, 384000.0}, {384000.0, 384000.0}, {96000.0, 96000.0},
+        {1000.0, 8000.0},      {-5.0, 8000.0},       {std::numeric_limits<double>::quiet_NaN(), 8000.0}};
     for (auto [asked, used] : rates) {
         LoudnessMatcher m, reference;
         m.msRef = m.msOut = 0.5f;
@@ -93,8 +93,10 @@ TEST(LoudnessPrepare, RateIsLimitedAndEverythingStartsNeutral) {
         m.prepareLoudness(asked);
         reference.prepareLoudness(used);
         EXPECT_EQ(m.fs, used) << asked;
-        for (auto [a, b] : {std::pair{&m.refShelf, &reference.refShelf}, {&m.refHighPass, &reference.refHighPass},
-                            {&m.outShelf, &reference.outShelf}, {&m.outHighPass, &reference.outHighPass}}) {
+        for (auto [a, b] : {std::pair{&m.refShelf, &reference.refShelf},
+                            {&m.refHighPass, &reference.refHighPass},
+                            {&m.outShelf, &reference.outShelf},
+                            {&m.outHighPass, &reference.outHighPass}}) {
             EXPECT_EQ(a->b0, b->b0) << asked;
             EXPECT_EQ(a->a1, b->a1) << asked;
             EXPECT_EQ(a->a2, b->a2) << asked;
@@ -142,14 +144,16 @@ TEST(LoudnessMatch, HoldsInTheDeadZoneAndRelaxesToUnityBelowIt) {
     long t = 0;
     // Build up a +10 dB correction at -40 dB, then fade both signals to -60 dB K-weighted RMS.
     run(m, amplitudeForKWeightedLevel(m, -40.0), amplitudeForKWeightedLevel(m, -50.0), 3.0, t);
-    const float held = run(m, amplitudeForKWeightedLevel(m, -60.0), amplitudeForKWeightedLevel(m, -70.0), 4.0, t);
+    const float held =
+        run(m, amplitudeForKWeightedLevel(m, -60.0), amplitudeForKWeightedLevel(m, -70.0), 4.0, t);
     EXPECT_NEAR(held, std::sqrt(10.0f), 0.05f);
     // In the zone the correction holds exactly, whatever the output does.
-    EXPECT_EQ(run(m, amplitudeForKWeightedLevel(m, -60.0), amplitudeForKWeightedLevel(m, -60.0), 3.0, t), held);
+    EXPECT_EQ(run(m, amplitudeForKWeightedLevel(m, -60.0), amplitudeForKWeightedLevel(m, -60.0), 3.0, t),
+              held);
     EXPECT_EQ(run(m, amplitudeForKWeightedLevel(m, -60.0), 0.0f, 1.0, t), held);
     // Below about -66 dB it glides back to unity.
-    EXPECT_NEAR(run(m, amplitudeForKWeightedLevel(m, -75.0), amplitudeForKWeightedLevel(m, -85.0), 4.0, t), 1.0f,
-                1e-3f);
+    EXPECT_NEAR(run(m, amplitudeForKWeightedLevel(m, -75.0), amplitudeForKWeightedLevel(m, -85.0), 4.0, t),
+                1.0f, 1e-3f);
 }
 
 TEST(LoudnessMatch, SilentOutputIsNotCorrected) {
@@ -170,7 +174,8 @@ TEST(LoudnessMatch, NonFiniteValuesDoNotStickInTheMeasurement) {
     EXPECT_EQ(l, 0.5f);
 
     // A NaN and an infinite sample on both sides, then normal signals: the match still converges.
-    for (float bad : {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         float bl = bad, br = bad;
         m.match(bad, bad, bl, br);
         EXPECT_TRUE(std::isfinite(m.msRef));
