@@ -30,8 +30,9 @@ bool appendTo(char* buffer, const char* text) {
 
 std::FILE* openShieldLog() {
     const char* appData = std::getenv("APPDATA");
-    if (!appData || !*appData || std::strlen(appData) >= kPathChars) return nullptr;
-    std::strcpy(gAppData, appData);
+    if (!appData || !*appData) return nullptr;
+    gAppData[0] = '\0';
+    if (!appendTo(gAppData, appData)) return nullptr;
     gFolder[0] = '\0';
     if (!appendTo(gFolder, gAppData) || !appendTo(gFolder, "/OrvaneAudio")) return nullptr;
     mkdir(gFolder, 0755);
