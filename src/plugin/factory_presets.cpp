@@ -50,15 +50,15 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 10: classic BBD flange: dark repeats, slow triangle
     {"BBD Analog Flanger", "Classic Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.25f, 0.7f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.25f, 0.7f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 11: thru-zero sweep across the 2.1 ms dry point, cancelling at the crossing
     {"Thru-Zero Zero Crossing", "Thru-Zero Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.6f, 0.3f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.6f, 0.3f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 12: slow deep jet sweep with heavy feedback
     {"Jet Airliner Takeoff", "Jet Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.9f, 0.88f, 0.0f, 0.05f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.9f, 0.88f, 0.0f, 0.05f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 13: short comb at high feedback: metallic ringing
     {"Metallic Comb Resonator", "Acoustic Comb",
@@ -102,7 +102,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 23: thru-zero flanger into the phaser, stepped random modulation
     {"Cybernetic Wormhole", "Hybrid Sci-Fi",
-     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.25f, 0.0f, 0.25f, 1.0f, 0.4f, 0.2f, 0.2f, 0.6f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.33f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.25f, 0.0f, 0.25f, 1.0f, 0.4f, 0.2f, 0.2f, 0.6f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.33f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 24: fast falling saw sweep, heavy feedback into a comb: laser zaps
     {"Resonant Laser Sweep", "Hybrid FX",
@@ -126,7 +126,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 29: phaser into flanger at 100 % wet: full smear
     {"Phase-Flange Smear 100", "Hybrid FX",
-     {0.2f, 0.45f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 1.0f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 1.0f, 0.58f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 30: sixteenth-note stereo chop over a synced 8-stage phaser and BBD flanger
     {"Trance Gate 16th Chopper", "Rhythmic Mod",
@@ -182,7 +182,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 43: slow endless falling sweep into thru-zero, wide
     {"Event Horizon Descent", "Cinematic Sci-Fi",
-     {1.0f, 0.45f, 0.7f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.2f, 0.4f, 0.4f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
+     {1.0f, 0.45f, 0.7f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.2f, 0.4f, 0.4f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 44: wide ensemble pad widener with prism depth
     {"Nebula Pad Expander", "Ambient Synth",
@@ -198,11 +198,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 47: driven 8-stage into a deep flanger, very wet and wide
     {"Shoegaze Wall of Sound", "Shoegaze / Guitar",
-     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 48: short bright comb ringing above a high 8-stage sweep, wide prism
     {"Crystalline Reflections", "Ambient Spatial",
-     {0.4f, 0.7f, 0.7f, 0.2f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.1f, 0.1f, 0.6f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.56f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
+     {0.4f, 0.7f, 0.7f, 0.2f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.1f, 0.1f, 0.6f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.56f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 49: endless rising sweep into a wide driven ensemble
     {"Supernova Rebirth", "Cinematic Climax",
@@ -346,7 +346,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 84: slow deep thru-zero sweep with feedback: airplane
     {"Thru-Zero Airplane Sweep", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.8f, 0.55f, 0.0f, 0.06f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.8f, 0.55f, 0.0f, 0.06f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 85: fast endless rising sweep, strong feedback, wide
     {"Hyper-Barber Rising Vortex", "Producer Showcase",
@@ -358,7 +358,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 87: envelope flanger that quacks with each note
     {"Funky Auto-Env Clavinet", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.1f, 0.9f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.2f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.1f, 0.9f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.2f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 88: trance gate over a wide ensemble
     {"Trance Gate Ensemble Lift", "Producer Showcase",
@@ -398,7 +398,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 97: short snappy BBD flange for plucks
     {"Analog Snappy BBD Pluck", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.1f, 0.3f, 0.5f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.1f, 0.3f, 0.5f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 98: swirling organ: quick phaser into a quick chorus
     {"House Organ Chorus Swirl", "Producer Showcase",
