@@ -14,15 +14,15 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 1: slow 4-stage sweep over the full range, more feedback
     {"Deep 4-Stage Sweep", "Vintage Phaser",
-     {0.2f, 0.4f, 0.95f, 0.45f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.3f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.4f, 0.95f, 0.45f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.3f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 2: two 4-stage sweeps half a cycle apart, wide and swirling
     {"Dual-Core Stereo Swirl", "Vintage Phaser",
-     {0.2f, 0.45f, 0.7f, 0.35f, 0.0f, 0.2f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.68f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, 0.0f},
+     {0.2f, 0.45f, 0.7f, 0.35f, 0.0f, 0.2f, 0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.68f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 3: shallow 8-stage ladder, warm drive, tilted dark: a six-stage-like matrix
     {"6-Stage Analog Matrix", "Vintage Phaser",
-     {0.4f, 0.5f, 0.5f, 0.3f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.45f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.5f, 0.5f, 0.3f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.45f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 4: slow optical-style sweep through the vowel filter, dual stereo phase
     {"Optical Vowel Dual-Phase", "Vintage Phaser",
@@ -30,7 +30,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 5: 12-stage ladder at near-maximum feedback: screaming jet
     {"Jet Stage 12 Screamer", "Vintage Phaser",
-     {0.6f, 0.55f, 0.85f, 0.92f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.6f, 0.55f, 0.85f, 0.92f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 6: endless rising barber-pole sweep
     {"Barberpole Endless Up", "Shepard / Barberpole",
@@ -38,7 +38,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 7: endless falling barber-pole sweep, mirror of Endless Up
     {"Barberpole Endless Down", "Shepard / Barberpole",
-     {1.0f, 0.5f, 0.9f, 0.6f, 0.0f, 0.2f, 0.0f, 0.25f, 0.6f, 0.8f, 0.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {1.0f, 0.5f, 0.9f, 0.6f, 0.0f, 0.2f, 0.0f, 0.25f, 0.6f, 0.8f, 0.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 8: gentle slow 4-stage movement at a low mix for vocals
     {"Subtle Vocal Polish", "Vocal / Studio",
@@ -46,19 +46,19 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 9: 8-stage sweep high in the spectrum, quick and liquid
     {"Liquid 8-Pole Shimmer", "Vintage Phaser",
-     {0.4f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f, 0.0f, 0.25f, 0.0f, 0.5f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.55f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, 0.0f},
+     {0.4f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f, 0.0f, 0.25f, 0.0f, 0.5f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.55f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 10: classic BBD flange: dark repeats, slow triangle
     {"BBD Analog Flanger", "Classic Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.25f, 0.7f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.25f, 0.7f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 11: thru-zero sweep across the 2.1 ms dry point, cancelling at the crossing
     {"Thru-Zero Zero Crossing", "Thru-Zero Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.6f, 0.3f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.6f, 0.3f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 12: slow deep jet sweep with heavy feedback
     {"Jet Airliner Takeoff", "Jet Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.9f, 0.88f, 0.0f, 0.05f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.9f, 0.88f, 0.0f, 0.05f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.55f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 13: short comb at high feedback: metallic ringing
     {"Metallic Comb Resonator", "Acoustic Comb",
@@ -70,23 +70,23 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 15: tape-speed wobble: irregular slow delay modulation, warm
     {"Tape Reel Warble", "Tape Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.45f, 0.35f, 0.2f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.2f, 0.0f, 0.3f, 0.42f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.45f, 0.35f, 0.2f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.2f, 0.0f, 0.3f, 0.42f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 16: inverted high feedback: hollow jet
     {"Negative Hollow Jet", "Classic Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.8f, 0.85f, 1.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.8f, 0.85f, 1.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 17: flange sweep that follows the playing dynamics
     {"Envelope Dynamic Flange", "Dynamic Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.2f, 0.8f, 0.55f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.2f, 0.8f, 0.55f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.59f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 18: very slow full-depth studio sweep, wide
     {"Deep Oceanic Sweep", "Studio Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 1.0f, 0.6f, 0.0f, 0.04f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.18f, 0.5f, 0.65f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 1.0f, 0.6f, 0.0f, 0.04f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.18f, 0.5f, 0.65f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 19: resonant comb stepping between two delays on a square LFO
     {"Comb Matrix Slap", "Resonant Flanger",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.8f, 0.25f, 0.7f, 0.0f, 0.3f, 0.0f, 0.25f, 0.8f, 0.5f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.8f, 0.25f, 0.7f, 0.0f, 0.3f, 0.0f, 0.25f, 0.8f, 0.5f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 20: phaser and flanger modulating each other, orbiting
     {"Cross-Mod Orbital", "Hybrid Sci-Fi",
@@ -98,15 +98,15 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 22: 8-stage phaser feeding a sweeping flanger, both deep
     {"Double Vortex Serial", "Serial Hybrid",
-     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.25f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.7f, 0.55f, 0.0f, 0.2f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.25f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.7f, 0.55f, 0.0f, 0.2f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 23: thru-zero flanger into the phaser, stepped random modulation
     {"Cybernetic Wormhole", "Hybrid Sci-Fi",
-     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.25f, 0.0f, 0.25f, 1.0f, 0.4f, 0.2f, 0.2f, 0.6f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.33f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.25f, 0.0f, 0.25f, 1.0f, 0.4f, 0.2f, 0.2f, 0.6f, 0.5f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.33f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 24: fast falling saw sweep, heavy feedback into a comb: laser zaps
     {"Resonant Laser Sweep", "Hybrid FX",
-     {0.4f, 0.6f, 0.9f, 0.9f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.75f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.6f, 0.9f, 0.9f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.75f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 25: vowel filter morphing with a deep sweep
     {"Vocal Formant Morph", "Vocal Mod",
@@ -114,7 +114,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 26: resonant 8-stage drone into thru-zero, wide sci-fi beam
     {"Alien Mothership Beam", "Sci-Fi Drone",
-     {0.4f, 0.55f, 0.7f, 0.8f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.25f, 0.5f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
+     {0.4f, 0.55f, 0.7f, 0.8f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.25f, 0.5f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.55f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 27: driven low-register phase growl with a fat, mono low band
     {"Sub-Harmonic Growl", "Hybrid Bass",
@@ -126,7 +126,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 29: phaser into flanger at 100 % wet: full smear
     {"Phase-Flange Smear 100", "Hybrid FX",
-     {0.2f, 0.45f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 1.0f, 0.58f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 1.0f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 1.0f, 0.48f, 0.5f, 0.4f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 30: sixteenth-note stereo chop over a synced 8-stage phaser and BBD flanger
     {"Trance Gate 16th Chopper", "Rhythmic Mod",
@@ -138,7 +138,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 0.3f, 0.6f, 0.1f, 1.0f, 0.4f, 0.8f, 0.2f, 1.0f, 0.3f, 0.6f, 0.1f, 0.9f, 0.5f, 0.7f, 0.2f}},
     // 32: gate steps walk the flanger delay like an arpeggio
     {"Flanger Arp Delay Step", "Rhythmic Mod",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.2f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 1.0f, 1.0f, 0.38f, 0.15f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.3f, 0.2f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 1.0f, 1.0f, 0.38f, 0.15f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {0.2f, 0.5f, 0.8f, 1.0f, 0.8f, 0.5f, 0.2f, 0.5f, 0.3f, 0.6f, 0.9f, 1.0f, 0.9f, 0.6f, 0.3f, 0.6f}},
     // 33: dotted-eighth accents on the gate, phaser synced to 1/8D
     {"Dotted Eighth Pulse", "Rhythmic Mod",
@@ -150,7 +150,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f}},
     // 35: rolling triplet gate over a bright, quick phaser for hats
     {"Trap Hi-Hat Swirl", "Rhythmic Perc",
-     {0.2f, 0.7f, 0.5f, 0.4f, 0.0f, 0.14f, 1.0f, 0.53f, 0.2f, 0.7f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.65f, 1.0f, 0.0f, 0.25f, 0.05f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.7f, 0.5f, 0.4f, 0.0f, 0.14f, 1.0f, 0.53f, 0.2f, 0.7f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.65f, 1.0f, 0.0f, 0.25f, 0.05f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.5f, 0.8f, 1.0f, 0.4f, 0.7f, 1.0f, 0.5f, 0.8f, 1.0f, 0.4f, 0.7f, 1.0f, 0.6f, 0.9f, 0.3f}},
     // 36: acid sixteenth gate over a resonant 8-stage sweeping once a bar
     {"Acid Gate Sweeper", "Acid / Synth",
@@ -182,7 +182,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 43: slow endless falling sweep into thru-zero, wide
     {"Event Horizon Descent", "Cinematic Sci-Fi",
-     {1.0f, 0.45f, 0.7f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.2f, 0.4f, 0.4f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
+     {1.0f, 0.45f, 0.7f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.2f, 0.4f, 0.4f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.59f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 44: wide ensemble pad widener with prism depth
     {"Nebula Pad Expander", "Ambient Synth",
@@ -194,23 +194,23 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 46: warbling lo-fi BBD flange, driven and dark
     {"Lofi Cassette Flange", "Lofi / Retro",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 0.4f, 0.35f, 0.0f, 0.18f, 0.0f, 0.25f, 1.0f, 0.25f, 0.0f, 0.45f, 0.38f, 0.45f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 0.4f, 0.35f, 0.0f, 0.18f, 0.0f, 0.25f, 1.0f, 0.25f, 0.0f, 0.45f, 0.38f, 0.45f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 47: driven 8-stage into a deep flanger, very wet and wide
     {"Shoegaze Wall of Sound", "Shoegaze / Guitar",
-     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.43f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 48: short bright comb ringing above a high 8-stage sweep, wide prism
     {"Crystalline Reflections", "Ambient Spatial",
-     {0.4f, 0.7f, 0.7f, 0.2f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.1f, 0.1f, 0.6f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.56f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
+     {0.4f, 0.7f, 0.7f, 0.2f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.1f, 0.1f, 0.6f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.56f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.58f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 49: endless rising sweep into a wide driven ensemble
     {"Supernova Rebirth", "Cinematic Climax",
-     {0.8f, 0.45f, 0.7f, 0.7f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.2f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.9f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.65f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
+     {0.8f, 0.45f, 0.7f, 0.7f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.2f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.9f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.65f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 50: two-stage phase, slow sine, warm drive and dark tilt
     {"2-Stage Vintage Warm", "Vintage Phaser",
-     {0.0f, 0.4f, 0.6f, 0.15f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.42f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.0f, 0.4f, 0.6f, 0.15f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.42f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 51: classic electric-piano 4-stage swirl, about 1 Hz
     {"4-Stage EP Swirl", "Vintage Phaser",
@@ -218,7 +218,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 52: 12-stage ladder, strong feedback, slow rising saw sweep
     {"12-Stage Jet Riser", "Studio Multi-Stage",
-     {0.6f, 0.5f, 0.9f, 0.85f, 0.0f, 0.08f, 0.0f, 0.25f, 0.4f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.2f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.6f, 0.5f, 0.9f, 0.85f, 0.0f, 0.08f, 0.0f, 0.25f, 0.4f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.2f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 53: deep sweep of the vowel filter
     {"Vocal Formant Sweep", "Vocal Mod",
@@ -226,7 +226,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 54: gate steps drive a 4-stage auto-filter synced to sixteenths
     {"Sync 1/16 Funk Auto", "Rhythmic Mod",
-     {0.2f, 0.45f, 0.6f, 0.55f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.15f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.6f, 0.55f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.15f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.0f, 0.6f, 1.0f, 0.0f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f, 0.6f, 1.0f, 0.0f, 0.8f, 0.4f, 0.0f}},
     // 55: parallel phaser and chorus, lush and wide
     {"Parallel Lush Orbit", "Parallel Hybrid",
@@ -346,11 +346,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 84: slow deep thru-zero sweep with feedback: airplane
     {"Thru-Zero Airplane Sweep", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.8f, 0.55f, 0.0f, 0.06f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.2f, 0.15f, 0.8f, 0.55f, 0.0f, 0.06f, 0.0f, 0.25f, 0.0f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 85: fast endless rising sweep, strong feedback, wide
     {"Hyper-Barber Rising Vortex", "Producer Showcase",
-     {0.8f, 0.45f, 0.7f, 0.7f, 0.0f, 0.28f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.3f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
+     {0.8f, 0.45f, 0.7f, 0.7f, 0.0f, 0.28f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.3f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 86: phased Reese bass with the sub held mono
     {"Sub-Safe Reese Phasing", "Producer Showcase",
@@ -358,7 +358,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 87: envelope flanger that quacks with each note
     {"Funky Auto-Env Clavinet", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.1f, 0.9f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.2f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.6f, 0.1f, 0.9f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.2f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.56f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 88: trance gate over a wide ensemble
     {"Trance Gate Ensemble Lift", "Producer Showcase",
@@ -370,11 +370,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f}},
     // 90: slow tape-warm phaser for dub chords
     {"Dub Chord Tape Phase", "Producer Showcase",
-     {0.2f, 0.45f, 0.7f, 0.45f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 0.2f, 0.0f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.0f, 0.35f, 0.4f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.7f, 0.45f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.5f, 0.2f, 0.0f, 0.0f, 0.2f, 0.0f, 0.25f, 1.0f, 0.0f, 0.0f, 0.35f, 0.4f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 91: driven 8-stage into a wide ensemble: wall of wash
     {"Shoegaze Wall Of Wash", "Producer Showcase",
-     {0.4f, 0.45f, 0.7f, 0.5f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.35f, 0.6f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.5f, 0.52f, 0.85f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.62f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.7f, 0.5f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.35f, 0.6f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.5f, 0.52f, 0.85f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.55f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 92: bright, moving chorus for synth leads
     {"Synthwave Neon Chorus Lead", "Producer Showcase",
@@ -386,11 +386,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 94: gated bright comb arpeggio
     {"Glass Arpeggio Comb Gate", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.25f, 0.15f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.58f, 0.5f, 1.0f, 0.0f, 0.38f, 0.15f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.25f, 0.15f, 0.6f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.58f, 0.5f, 1.0f, 0.0f, 0.38f, 0.15f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
      {1.0f, 0.6f, 0.3f, 0.8f, 1.0f, 0.6f, 0.3f, 0.8f, 1.0f, 0.5f, 0.2f, 0.7f, 1.0f, 0.5f, 0.3f, 0.0f}},
     // 95: fast endless falling sweep, strong feedback, wide
     {"Descending Spiral Vortex", "Producer Showcase",
-     {1.0f, 0.45f, 0.7f, 0.7f, 0.0f, 0.22f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {1.0f, 0.45f, 0.7f, 0.7f, 0.0f, 0.22f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.61f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 96: 12-stage shimmer into a doubling chorus
     {"12-String shimmer Double", "Producer Showcase",
@@ -398,7 +398,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 97: short snappy BBD flange for plucks
     {"Analog Snappy BBD Pluck", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.1f, 0.3f, 0.5f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.1f, 0.3f, 0.5f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 98: swirling organ: quick phaser into a quick chorus
     {"House Organ Chorus Swirl", "Producer Showcase",
@@ -418,7 +418,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 102: resonant 8-stage sweep locked to eighth notes
     {"Synced 1/8 Filter Phaser", "Producer Showcase",
-     {0.4f, 0.45f, 0.9f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.9f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 103: warm slow chorus float with vinyl-like wow
     {"Warm Vinyl Stereo Float", "Producer Showcase",
@@ -426,7 +426,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 104: deep jet flange with heavy feedback on bass, sub kept mono
     {"Stereo Jet Bass Sweeper", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.85f, 0.85f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.62f, 0.5f, 0.85f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.35f, 0.85f, 0.85f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.58f, 0.5f, 0.85f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 105: very wide lead doubler: opposite-phase chorus, full width
     {"Hyper-Wide Lead Doubler", "Producer Showcase",
@@ -554,7 +554,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 136: kick-bass pump with a wide chorus side wash
     {"House Kick-Bass Sidewash", "Mix & Bass Glue",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.4f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.8f, 1.0f, 0.0f, 0.38f, 0.5f, 1.0f, 0.6f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.4f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.8f, 1.0f, 0.0f, 0.38f, 0.5f, 1.0f, 0.6f, 0.75f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0.0f},
      {0.05f, 0.5f, 0.85f, 1.0f, 0.05f, 0.5f, 0.85f, 1.0f, 0.05f, 0.5f, 0.85f, 1.0f, 0.05f, 0.5f, 0.85f, 1.0f}},
     // 137: high 2-stage shine for a drum bus
     {"Drum Bus Transient Shine", "Mix & Bass Glue",
@@ -562,7 +562,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 138: driven 8-stage neuro bass with a solid mono sub
     {"Neuro Sub Solidifier", "Mix & Bass Glue",
-     {0.4f, 0.4f, 0.7f, 0.55f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.5f, 0.52f, 0.45f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.62f, 0.5f, 0.9f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.4f, 0.7f, 0.55f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.5f, 0.52f, 0.45f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.59f, 0.5f, 0.9f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 139: gentle 4-stage roll to glue a techno sub
     {"Techno Rolling Sub Glue", "Mix & Bass Glue",
@@ -602,7 +602,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 148: 8-stage mid-bass sweep, one bar per cycle, sub mono
     {"DnB Mid-Bass Phaser", "Mix & Bass Glue",
-     {0.4f, 0.35f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.8f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.35f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.35f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.8f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.35f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.65f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 149: wide chorus lift for brass
     {"Stereo Brass Lift", "Mix & Bass Glue",
@@ -614,7 +614,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 151: resonant 8-stage wobble in eighths, driven, sub mono
     {"Dubstep Growl Focus", "Mix & Bass Glue",
-     {0.4f, 0.4f, 0.7f, 0.75f, 0.0f, 0.14f, 1.0f, 0.4f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.6f, 0.5f, 0.9f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.4f, 0.7f, 0.75f, 0.0f, 0.14f, 1.0f, 0.4f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.56f, 0.5f, 0.9f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 152: bright clean shimmer for percussion
     {"Clean Percussion Shimmer", "Mix & Bass Glue",

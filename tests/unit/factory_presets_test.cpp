@@ -305,6 +305,13 @@ const Stereo& testSignal() {
             s.l[i] = static_cast<float>(0.06 * chordL + drums);
             s.r[i] = static_cast<float>(0.06 * chordR + drums);
         }
+        // Peaks at -6 dBFS: the level of a typical track feeding an insert effect.
+        float peak = 0.0f;
+        for (size_t i = 0; i < kFrames; ++i) peak = std::max({peak, std::fabs(s.l[i]), std::fabs(s.r[i])});
+        for (size_t i = 0; i < kFrames; ++i) {
+            s.l[i] *= 0.5f / peak;
+            s.r[i] *= 0.5f / peak;
+        }
         return s;
     }();
     return signal;
