@@ -652,6 +652,8 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
 // clang-format on
 } // namespace
 
-const FactoryPreset& factoryPreset(int index) { return kPresets[index]; }
+const FactoryPreset& factoryPreset(int index) {
+    return kPresets[index];
+}
 
 } // namespace zephyl

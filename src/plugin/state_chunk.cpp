@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kMagicV2 = "ORVANEZEPHYL_V2:";
 constexpr std::string_view kMagicV1 = "ORVANEZEPHYL_V1:";
 constexpr size_t kRawFloatBytes = kNumParams * sizeof(float); // 192
-constexpr int kFirstLateParameter = param::SubSafe;             // 44..47 predate older texts
+constexpr int kFirstLateParameter = param::SubSafe;           // 44..47 predate older texts
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // ---- Writing: printf-style fixed output, but never through the C locale. ----
@@ -32,14 +32,19 @@ void appendInt(std::string& out, long long value) {
 // 64 characters hold the largest finite one with six decimals.
 void appendFixed(std::string& out, double value, int precision) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (result.ec == std::errc()) out.append(buffer, result.ptr);
-    else out += '0';
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    if (result.ec == std::errc())
+        out.append(buffer, result.ptr);
+    else
+        out += '0';
 }
 
 // ---- Reading: strtod/sscanf-like prefix parsing, locale-free and bounded by the text. ----
 
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -49,7 +54,8 @@ bool isHexDigit(char c) {
 // advances pos past it when something numeric stands there; otherwise leaves pos alone.
 bool parseDouble(std::string_view text, size_t& pos, double& value) {
     size_t p = pos;
-    while (p < text.size() && isCSpace(text[p])) ++p;
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
     if (p >= text.size() || text[p] == '+' || text[p] == '-') return false;
@@ -85,7 +91,8 @@ bool parseDouble(std::string_view text, size_t& pos, double& value) {
 // one digit), saturated to the int range.
 bool parseInt(std::string_view text, size_t& pos, int& value) {
     size_t p = pos;
-    while (p < text.size() && isCSpace(text[p])) ++p;
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
     bool negative = false;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
     if (p >= text.size() || text[p] < '0' || text[p] > '9') return false;
@@ -95,7 +102,8 @@ bool parseInt(std::string_view text, size_t& pos, int& value) {
         ++p;
     }
     const long long signedValue = negative ? -magnitude : magnitude;
-    value = signedValue > INT_MAX ? INT_MAX : (signedValue < INT_MIN ? INT_MIN : static_cast<int>(signedValue));
+    value =
+        signedValue > INT_MAX ? INT_MAX : (signedValue < INT_MIN ? INT_MIN : static_cast<int>(signedValue));
     pos = p;
     return true;
 }
@@ -104,7 +112,9 @@ float clampTo(double v, double lo, double hi) {
     if (!(v >= lo)) return static_cast<float>(lo); // below, and NaN
     return static_cast<float>(v > hi ? hi : v);
 }
-int clampTo(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int clampTo(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // A comma-separated list of numbers from `start`: each read (0 when nothing numeric stands
 // there), clamped to 0..1 and handed to `store` in order. Stops after `maxCount` values, at the
@@ -136,17 +146,18 @@ struct BandRecord {
 // "%d,%f,%f,%f,%d,%d,%d,%f,%f,%d" at pos: the number of fields converted before the first
 // mismatch; the fields not reached keep their defaults.
 int parseBandRecord(std::string_view text, size_t pos, BandRecord& r) {
-    int* const ints[] = {&r.type, nullptr, nullptr, nullptr, &r.lfoOn, &r.lfoSync, &r.lfoDiv, nullptr, nullptr,
-                         &r.lfoWave};
-    double* const reals[] = {nullptr, &r.freq, &r.gain, &r.q, nullptr, nullptr, nullptr, &r.lfoRate, &r.lfoDepth,
-                             nullptr};
+    int* const ints[] = {&r.type,    nullptr,   nullptr, nullptr, &r.lfoOn,
+                         &r.lfoSync, &r.lfoDiv, nullptr, nullptr, &r.lfoWave};
+    double* const reals[] = {nullptr, &r.freq, &r.gain,    &r.q,        nullptr,
+                             nullptr, nullptr, &r.lfoRate, &r.lfoDepth, nullptr};
     int converted = 0;
     for (int field = 0; field < 10; ++field) {
         if (field > 0) {
             if (pos >= text.size() || text[pos] != ',') break;
             ++pos;
         }
-        const bool ok = ints[field] ? parseInt(text, pos, *ints[field]) : parseDouble(text, pos, *reals[field]);
+        const bool ok =
+            ints[field] ? parseInt(text, pos, *ints[field]) : parseDouble(text, pos, *reals[field]);
         if (!ok) break;
         ++converted;
     }
@@ -171,16 +182,19 @@ void readVersion2(PluginInstance& instance, std::string_view text) {
     constexpr auto npos = std::string_view::npos;
     size_t pos = kMagicV2.size();
     int program = 0;
-    if (parseInt(text, pos, program) && program >= 0 && program < kNumPresets) instance.currentProgram = program;
+    if (parseInt(text, pos, program) && program >= 0 && program < kNumPresets)
+        instance.currentProgram = program;
 
     // The caller has checked that a colon follows the magic.
     const size_t paramStart = text.find(':', kMagicV2.size()) + 1;
-    readValueList(text, paramStart, kNumParams, true, [&](int i, float v) { storeParameter(instance, i, v); });
+    readValueList(text, paramStart, kNumParams, true,
+                  [&](int i, float v) { storeParameter(instance, i, v); });
 
     const size_t paramEnd = text.find(':', paramStart);
     if (paramEnd == npos) return;
     const size_t stepStart = paramEnd + 1;
-    readValueList(text, stepStart, kGateSteps, true, [&](int j, float v) { instance.engine.setGateStep(j, v); });
+    readValueList(text, stepStart, kGateSteps, true,
+                  [&](int j, float v) { instance.engine.setGateStep(j, v); });
 
     const size_t stepEnd = text.find(':', stepStart);
     if (stepEnd == npos) return;
@@ -223,7 +237,8 @@ void readVersion1(PluginInstance& instance, std::string_view text) {
     if (program >= 0 && program < kNumPresets) instance.currentProgram = program;
     const size_t colon = text.find(':', kMagicV1.size());
     if (colon == std::string_view::npos) return;
-    readValueList(text, colon + 1, kNumParams, false, [&](int i, float v) { storeParameter(instance, i, v); });
+    readValueList(text, colon + 1, kNumParams, false,
+                  [&](int i, float v) { storeParameter(instance, i, v); });
 }
 
 void readRawFloats(PluginInstance& instance, const char* data) {
@@ -290,7 +305,8 @@ std::string writeStateChunk(const PluginInstance& instance) {
 
 bool readStateChunk(PluginInstance& instance, const char* data, size_t size) {
     if (!data || size == 0) return false;
-    for (int i = kFirstLateParameter; i < kNumParams; ++i) storeParameter(instance, i, 0.0f);
+    for (int i = kFirstLateParameter; i < kNumParams; ++i)
+        storeParameter(instance, i, 0.0f);
 
     // Our own bounded copy of the text: the host's buffer need not be terminated.
     const void* nul = std::memchr(data, '\0', size);

@@ -45,12 +45,17 @@ struct Wav {
     std::vector<float> samples; // interleaved, -1..1
 };
 
-void put16(std::string& s, uint16_t v) { s.append({char(v & 0xff), char(v >> 8)}); }
-void put32(std::string& s, uint32_t v) { put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16)); }
+void put16(std::string& s, uint16_t v) {
+    s.append({char(v & 0xff), char(v >> 8)});
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16));
+}
 
 void writeWav16(const fs::path& p, int channels, int rate, const std::vector<float>& interleaved) {
     std::string data;
-    for (float x : interleaved) put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767.0f))));
+    for (float x : interleaved)
+        put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767.0f))));
     std::string f = "RIFF";
     put32(f, static_cast<uint32_t>(36 + data.size()));
     f += "WAVEfmt ";
@@ -71,7 +76,9 @@ uint32_t get32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
-uint16_t get16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint16_t get16(const std::string& s, size_t at) {
+    return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
+}
 
 // A 16-bit PCM WAV read by walking its chunks.
 Wav readWav16(const fs::path& p) {
@@ -95,7 +102,7 @@ Wav readWav16(const fs::path& p) {
 }
 
 class RenderCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!kRenderExe) GTEST_SKIP() << "zephyl-render was not built (libsndfile missing)";
         dir = fs::temp_directory_path() / ("zephyl_render_test_" + std::to_string(::getpid()) + "_" +
@@ -109,8 +116,8 @@ protected:
 
     CliResult render(const std::string& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string command = std::string("'") + kRenderExe + "' " + args + " >'" + out.string() + "' 2>'" +
-                                    err.string() + "' </dev/null";
+        const std::string command = std::string("'") + kRenderExe + "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "' </dev/null";
         const int raw = std::system(command.c_str());
         CliResult r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -127,7 +134,8 @@ protected:
     std::vector<float> writeMonoInput(const char* name) {
         std::vector<float> x(24000);
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0)) +
+            x[i] = 0.3f * static_cast<float>(
+                              std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0)) +
                    (i % 4800 < 20 ? 0.4f : 0.0f);
         writeWav16(dir / name, 1, 48000, x);
         return readWav16(dir / name).samples; // as quantised in the file
@@ -140,7 +148,8 @@ protected:
 
 TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
     const std::vector<float> input = writeMonoInput("in.wav");
-    const CliResult r = render(path("in.wav") + " " + path("out.wav") + " --preset 10 --tempo 100 --block 256");
+    const CliResult r =
+        render(path("in.wav") + " " + path("out.wav") + " --preset 10 --tempo 100 --block 256");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0.50 s"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("real time"), std::string::npos) << r.out;
@@ -158,8 +167,9 @@ TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
     std::vector<float> l(input.size()), r2(input.size());
     for (size_t pos = 0; pos < input.size(); pos += 256) {
         const int n = static_cast<int>(std::min<size_t>(256, input.size() - pos));
-        instance->engine.processEngineBlock(input.data() + pos, input.data() + pos, l.data() + pos, r2.data() + pos, n,
-                                            true, 100.0f, static_cast<double>(pos) / 48000.0 * 100.0 / 60.0);
+        instance->engine.processEngineBlock(input.data() + pos, input.data() + pos, l.data() + pos,
+                                            r2.data() + pos, n, true, 100.0f,
+                                            static_cast<double>(pos) / 48000.0 * 100.0 / 60.0);
     }
     double maxError = 0.0;
     for (size_t i = 0; i < input.size(); ++i) {
@@ -174,7 +184,8 @@ TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
 TEST_F(RenderCli, SavedChunkReproducesTheRenderAndTailLengthens) {
     writeMonoInput("in.wav");
     ASSERT_EQ(render(path("in.wav") + " " + path("a.wav") +
-                     " --preset \"phase-flange smear 100\" --param DryWet=0.4 --save-chunk " + path("state.txt"))
+                     " --preset \"phase-flange smear 100\" --param DryWet=0.4 --save-chunk " +
+                     path("state.txt"))
                   .status,
               0);
     const std::string chunk = slurp(dir / "state.txt");
@@ -234,7 +245,8 @@ TEST_F(RenderCli, BadRequestsExitWithTwoAndWriteNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
         size_t files = 0;
-        for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file() ? 1 : 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(files, 3u) << c.args << ": something was left behind";
     }
 }

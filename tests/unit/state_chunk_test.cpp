@@ -37,18 +37,24 @@ const std::string kDefaultText =
     "2,8500.0,0.00,0.707,0,1,6,1.000,0.500,0;"
     ":0,0:";
 
-float valueOf(const PluginInstance& in, int i) { return in.paramValues[static_cast<size_t>(i)].load(); }
+float valueOf(const PluginInstance& in, int i) {
+    return in.paramValues[static_cast<size_t>(i)].load();
+}
 
-bool readText(PluginInstance& in, const std::string& text) { return readStateChunk(in, text.data(), text.size()); }
+bool readText(PluginInstance& in, const std::string& text) {
+    return readStateChunk(in, text.data(), text.size());
+}
 
 std::string repeated(const std::string& item, int times) {
     std::string s;
-    for (int i = 0; i < times; ++i) s += item;
+    for (int i = 0; i < times; ++i)
+        s += item;
     return s;
 }
 
 void setAll(PluginInstance& in, float v) {
-    for (int i = 0; i < kNumParams; ++i) storeParameter(in, i, v);
+    for (int i = 0; i < kNumParams; ++i)
+        storeParameter(in, i, v);
 }
 
 struct BandSnapshot {
@@ -64,8 +70,9 @@ struct BandSnapshot {
 
 BandSnapshot bandOf(const PluginInstance& in, int k) {
     const EqBand& b = in.engine.eq.bands[static_cast<size_t>(k)];
-    return {b.enabled.load(), b.type.load(),   b.freq.load(),    b.gain.load(),     b.q.load(),      b.lfoOn.load(),
-            b.lfoSync.load(), b.lfoDiv.load(), b.lfoRate.load(), b.lfoDepth.load(), b.lfoWave.load()};
+    return {b.enabled.load(), b.type.load(),     b.freq.load(),    b.gain.load(),
+            b.q.load(),       b.lfoOn.load(),    b.lfoSync.load(), b.lfoDiv.load(),
+            b.lfoRate.load(), b.lfoDepth.load(), b.lfoWave.load()};
 }
 
 void setBand(PluginInstance& in, int k, const BandSnapshot& s) {
@@ -89,14 +96,16 @@ void randomise(PluginInstance& in, std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto decimal = [&](int lo, int hi, double scale) { return static_cast<float>(pick(lo, hi) / scale); };
     in.currentProgram = pick(0, 159);
-    for (int i = 0; i < kNumParams; ++i) storeParameter(in, i, decimal(0, 1000000, 1e6));
-    for (int j = 0; j < 16; ++j) in.engine.setGateStep(j, decimal(0, 10000, 1e4));
+    for (int i = 0; i < kNumParams; ++i)
+        storeParameter(in, i, decimal(0, 1000000, 1e6));
+    for (int j = 0; j < 16; ++j)
+        in.engine.setGateStep(j, decimal(0, 10000, 1e4));
     const int count = pick(0, 24);
     for (int k = 0; k < count; ++k)
         setBand(in, k,
-                {true, pick(0, 5), decimal(200, 200000, 10.0), decimal(-2400, 2400, 100.0), decimal(100, 18000, 1000.0),
-                 pick(0, 1) == 1, pick(0, 1) == 1, pick(0, 15), decimal(10, 20000, 1000.0), decimal(0, 1000, 1000.0),
-                 pick(0, 5)});
+                {true, pick(0, 5), decimal(200, 200000, 10.0), decimal(-2400, 2400, 100.0),
+                 decimal(100, 18000, 1000.0), pick(0, 1) == 1, pick(0, 1) == 1, pick(0, 15),
+                 decimal(10, 20000, 1000.0), decimal(0, 1000, 1000.0), pick(0, 5)});
     in.engine.eq.bandCount.store(count);
     in.throwEnabled = pick(0, 1) == 1;
     in.userBypass.store(pick(0, 1) == 1);
@@ -144,7 +153,8 @@ TEST(StateChunk, TextEndingAfterTheParameterListLoadsParametersOnly) {
     in.throwEnabled = true;
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V2:7:" + repeated("0.300000,", 48) + ":"));
     EXPECT_EQ(in.currentProgram, 7);
-    for (int i = 0; i < kNumParams; ++i) EXPECT_FLOAT_EQ(valueOf(in, i), 0.3f) << i;
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_FLOAT_EQ(valueOf(in, i), 0.3f) << i;
     EXPECT_FLOAT_EQ(in.engine.gateStepLevel(3), 0.25f);
     EXPECT_FLOAT_EQ(in.engine.eq.bands[0].freq.load(), 432.0f);
     EXPECT_EQ(in.engine.eq.bandCount.load(), 4);
@@ -155,9 +165,12 @@ TEST(StateChunk, FortyParametersSetTheFirstFortyAndResetTheLateFour) {
     PluginInstance in;
     setAll(in, 0.77f);
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V2:0:" + repeated("0.100000,", 40) + ":"));
-    for (int i = 0; i < 40; ++i) EXPECT_FLOAT_EQ(valueOf(in, i), 0.1f) << i;
-    for (int i = 40; i < 44; ++i) EXPECT_FLOAT_EQ(valueOf(in, i), 0.77f) << i;
-    for (int i = 44; i < 48; ++i) EXPECT_EQ(valueOf(in, i), 0.0f) << i;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FLOAT_EQ(valueOf(in, i), 0.1f) << i;
+    for (int i = 40; i < 44; ++i)
+        EXPECT_FLOAT_EQ(valueOf(in, i), 0.77f) << i;
+    for (int i = 44; i < 48; ++i)
+        EXPECT_EQ(valueOf(in, i), 0.0f) << i;
 }
 
 TEST(StateChunk, ParameterValuesAreClampedAndMalformedOnesReadAsZero) {
@@ -165,13 +178,14 @@ TEST(StateChunk, ParameterValuesAreClampedAndMalformedOnesReadAsZero) {
         const char* written;
         float loaded;
     };
-    const Case cases[] = {{"1.5", 1.0f},  {"-3", 0.0f},   {"abc", 0.0f}, {"", 0.0f},  {" 0.25", 0.25f},
-                          {"+0.5", 0.5f}, {"5e-1", 0.5f}, {"nan", 0.0f}, {"inf", 1.0f}, {"1e999", 1.0f},
+    const Case cases[] = {{"1.5", 1.0f},  {"-3", 0.0f},   {"abc", 0.0f},   {"", 0.0f},    {" 0.25", 0.25f},
+                          {"+0.5", 0.5f}, {"5e-1", 0.5f}, {"nan", 0.0f},   {"inf", 1.0f}, {"1e999", 1.0f},
                           {"0x.8", 0.5f}, {"--1", 0.0f},  {"0.75x", 0.75f}};
     for (const Case& c : cases) {
         PluginInstance in;
         storeParameter(in, 2, 0.9f);
-        ASSERT_TRUE(readText(in, std::string("ORVANEZEPHYL_V2:0:0.1,0.2,") + c.written + ",0.4,:")) << c.written;
+        ASSERT_TRUE(readText(in, std::string("ORVANEZEPHYL_V2:0:0.1,0.2,") + c.written + ",0.4,:"))
+            << c.written;
         EXPECT_FLOAT_EQ(valueOf(in, 2), c.loaded) << c.written;
         EXPECT_FLOAT_EQ(valueOf(in, 3), 0.4f) << c.written;
     }
@@ -224,14 +238,14 @@ TEST(StateChunk, StepsAndFlagsNeedTheirOwnFields) {
         bool flagsSet;
     };
     const Case cases[] = {
-        {"0.5,", 0.5f, false},            // step list without its colon
-        {"0.5,:", 0.5f, false},           // no band count
-        {"0.5,:x:", 0.5f, false},         // band count unreadable
-        {"0.5,:0", 0.5f, false},          // count without its colon
-        {"0.5,:0::", 0.5f, false},        // flags unreadable
-        {"0.5,:0::1:", 0.5f, false},      // only one flag
-        {"0.5,:0::1,1", 0.5f, true},      // both flags, final colon missing
-        {":0::1,1:", 1.0f, true},         // empty step list keeps the steps
+        {"0.5,", 0.5f, false},       // step list without its colon
+        {"0.5,:", 0.5f, false},      // no band count
+        {"0.5,:x:", 0.5f, false},    // band count unreadable
+        {"0.5,:0", 0.5f, false},     // count without its colon
+        {"0.5,:0::", 0.5f, false},   // flags unreadable
+        {"0.5,:0::1:", 0.5f, false}, // only one flag
+        {"0.5,:0::1,1", 0.5f, true}, // both flags, final colon missing
+        {":0::1,1:", 1.0f, true},    // empty step list keeps the steps
     };
     for (const Case& c : cases) {
         PluginInstance in;
@@ -283,7 +297,8 @@ TEST(StateChunk, VersionOneReadsAcrossColonsAndSucceedsOnShortTexts) {
 
 TEST(StateChunk, RawFloatsNeedAtLeast192Bytes) {
     std::vector<float> floats(48);
-    for (int i = 0; i < 48; ++i) floats[static_cast<size_t>(i)] = static_cast<float>(i) / 47.0f;
+    for (int i = 0; i < 48; ++i)
+        floats[static_cast<size_t>(i)] = static_cast<float>(i) / 47.0f;
     floats[3] = 7.0f;  // clamped to 1
     floats[4] = -2.0f; // clamped to 0
     std::vector<char> bytes(192);
@@ -316,8 +331,10 @@ TEST(StateChunk, FailuresChangeNothingButTheLateFour) {
     EXPECT_FALSE(readText(in, "ORVANEZEPHYL_V2:"));
     EXPECT_FALSE(readText(in, "ORVANEZEPHYL_V2:12"));
     EXPECT_FALSE(readText(in, "short"));
-    for (int i = 0; i < 44; ++i) EXPECT_FLOAT_EQ(valueOf(in, i), 0.6f) << i;
-    for (int i = 44; i < 48; ++i) EXPECT_EQ(valueOf(in, i), 0.0f) << i;
+    for (int i = 0; i < 44; ++i)
+        EXPECT_FLOAT_EQ(valueOf(in, i), 0.6f) << i;
+    for (int i = 44; i < 48; ++i)
+        EXPECT_EQ(valueOf(in, i), 0.0f) << i;
 }
 
 TEST(StateChunk, ParsingStopsAtTheFirstNulAndNeverPassesTheGivenSize) {
@@ -344,9 +361,11 @@ TEST(StateChunk, ParsingStopsAtTheFirstNulAndNeverPassesTheGivenSize) {
 TEST(StateChunk, NineBandProjectReloadsWithNineBands) {
     PluginInstance saved;
     for (int k = 0; k < 9; ++k)
-        setBand(saved, k, {true, k % 6, 100.0f * (k + 1), 1.5f * k - 6.0f, 0.5f + 0.25f * k, k % 2 == 0, k % 3 == 0,
-                           k, 0.5f * (k + 1), 0.1f * k, k % 6});
-    setBand(saved, 6, {false, 3, 700.0f, 0.0f, 1.0f, false, true, 6, 1.0f, 0.5f, 0}); // switched off when saved
+        setBand(saved, k,
+                {true, k % 6, 100.0f * (k + 1), 1.5f * k - 6.0f, 0.5f + 0.25f * k, k % 2 == 0, k % 3 == 0, k,
+                 0.5f * (k + 1), 0.1f * k, k % 6});
+    setBand(saved, 6,
+            {false, 3, 700.0f, 0.0f, 1.0f, false, true, 6, 1.0f, 0.5f, 0}); // switched off when saved
     saved.engine.eq.bandCount.store(9);
     const std::string text = writeStateChunk(saved);
 
@@ -370,8 +389,8 @@ TEST(StateChunk, BandCountIsTakenFromTheTextWithinZeroTo24) {
     for (const Case& c : {Case{"2", 2}, Case{"0", 0}, Case{"30", 24}, Case{"-5", 0}}) {
         PluginInstance in;
         const std::string head = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + repeated("1,", 16) + ":";
-        ASSERT_TRUE(readText(in, head + c.count + ":" + repeated("0,440.0,0.00,1.000,0,1,6,1.000,0.500,0;", 30) +
-                                     ":0,0:"));
+        ASSERT_TRUE(readText(in, head + c.count + ":" +
+                                     repeated("0,440.0,0.00,1.000,0,1,6,1.000,0.500,0;", 30) + ":0,0:"));
         EXPECT_EQ(in.engine.eq.bandCount.load(), c.expected) << c.count;
         if (c.expected > 0) {
             EXPECT_FLOAT_EQ(in.engine.eq.bands[static_cast<size_t>(c.expected - 1)].freq.load(), 440.0f);
@@ -392,7 +411,8 @@ TEST(StateChunk, RandomStatesRoundTripToIdenticalTextAndSound) {
         ASSERT_EQ(writeStateChunk(*loaded), text) << trial;
         EXPECT_EQ(loaded->currentProgram, saved->currentProgram);
         if (trial % 4 == 0) {
-            EXPECT_TRUE(render(*loaded, 7u + trial) == render(*saved, 7u + trial)) << "engine output differs, trial " << trial;
+            EXPECT_TRUE(render(*loaded, 7u + trial) == render(*saved, 7u + trial))
+                << "engine output differs, trial " << trial;
         }
     }
 }
@@ -409,7 +429,9 @@ TEST(StateChunk, DispatcherHandsTheChunkToTheHostAndLoadsIt) {
 
     std::string changed = kDefaultText;
     changed.replace(changed.find(":0:"), 3, ":42:");
-    EXPECT_EQ(effect->dispatcher(effect, vst2::kSetChunk, 0, static_cast<intptr_t>(changed.size()), changed.data(), 0), 1);
+    EXPECT_EQ(effect->dispatcher(effect, vst2::kSetChunk, 0, static_cast<intptr_t>(changed.size()),
+                                 changed.data(), 0),
+              1);
     EXPECT_EQ(instance->currentProgram, 42);
     EXPECT_EQ(instance->chunkText, changed);
 
@@ -438,7 +460,8 @@ bool switchToCommaLocale() {
     fs::create_directories(dir);
     const std::string command =
         "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (!fs::exists(dir / "de_DE.UTF-8") && std::system(command.c_str()) != 0 && !fs::exists(dir / "de_DE.UTF-8"))
+    if (!fs::exists(dir / "de_DE.UTF-8") && std::system(command.c_str()) != 0 &&
+        !fs::exists(dir / "de_DE.UTF-8"))
         return false;
     setenv("LOCPATH", dir.c_str(), 1);
     const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") && std::localeconv()->decimal_point[0] == ',';
@@ -454,7 +477,8 @@ struct RestoreCLocale {
 TEST(StateChunk, CommaDecimalLocaleNeitherChangesTheTextNorItsReading) {
     RestoreCLocale restore;
     if (!switchToCommaLocale())
-        GTEST_SKIP() << "no comma-decimal locale installed and none can be generated (install Debian 'locales')";
+        GTEST_SKIP()
+            << "no comma-decimal locale installed and none can be generated (install Debian 'locales')";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5"); // the process really formats with a comma now
@@ -462,7 +486,8 @@ TEST(StateChunk, CommaDecimalLocaleNeitherChangesTheTextNorItsReading) {
     PluginInstance in;
     EXPECT_EQ(writeStateChunk(in), kDefaultText);
     PluginInstance loaded;
-    ASSERT_TRUE(readText(loaded, "ORVANEZEPHYL_V2:0:0.375,:" + repeated("0.5,", 16) + ":1:0,123.4,-5.25,2.5;:0,0:"));
+    ASSERT_TRUE(
+        readText(loaded, "ORVANEZEPHYL_V2:0:0.375,:" + repeated("0.5,", 16) + ":1:0,123.4,-5.25,2.5;:0,0:"));
     EXPECT_FLOAT_EQ(valueOf(loaded, 0), 0.375f);
     EXPECT_FLOAT_EQ(loaded.engine.gateStepLevel(15), 0.5f);
     EXPECT_FLOAT_EQ(loaded.engine.eq.bands[0].freq.load(), 123.4f);

@@ -32,8 +32,9 @@ std::vector<float> demoSignal(double sampleRate, double tempoBpm, int bars) {
             }
         const double tb = std::fmod(t, beat);
         const int beatIndex = static_cast<int>(t / beat);
-        const double kick = std::sin(2.0 * std::numbers::pi * (50.0 * tb + 12.0 * (1.0 - std::exp(-tb / 0.03)))) *
-                            std::exp(-tb / 0.15);
+        const double kick =
+            std::sin(2.0 * std::numbers::pi * (50.0 * tb + 12.0 * (1.0 - std::exp(-tb / 0.03)))) *
+            std::exp(-tb / 0.15);
         const double n = noise(rng);
         const double snare = beatIndex % 2 == 1 ? n * std::exp(-tb / 0.08) : 0.0;
         const double hat = (n - previousNoise) * 0.5 * std::exp(-std::fmod(t, beat / 2.0) / 0.02);
@@ -41,10 +42,12 @@ std::vector<float> demoSignal(double sampleRate, double tempoBpm, int bars) {
         const double drums = 0.5 * kick + 0.25 * snare + 0.15 * hat;
         out[2 * i] = static_cast<float>(0.06 * envelope * l + drums);
         out[2 * i + 1] = static_cast<float>(0.06 * envelope * r + drums);
-        peak = std::max({peak, std::fabs(l * 0.06 * envelope + drums), std::fabs(r * 0.06 * envelope + drums)});
+        peak =
+            std::max({peak, std::fabs(l * 0.06 * envelope + drums), std::fabs(r * 0.06 * envelope + drums)});
     }
     const float scale = peak > 0.0 ? static_cast<float>(0.5 / peak) : 1.0f;
-    for (float& x : out) x *= scale;
+    for (float& x : out)
+        x *= scale;
     return out;
 }
 

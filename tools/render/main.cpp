@@ -46,7 +46,8 @@ struct Audio {
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -58,8 +59,7 @@ Audio readAudio(const std::string& path) {
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) throw Failure{"cannot read " + path + " as audio (" + sf_strerror(nullptr) + ")"};
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(file, sf_close);
-    if (info.channels < 1 || info.frames < 1 || info.samplerate < 1)
-        throw Failure{path + " holds no audio"};
+    if (info.channels < 1 || info.frames < 1 || info.samplerate < 1) throw Failure{path + " holds no audio"};
     if (info.channels > 2)
         std::fprintf(stderr, "zephyl-render: %s has %d channels; the first two are processed\n", path.c_str(),
                      info.channels);
@@ -84,9 +84,12 @@ Audio readAudio(const std::string& path) {
 int outputFormat(const std::string& outPath, int inputFormat, double sampleRate) {
     const std::string ext = lowerExtension(outPath);
     int major = inputFormat & SF_FORMAT_TYPEMASK;
-    if (ext == ".wav") major = SF_FORMAT_WAV;
-    else if (ext == ".aif" || ext == ".aiff") major = SF_FORMAT_AIFF;
-    else if (ext == ".flac") major = SF_FORMAT_FLAC;
+    if (ext == ".wav")
+        major = SF_FORMAT_WAV;
+    else if (ext == ".aif" || ext == ".aiff")
+        major = SF_FORMAT_AIFF;
+    else if (ext == ".flac")
+        major = SF_FORMAT_FLAC;
     const int candidates[] = {inputFormat & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
     for (int sub : candidates) {
         SF_INFO probe{};
@@ -162,7 +165,7 @@ std::string readWholeFile(const std::string& path) {
 }
 
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(bool enabled) : enabled(enabled), start(std::chrono::steady_clock::now()) {}
     // Drawn only once a render has taken about a second, at most ten times a second.
     void update(double fraction) {
@@ -174,14 +177,15 @@ public:
         constexpr int kWidth = 40;
         const int filled = static_cast<int>(fraction * kWidth);
         std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(kWidth - filled), '.').c_str(), static_cast<int>(fraction * 100));
+                     std::string(static_cast<size_t>(kWidth - filled), '.').c_str(),
+                     static_cast<int>(fraction * 100));
         std::fflush(stderr);
     }
     void finish() {
         if (drawn) std::fprintf(stderr, "\r%60s\r", "");
     }
 
-private:
+  private:
     bool enabled;
     bool drawn = false;
     std::chrono::steady_clock::time_point start, lastDraw{};
@@ -189,7 +193,8 @@ private:
 
 double peakDb(const Audio& a) {
     float peak = 0.0f;
-    for (size_t i = 0; i < a.left.size(); ++i) peak = std::max({peak, std::fabs(a.left[i]), std::fabs(a.right[i])});
+    for (size_t i = 0; i < a.left.size(); ++i)
+        peak = std::max({peak, std::fabs(a.left[i]), std::fabs(a.right[i])});
     return peak > 0.0f ? 20.0 * std::log10(peak) : -200.0;
 }
 
@@ -217,7 +222,8 @@ void listParameters() {
         const auto names = choiceNames(p.list);
         if (!names.empty()) {
             std::printf("  choices:");
-            for (size_t k = 0; k < names.size(); ++k) std::printf(" %zu %s", k, names[k]);
+            for (size_t k = 0; k < names.size(); ++k)
+                std::printf(" %zu %s", k, names[k]);
         }
         std::printf("\n");
     }
@@ -230,8 +236,8 @@ int run(const Options& o) {
     if (o.inputPath.empty()) {
         std::error_code ec;
         if (!o.demoAsked && fs::exists(o.outputPath, ec))
-            throw Failure{o.outputPath + " already exists: give IN OUT to render a file, or --demo " + o.outputPath +
-                          " to replace it with the demo"};
+            throw Failure{o.outputPath + " already exists: give IN OUT to render a file, or --demo " +
+                          o.outputPath + " to replace it with the demo"};
         const std::vector<float> demo = demoSignal(44100.0, o.tempoBpm);
         in.left.resize(demo.size() / 2);
         in.right.resize(demo.size() / 2);
@@ -253,7 +259,8 @@ int run(const Options& o) {
         if (!readStateChunk(*instance, chunk.data(), chunk.size()))
             throw Failure{o.chunkPath + " is not a state chunk this plug-in can read"};
     }
-    for (const auto& [index, value] : o.parameters) storeParameter(*instance, index, value);
+    for (const auto& [index, value] : o.parameters)
+        storeParameter(*instance, index, value);
 
     // Render with the transport running from bar 1, as a host plays a song from its start.
     const size_t inputFrames = in.left.size();
@@ -265,7 +272,8 @@ int run(const Options& o) {
     out.left.assign(total, 0.0f);
     out.right.assign(total, 0.0f);
     const bool bypassed = instance->userBypass.load();
-    if (bypassed) std::fprintf(stderr, "zephyl-render: the chunk has the plug-in bypassed; the input passes through\n");
+    if (bypassed)
+        std::fprintf(stderr, "zephyl-render: the chunk has the plug-in bypassed; the input passes through\n");
 
     ProgressBar progress(isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
@@ -273,13 +281,15 @@ int run(const Options& o) {
     for (size_t pos = 0; pos < total; pos += block) {
         const size_t n = std::min(block, total - pos);
         if (bypassed) {
-            std::copy_n(in.left.begin() + static_cast<long>(pos), n, out.left.begin() + static_cast<long>(pos));
-            std::copy_n(in.right.begin() + static_cast<long>(pos), n, out.right.begin() + static_cast<long>(pos));
+            std::copy_n(in.left.begin() + static_cast<long>(pos), n,
+                        out.left.begin() + static_cast<long>(pos));
+            std::copy_n(in.right.begin() + static_cast<long>(pos), n,
+                        out.right.begin() + static_cast<long>(pos));
         } else {
             const double ppq = static_cast<double>(pos) / in.sampleRate * o.tempoBpm / 60.0;
-            instance->engine.processEngineBlock(in.left.data() + pos, in.right.data() + pos, out.left.data() + pos,
-                                                out.right.data() + pos, static_cast<int>(n), true,
-                                                static_cast<float>(o.tempoBpm), ppq);
+            instance->engine.processEngineBlock(
+                in.left.data() + pos, in.right.data() + pos, out.left.data() + pos, out.right.data() + pos,
+                static_cast<int>(n), true, static_cast<float>(o.tempoBpm), ppq);
         }
         progress.update(static_cast<double>(pos + n) / static_cast<double>(total));
     }
@@ -293,9 +303,11 @@ int run(const Options& o) {
     const double loudIn = loudnessOf(in), loudOut = loudnessOf(out);
     const int program = instance->currentProgram;
     std::printf("%s -> %s: %.2f s, preset %d \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
-                o.outputPath.c_str(), duration, program, instance->programNames[static_cast<size_t>(program)].c_str(),
-                peakDb(out), levelText(loudIn, "LUFS").c_str(), levelText(loudOut, "LUFS").c_str());
-    if (loudIn > loudness::kSilentLkfs && loudOut > loudness::kSilentLkfs) std::printf(" (%+.1f LU)", loudOut - loudIn);
+                o.outputPath.c_str(), duration, program,
+                instance->programNames[static_cast<size_t>(program)].c_str(), peakDb(out),
+                levelText(loudIn, "LUFS").c_str(), levelText(loudOut, "LUFS").c_str());
+    if (loudIn > loudness::kSilentLkfs && loudOut > loudness::kSilentLkfs)
+        std::printf(" (%+.1f LU)", loudOut - loudIn);
     std::printf(", %.0f\u00d7 real time\n", seconds > 0.0 ? duration / seconds : 0.0);
     return 0;
 }

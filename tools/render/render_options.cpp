@@ -13,7 +13,8 @@ namespace zephyl::render {
 namespace {
 std::string folded(const std::string& s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -33,7 +34,8 @@ bool parseInteger(const std::string& text, int& value) {
 
 size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         size_t diagonal = row[0];
         row[0] = i;
@@ -76,7 +78,8 @@ std::vector<std::string> closestPresetNames(const std::string& text) {
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
-    for (size_t k = 0; k < 3 && k < ranked.size(); ++k) names.emplace_back(factoryPreset(ranked[k].second).name);
+    for (size_t k = 0; k < 3 && k < ranked.size(); ++k)
+        names.emplace_back(factoryPreset(ranked[k].second).name);
     return names;
 }
 
@@ -134,7 +137,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!index) {
                 std::string message = "unknown preset \"" + v + "\"; closest: ";
                 const auto names = closestPresetNames(v);
-                for (size_t k = 0; k < names.size(); ++k) message += (k ? ", \"" : "\"") + names[k] + "\"";
+                for (size_t k = 0; k < names.size(); ++k)
+                    message += (k ? ", \"" : "\"") + names[k] + "\"";
                 return fail(message + " (see --list-presets)");
             }
             o.preset = *index;
@@ -149,7 +153,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!parseNumber(v.substr(eq + 1), value))
                 return fail("value of " + name + " is not a number: \"" + v.substr(eq + 1) + "\"");
             if (value < 0.0 || value > 1.0)
-                return fail("value of " + name + " must lie within 0..1 (normalised), got " + v.substr(eq + 1));
+                return fail("value of " + name + " must lie within 0..1 (normalised), got " +
+                            v.substr(eq + 1));
             o.parameters.emplace_back(*index, static_cast<float>(value));
         } else if (a == "--chunk") {
             if (!next(o.chunkPath)) return fail("--chunk needs a file");

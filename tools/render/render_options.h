@@ -13,8 +13,8 @@ struct Options {
     std::string inputPath;  // empty: the built-in demo signal
     bool demoAsked = false; // --demo given, so an existing output may be replaced
     std::string outputPath;
-    std::optional<int> preset;                        // program index
-    std::vector<std::pair<int, float>> parameters;    // index, normalised value, in command-line order
+    std::optional<int> preset;                     // program index
+    std::vector<std::pair<int, float>> parameters; // index, normalised value, in command-line order
     std::string chunkPath;
     std::string saveChunkPath;
     double tempoBpm = 120.0;

@@ -36,7 +36,9 @@ Biquad highPass(double fs) {
     return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
 }
 
-double lkfs(double meanSquareSum) { return -0.691 + 10.0 * std::log10(meanSquareSum); }
+double lkfs(double meanSquareSum) {
+    return -0.691 + 10.0 * std::log10(meanSquareSum);
+}
 } // namespace
 
 double integratedLoudness(const float* left, const float* right, size_t frames, double sampleRate) {
