@@ -23,6 +23,7 @@ namespace zephyl {
 namespace {
 constexpr float kFeedbackGain[6] = {0.97f, 0.97f, 0.97f, 0.97f, 0.52f, 0.42f};
 constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kSin120 = 0.866025403784f; // sin(2 pi / 3)
 
 // Limits v to [0, 1]; NaN becomes 0 so the display never receives a non-finite position.
 inline float unitOrZero(float v) {
@@ -39,6 +40,100 @@ inline float finiteOrZero(float v) {
 inline float msToTap(float delayMs, float samplesPerMs) {
     return sanitizeDelay(clampf(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples));
 }
+
+// readTap for a delay that msToTap has already sanitised to [0, 16380]: the same position, so the
+// same value, without checking the delay a second time.
+inline float tapAt(const float* line, int writeIndex, float sanitisedDelay) {
+    float position = static_cast<float>(writeIndex) - sanitisedDelay;
+    if (position < 0.0f) position += static_cast<float>(kDelayLineLength);
+    return hermiteRead(line, position);
+}
+
+// Wave index of lfoWave that yields the sine (0 and anything outside 1..5).
+inline bool isSineWave(int wave) {
+    return wave < 1 || wave > 5;
+}
+
+// The right channel's phase offset 0.5 x F_Sprd as a rotation. With the sine wave the voices'
+// values follow from one sin/cos pair by angle addition instead of one sine call per voice: the
+// offsets of a quarter and a third of a cycle are fixed rotations too.
+struct SpreadRotation {
+    float cosA = 1.0f, sinA = 0.0f;
+};
+
+inline SpreadRotation spreadRotation(float spread01) {
+    const float a = kTwoPi * (0.5f * spread01);
+    return {std::cos(a), std::sin(a)};
+}
+
+// sin(theta), sin(theta + 2 pi / 3), sin(theta + 4 pi / 3) from s = sin(theta), c = cos(theta).
+inline void thirdsOfACycle(float s, float c, float out[3]) {
+    out[0] = s;
+    out[1] = -0.5f * s + kSin120 * c;
+    out[2] = -0.5f * s - kSin120 * c;
+}
+
+ChorusVoiceDelays chorusDelays(const EngineParams& p, float phase, StereoPair gateMod, SpreadRotation rot) {
+    float wL1, wL2, wR1, wR2;
+    if (isSineWave(p.F_Wave)) {
+        const float a = kTwoPi * phase;
+        const float s = std::sin(a), c = std::cos(a);
+        wL1 = s;
+        wL2 = c; // a quarter cycle on
+        wR1 = s * rot.cosA + c * rot.sinA;
+        wR2 = c * rot.cosA - s * rot.sinA;
+    } else {
+        const float q1 = frac01(phase + 0.5f * p.F_Sprd);
+        wL1 = lfoWave(p.F_Wave, phase);
+        wL2 = lfoWave(p.F_Wave, frac01(phase + 0.25f));
+        wR1 = lfoWave(p.F_Wave, q1);
+        wR2 = lfoWave(p.F_Wave, frac01(q1 + 0.25f));
+    }
+    const float base = 7.0f + 17.0f * p.F_Dly;
+    const float sweep = 5.2f * p.F_Dpth;
+    const float nL = 2.5f * gateMod.l, nR = 2.5f * gateMod.r;
+    ChorusVoiceDelays d;
+    d.left[0] = clampf(wL1 * sweep + base + nL, 1.0f, 38.0f);
+    d.left[1] = clampf(wL2 * sweep + base + 1.8f + nL, 1.0f, 38.0f);
+    d.right[0] = clampf(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f);
+    d.right[1] = clampf(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f);
+    return d;
+}
+
+EnsembleVoiceDelays ensembleDelays(const EngineParams& p, float phase, float driftPhase, StereoPair gateMod,
+                                   SpreadRotation rot) {
+    float aL[3], aR[3], bL[3], bR[3];
+    const float da = kTwoPi * driftPhase;
+    const float ds = std::sin(da), dc = std::cos(da);
+    thirdsOfACycle(ds, dc, bL);
+    thirdsOfACycle(ds * rot.cosA + dc * rot.sinA, dc * rot.cosA - ds * rot.sinA, bR);
+    if (isSineWave(p.F_Wave)) {
+        const float a = kTwoPi * phase;
+        const float s = std::sin(a), c = std::cos(a);
+        thirdsOfACycle(s, c, aL);
+        thirdsOfACycle(s * rot.cosA + c * rot.sinA, c * rot.cosA - s * rot.sinA, aR);
+    } else {
+        constexpr float kOffset[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+        const float spread = 0.5f * p.F_Sprd;
+        for (int k = 0; k < 3; ++k) {
+            aL[k] = lfoWave(p.F_Wave, frac01(phase + kOffset[k]));
+            aR[k] = lfoWave(p.F_Wave, frac01(phase + spread + kOffset[k]));
+        }
+    }
+    const float base = 9.0f + 20.0f * p.F_Dly;
+    const float sweep = 6.0f * p.F_Dpth;
+    const float nL = 3.0f * gateMod.l, nR = 3.0f * gateMod.r;
+    EnsembleVoiceDelays d;
+    for (int k = 0; k < 3; ++k) {
+        const float stagger = 1.4f * static_cast<float>(k);
+        // Upper limit first, then the lower one.
+        d.left[k] =
+            std::max(std::min((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL, 42.0f), 1.5f);
+        d.right[k] = std::max(
+            std::min((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR, 42.0f), 1.5f);
+    }
+    return d;
+}
 } // namespace
 
 float toneFilterPole(float cutoffHz, float fs) {
@@ -53,42 +148,12 @@ float delayMsToSamples(float delayMs, float fs) {
 }
 
 ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod) {
-    const float base = 7.0f + 17.0f * p.F_Dly;
-    const float sweep = 5.2f * p.F_Dpth;
-    const float p1 = flangerPhase;
-    const float p2 = frac01(p1 + 0.25f);
-    const float q1 = frac01(flangerPhase + 0.5f * p.F_Sprd);
-    const float q2 = frac01(q1 + 0.25f);
-    const float nL = 2.5f * gateMod.l, nR = 2.5f * gateMod.r;
-    ChorusVoiceDelays d;
-    d.left[0] = clampf(lfoWave(p.F_Wave, p1) * sweep + base + nL, 1.0f, 38.0f);
-    d.left[1] = clampf(lfoWave(p.F_Wave, p2) * sweep + base + 1.8f + nL, 1.0f, 38.0f);
-    d.right[0] = clampf(lfoWave(p.F_Wave, q1) * sweep + base + 0.6f + nR, 1.0f, 38.0f);
-    d.right[1] = clampf(lfoWave(p.F_Wave, q2) * sweep + base + 2.4f + nR, 1.0f, 38.0f);
-    return d;
+    return chorusDelays(p, flangerPhase, gateMod, spreadRotation(p.F_Sprd));
 }
 
 EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod) {
-    constexpr float kOffset[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
-    const float base = 9.0f + 20.0f * p.F_Dly;
-    const float sweep = 6.0f * p.F_Dpth;
-    const float spread = 0.5f * p.F_Sprd;
-    const float nL = 3.0f * gateMod.l, nR = 3.0f * gateMod.r;
-    EnsembleVoiceDelays d;
-    for (int k = 0; k < 3; ++k) {
-        const float o = kOffset[k];
-        const float aL = lfoWave(p.F_Wave, frac01(flangerPhase + o));
-        const float aR = lfoWave(p.F_Wave, frac01(flangerPhase + spread + o));
-        const float bL = std::sin(kTwoPi * (driftPhase + o));
-        const float bR = std::sin(kTwoPi * (driftPhase + spread + o));
-        const float stagger = 1.4f * static_cast<float>(k);
-        // Upper limit first, then the lower one.
-        d.left[k] = std::max(std::min((0.82f * aL + 0.18f * bL) * sweep + base + stagger + nL, 42.0f), 1.5f);
-        d.right[k] =
-            std::max(std::min((0.82f * aR + 0.18f * bR) * sweep + base + stagger + 0.5f + nR, 42.0f), 1.5f);
-    }
-    return d;
+    return ensembleDelays(p, flangerPhase, driftPhase, gateMod, spreadRotation(p.F_Sprd));
 }
 
 DelaySection::DelaySection()
@@ -114,14 +179,19 @@ void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {
     dryLineR[static_cast<size_t>(writeIndex)] = dryInput.r;
 }
 
-void DelaySection::setToneCutoff(float cutoffHz, float fs) {
-    if (cutoffHz != designedCutoffHz || fs != designedRate) {
-        const float pole = toneFilterPole(cutoffHz, fs);
-        designedCutoffHz = cutoffHz;
-        designedRate = fs;
-        tone[0].inWeight = tone[1].inWeight = 1.0f - pole;
-        tone[0].fbWeight = tone[1].fbWeight = -pole;
-    }
+void DelaySection::designTone(float cutoffHz, float fs) {
+    const float pole = toneFilterPole(cutoffHz, fs);
+    designedCutoffHz = cutoffHz;
+    designedRate = fs;
+    tone[0].inWeight = tone[1].inWeight = 1.0f - pole;
+    tone[0].fbWeight = tone[1].fbWeight = -pole;
+}
+
+void DelaySection::updateSpread(float spread01) {
+    const SpreadRotation rot = spreadRotation(spread01);
+    spreadKey = spread01;
+    spreadCos = rot.cosA;
+    spreadSin = rot.sinA;
 }
 
 StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
@@ -141,7 +211,7 @@ StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoVal
     const float limitedL = clampf((posL * span + 0.2f) * samplesPerMs, 1.0f, kMaxDelaySamples);
     const float dL = sanitizeDelay(limitedL);
     const float dR = msToTap(posR * span + 0.2f, samplesPerMs);
-    StereoPair w{readTap(flangerLineL.data(), writeIndex, dL), readTap(flangerLineR.data(), writeIndex, dR)};
+    StereoPair w{tapAt(flangerLineL.data(), writeIndex, dL), tapAt(flangerLineR.data(), writeIndex, dR)};
     w = {finiteOrZero(w.l), finiteOrZero(w.r)};
 
     if (mode == kDelayBbd) {
@@ -156,14 +226,15 @@ StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoVal
 
 StereoPair DelaySection::chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
                                 float fs) {
-    const ChorusVoiceDelays d = chorusVoiceDelaysMs(p, mod.flangerPhase, gateMod);
+    if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
+    const ChorusVoiceDelays d = chorusDelays(p, mod.flangerPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
     const float* lineL = flangerLineL.data();
     const float* lineR = flangerLineR.data();
-    StereoPair w{0.55f * readTap(lineL, writeIndex, msToTap(d.left[0], samplesPerMs)) +
-                     0.45f * readTap(lineL, writeIndex, msToTap(d.left[1], samplesPerMs)),
-                 0.55f * readTap(lineR, writeIndex, msToTap(d.right[0], samplesPerMs)) +
-                     0.45f * readTap(lineR, writeIndex, msToTap(d.right[1], samplesPerMs))};
+    StereoPair w{0.55f * tapAt(lineL, writeIndex, msToTap(d.left[0], samplesPerMs)) +
+                     0.45f * tapAt(lineL, writeIndex, msToTap(d.left[1], samplesPerMs)),
+                 0.55f * tapAt(lineR, writeIndex, msToTap(d.right[0], samplesPerMs)) +
+                     0.45f * tapAt(lineR, writeIndex, msToTap(d.right[1], samplesPerMs))};
     setToneCutoff(11500.0f, fs);
     w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
     publishedPosition = unitOrZero((d.left[0] - 7.0f) / 22.0f);
@@ -172,12 +243,14 @@ StereoPair DelaySection::chorus(const EngineParams& p, const ModulationState& mo
 
 StereoPair DelaySection::ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
                                   float fs) {
-    const EnsembleVoiceDelays d = ensembleVoiceDelaysMs(p, mod.flangerPhase, mod.driftPhase, gateMod);
+    if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
+    const EnsembleVoiceDelays d =
+        ensembleDelays(p, mod.flangerPhase, mod.driftPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 3; ++k) {
-        sumL += readTap(flangerLineL.data(), writeIndex, msToTap(d.left[k], samplesPerMs));
-        sumR += readTap(flangerLineR.data(), writeIndex, msToTap(d.right[k], samplesPerMs));
+        sumL += tapAt(flangerLineL.data(), writeIndex, msToTap(d.left[k], samplesPerMs));
+        sumR += tapAt(flangerLineR.data(), writeIndex, msToTap(d.right[k], samplesPerMs));
     }
     setToneCutoff(13500.0f, fs);
     const StereoPair w{tone[0].process(finiteOrZero(0.36f * sumL)),

@@ -90,12 +90,20 @@ struct DelaySection {
                          float envelope, float fs);
     StereoPair chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
     StereoPair ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
-    // Sets both channels' tone weights for cutoffHz; the cos/sqrt design runs only when the
-    // cutoff or the rate differs from the last design, which gives the same pole every sample.
-    void setToneCutoff(float cutoffHz, float fs);
+    // Sets both channels' tone weights for cutoffHz. The cos/sqrt design runs only when the cutoff
+    // or the rate differs from the last design: the same pole as designing it every sample.
+    void setToneCutoff(float cutoffHz, float fs) {
+        if (cutoffHz != designedCutoffHz || fs != designedRate) designTone(cutoffHz, fs);
+    }
+    void designTone(float cutoffHz, float fs);
+    // The right voices' phase offset 0.5 x F_Sprd as a rotation, redone when F_Sprd changes.
+    void updateSpread(float spread01);
 
     float designedCutoffHz = -1.0f;
     float designedRate = -1.0f;
+    float spreadKey = -1.0f;
+    float spreadCos = 1.0f;
+    float spreadSin = 0.0f;
 };
 
 } // namespace zephyl
