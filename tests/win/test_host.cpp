@@ -125,8 +125,11 @@ intptr_t TestHost::answer(vst2::AEffect*, int32_t opcode, int32_t index, intptr_
     std::lock_guard<std::mutex> guard(lock);
     opcodes.push_back(opcode);
     switch (opcode) {
-    case vst2::kHostAutomate: automations.push_back({index, opt, value}); return 0;
-    case kHostGetVersion: return kHostVstVersion;
+    case vst2::kHostAutomate:
+        automations.push_back({index, opt, value});
+        return 0;
+    case kHostGetVersion:
+        return kHostVstVersion;
     case vst2::kHostGetTime: {
         ++timeQueryCount;
         lastMask = value;
@@ -145,14 +148,16 @@ intptr_t TestHost::answer(vst2::AEffect*, int32_t opcode, int32_t index, intptr_
         timeInfo.flags = flags;
         return reinterpret_cast<intptr_t>(&timeInfo);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 StereoBlock::StereoBlock(int frameCount, float inLeft, float inRight, float outFill)
-    : frames(frameCount), inL(static_cast<size_t>(frameCount), inLeft), inR(static_cast<size_t>(frameCount), inRight),
-      outL(static_cast<size_t>(frameCount), outFill), outR(static_cast<size_t>(frameCount), outFill),
-      inputs{inL.data(), inR.data()}, outputs{outL.data(), outR.data()} {}
+    : frames(frameCount), inL(static_cast<size_t>(frameCount), inLeft),
+      inR(static_cast<size_t>(frameCount), inRight), outL(static_cast<size_t>(frameCount), outFill),
+      outR(static_cast<size_t>(frameCount), outFill), inputs{inL.data(), inR.data()}, outputs{outL.data(),
+                                                                                              outR.data()} {}
 
 intptr_t PluginSlot::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -179,9 +184,13 @@ intptr_t PluginSlot::canDo(const char* query) const {
     return dispatch(vst2::kCanDo, 0, 0, const_cast<char*>(query), 0.0f);
 }
 
-void PluginSlot::setParameter(int32_t index, float value) const { effect->setParameter(effect, index, value); }
+void PluginSlot::setParameter(int32_t index, float value) const {
+    effect->setParameter(effect, index, value);
+}
 
-float PluginSlot::getParameter(int32_t index) const { return effect->getParameter(effect, index); }
+float PluginSlot::getParameter(int32_t index) const {
+    return effect->getParameter(effect, index);
+}
 
 void PluginSlot::processReplacing(float** inputs, float** outputs, int32_t frames) const {
     effect->processReplacing(effect, inputs, outputs, frames);
