@@ -3,9 +3,11 @@
 
 #include "plugin_fixture.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace zephyl::testhost;
 
@@ -201,4 +203,37 @@ TEST_F(Process, TempoOutsideTwentyToFourHundredCountsAsOneHundredTwenty) {
     EXPECT_EQ(renderAtTempo(host, 150.0, false), at120) << "a tempo without its valid flag";
     EXPECT_NE(renderAtTempo(host, 20.0), at120) << "20 BPM is a valid tempo";
     EXPECT_NE(renderAtTempo(host, 400.0), at120) << "400 BPM is a valid tempo";
+}
+
+TEST_F(Process, AudioThreadKeepsRunningWhileTheHostEditsFromItsOwnThread) {
+    // A host processes on its audio thread while its user-interface thread automates parameters,
+    // asks for their texts and switches programs (each switch resets the engine mid-stream).
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        StereoBlock block(256);
+        int frame = 0;
+        while (!stop.load(std::memory_order_relaxed) || blocks.load() < 50) {
+            fillTestSignal(block, frame);
+            frame += block.frames;
+            slot->process(block);
+            if (!allFinite(block.outL) || !allFinite(block.outR)) finite = false;
+            blocks.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 48; ++i) {
+            slot->setParameter(i, static_cast<float>((round * 7 + i) % 11) / 10.0f);
+            (void)slot->parameterDisplay(i);
+            (void)slot->getParameter(i);
+        }
+        if (round % 20 == 0) slot->dispatch(vst2::kSetProgram, 0, round / 2);
+        if (round % 50 == 0) slot->dispatch(vst2::kMainsChanged, 0, 1);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite.load()) << "a block came out with NaN or infinity";
+    EXPECT_GE(blocks.load(), 50);
+    EXPECT_EQ(slot->dispatch(vst2::kGetProgram), 90);
 }

@@ -134,7 +134,9 @@ intptr_t TestHost::answer(vst2::AEffect*, int32_t opcode, int32_t index, intptr_
         ++timeQueryCount;
         lastMask = value;
         if (current.answerNull) return 0;
-        // A host fills the record per call; the plug-in reads it before its next request.
+        // A host fills the record per call; one record per calling thread, so slots processing on
+        // different threads never read each other's (or a half-written) record.
+        thread_local vst2::VstTimeInfo timeInfo;
         timeInfo = vst2::VstTimeInfo{};
         timeInfo.sampleRate = 44100.0;
         timeInfo.tempo = current.tempoBpm;

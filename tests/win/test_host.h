@@ -87,7 +87,6 @@ class TestHost {
 
     mutable std::mutex lock;
     Transport current;
-    vst2::VstTimeInfo timeInfo{};
     std::vector<AutomateCall> automations;
     std::vector<int32_t> opcodes;
     int timeQueryCount = 0;
