@@ -197,8 +197,8 @@ TEST_F(Dispatcher, ResetAndNewSampleRateClearTheSignalState) {
     renderTestSignal(*slot, 4);
     const Rendered continued = renderTestSignal(*slot, 4, kBlock, kSkip);
     const Rendered freshStart = renderTestSignal(*fresh, 4, kBlock, kSkip);
-    if (continued == freshStart)
-        GTEST_SKIP() << "the engine keeps no signal state yet; a reset cannot be told from none";
+    ASSERT_NE(continued, freshStart)
+        << "the engine kept no signal state; a reset could not be told from none";
 
     PluginSlot* resetSlot = host.openSlot();
     renderTestSignal(*resetSlot, 4);

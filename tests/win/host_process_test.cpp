@@ -146,25 +146,9 @@ TEST_F(Process, AsksForTheTimeOncePerBlock) {
     EXPECT_EQ(host.timeQueries(), 1) << "a one-frame block";
 }
 
-TEST_F(Process, NullTimeAnswerMeansNoTempoNoPositionStopped) {
-    Transport none;
-    none.answerNull = true;
-    host.setTransport(none);
-    const Rendered withNull = renderTestSignal(*slot, 8);
-    EXPECT_TRUE(allFinite(withNull.left));
-    EXPECT_TRUE(allFinite(withNull.right));
-
-    Transport defaults;
-    defaults.tempoBpm = 120.0;
-    defaults.ppqValid = false;
-    defaults.playing = false;
-    host.setTransport(defaults);
-    EXPECT_EQ(renderTestSignal(twin(), 8), withNull);
-}
-
 namespace {
-// Everything that follows the host tempo: synced phaser and delay LFOs at full depth, and the
-// synced trance gate on the amplitude.
+// Everything that follows the host tempo: synced phaser and delay LFOs at full depth, the synced
+// trance gate on the amplitude, and the synced LFO of the selected EQ band.
 void followTempo(const PluginSlot& s) {
     s.setParameter(2, 1.0f);  // P_Dpth
     s.setParameter(6, 1.0f);  // P_Sync
@@ -175,6 +159,10 @@ void followTempo(const PluginSlot& s) {
     s.setParameter(24, 1.0f); // Gt_En
     s.setParameter(40, 1.0f); // Gt_Sync
     s.setParameter(28, 1.0f); // Gt_Dpth
+    s.setParameter(34, 1.0f); // EQ_Lfo of the selected band
+    s.setParameter(35, 1.0f); // EQ_Sync
+    s.setParameter(36, 0.4f); // EQ_Div index 6: 1/4
+    s.setParameter(38, 1.0f); // EQ_Dpth
 }
 
 Rendered renderAtTempo(TestHost& host, double tempo, bool tempoValid = true) {
@@ -192,10 +180,22 @@ Rendered renderAtTempo(TestHost& host, double tempo, bool tempoValid = true) {
 }
 } // namespace
 
+TEST_F(Process, NullTimeAnswerMeansNoTempoNoPositionStopped) {
+    Transport none;
+    none.answerNull = true;
+    host.setTransport(none);
+    followTempo(*slot);
+    const Rendered withNull = renderTestSignal(*slot, 16);
+    EXPECT_TRUE(allFinite(withNull.left));
+    EXPECT_TRUE(allFinite(withNull.right));
+
+    // The same as a host that reports 120 BPM, no position and a stopped transport.
+    EXPECT_EQ(renderAtTempo(host, 120.0), withNull);
+}
+
 TEST_F(Process, TempoOutsideTwentyToFourHundredCountsAsOneHundredTwenty) {
     const Rendered at120 = renderAtTempo(host, 120.0);
-    if (renderAtTempo(host, 150.0) == at120)
-        GTEST_SKIP() << "the engine does not follow the host tempo yet; the comparisons would prove nothing";
+    ASSERT_NE(renderAtTempo(host, 150.0), at120) << "the synced modulation does not follow the host tempo";
 
     for (double outside : {500.0, 400.5, 19.9, 10.0, 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity()})
