@@ -17,7 +17,8 @@ constexpr float kRate = 48000.0f;
 
 std::vector<float> testSignal(float step) {
     std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i) v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
+    for (int i = 0; i < kFrames; ++i)
+        v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
     return v;
 }
 
@@ -38,8 +39,8 @@ void BM_PhaserSection(benchmark::State& state) {
         for (int j = 0; j < kFrames; ++j) {
             mod.advance(inc);
             const zephyl::LfoValues lfo = mod.values(p);
-            phaser.process(p, lfo, {}, {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]}, mod.phaserPhase,
-                           kRate);
+            phaser.process(p, lfo, {}, {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]},
+                           mod.phaserPhase, kRate);
         }
         benchmark::DoNotOptimize(phaser.out);
     }
@@ -83,7 +84,8 @@ void BM_EngineHeavyPhaser(benchmark::State& state) {
     const auto inL = testSignal(0.05f), inR = testSignal(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
-        engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f, -1.0);
+        engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f,
+                                   -1.0);
         benchmark::DoNotOptimize(outL.data());
     }
     const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;

@@ -53,7 +53,9 @@ inline float runLadder(PhaserStage* chain, int n, float x) {
     return x;
 }
 
-inline float sweepFrequencyHz(float position01) { return 50.0f * std::exp(position01 * kLn220); }
+inline float sweepFrequencyHz(float position01) {
+    return 50.0f * std::exp(position01 * kLn220);
+}
 
 inline float limitStageHz(float f, float fs) {
     const float hi = kMaxStageRatio * fs;
@@ -62,7 +64,9 @@ inline float limitStageHz(float f, float fs) {
 }
 } // namespace
 
-float allPassCoefficient(float freqHz, float fs) { return tanQuarter((freqHz - 0.25f * fs) * (kPi / fs)); }
+float allPassCoefficient(float freqHz, float fs) {
+    return tanQuarter((freqHz - 0.25f * fs) * (kPi / fs));
+}
 
 float tanPiRatio(float freqHz, float rateHz) {
     const float quarter = 0.25f * rateHz;
@@ -72,19 +76,26 @@ float tanPiRatio(float freqHz, float rateHz) {
 
 int phaserStageCount(int mode) {
     switch (mode) {
-    case kTwoStage: return 2;
-    case kEightStage: return 8;
-    case kTwelveStage: return 12;
+    case kTwoStage:
+        return 2;
+    case kEightStage:
+        return 8;
+    case kTwelveStage:
+        return 12;
     case kBarberUp:
-    case kBarberDown: return kBarberStages;
-    default: return 4;
+    case kBarberDown:
+        return kBarberStages;
+    default:
+        return 4;
     }
 }
 
 void PhaserSection::reset() {
     for (auto& channel : stages)
-        for (auto& s : channel) s.x1 = s.y1 = 0.0f;
-    for (auto& f : formant) f.ic1 = f.ic2 = 0.0f;
+        for (auto& s : channel)
+            s.x1 = s.y1 = 0.0f;
+    for (auto& f : formant)
+        f.ic1 = f.ic2 = 0.0f;
     out = {};
 }
 
@@ -100,7 +111,9 @@ void PhaserSection::setStageCount(int n) {
     spreadCount = n;
 }
 
-void PhaserSection::prepareBlock(const EngineParams& p) { setStageCount(phaserStageCount(p.P_Mode)); }
+void PhaserSection::prepareBlock(const EngineParams& p) {
+    setStageCount(phaserStageCount(p.P_Mode));
+}
 
 void PhaserSection::updateLadderCoefficients(float posL, float posR, float fs) {
     const float fcL = sweepFrequencyHz(posL);
@@ -124,7 +137,8 @@ void PhaserSection::updateLadderCoefficients(float posL, float posR, float fs) {
 
 void PhaserSection::updateBarberCoefficient(float position01, float fs) {
     const float a = allPassCoefficient(limitStageHz(sweepFrequencyHz(position01), fs), fs);
-    for (int i = 0; i < kBarberStages; ++i) stages[0][i].a = stages[1][i].a = a;
+    for (int i = 0; i < kBarberStages; ++i)
+        stages[0][i].a = stages[1][i].a = a;
 }
 
 void PhaserSection::applyFormant(const EngineParams& p, const LfoValues& lfo, float fs) {

@@ -12,7 +12,14 @@ namespace zephyl {
 constexpr int kMaxPhaserStages = 12;
 constexpr int kBarberStages = 8;
 
-enum PhaserMode : int { kTwoStage = 0, kFourStage = 1, kEightStage = 2, kTwelveStage = 3, kBarberUp = 4, kBarberDown = 5 };
+enum PhaserMode : int {
+    kTwoStage = 0,
+    kFourStage = 1,
+    kEightStage = 2,
+    kTwelveStage = 3,
+    kBarberUp = 4,
+    kBarberDown = 5
+};
 
 // Stage count of P_Mode 0..5 (2, 4, 8, 12, 8, 8); 4 for any other value.
 int phaserStageCount(int mode);
@@ -54,7 +61,7 @@ struct PhaserSection {
     void process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
                  float phaserPhase, float fs);
 
-private:
+  private:
     void setStageCount(int n);
     void updateLadderCoefficients(float posL, float posR, float fs);
     void updateBarberCoefficient(float position01, float fs);

@@ -18,8 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 TEST(LfoRate, SyncedDivisionsAt120Bpm) {
     // Cycles per beat of "1/64" .. "8 BAR"; at 120 BPM two beats pass per second.
-    const double cyclesPerBeat[16] = {16, 8, 6, 4, 2.666667, 3, 2, 1.333333, 1.5, 1, 0.666667, 0.5, 0.25,
-                                      0.125, 0.0625, 0.03125};
+    const double cyclesPerBeat[16] = {16,  8, 6,        4,   2.666667, 3,     2,      1.333333,
+                                      1.5, 1, 0.666667, 0.5, 0.25,     0.125, 0.0625, 0.03125};
     for (int d = 0; d < 16; ++d)
         EXPECT_FLOAT_EQ(lfoRateHz(true, d, 0.4f, 120.0f), static_cast<float>(2.0 * cyclesPerBeat[d])) << d;
     EXPECT_EQ(lfoRateHz(true, 9, 0.4f, 120.0f), 2.0f);     // "1/4"
@@ -87,17 +87,20 @@ struct WaveCase {
 };
 
 TEST(LfoWave, ShapesAtNamedPhases) {
-    const auto sh = [](double q) { return 0.7 * std::sin(3.0 * 2.0 * kPi * q + 0.7) + 0.3 * std::cos(7.0 * 2.0 * kPi * q); };
-    const WaveCase cases[] = {
-        {0, 0.0f, 0.0},   {0, 0.25f, 1.0},   {0, 0.75f, -1.0}, // SINE
-        {1, 0.0f, 1.0},   {1, 0.25f, 0.0},   {1, 0.5f, -1.0},  {1, 0.875f, 0.5}, // TRI starts at +1
-        {2, 0.0f, -1.0},  {2, 0.75f, 0.5},   {2, 0.5f, 0.0},   // SAW+
-        {3, 0.0f, 1.0},   {3, 0.25f, 0.5},   {3, 0.9f, -0.8},  // SAW-
-        {4, 0.0f, 1.0},   {4, 0.499f, 1.0},  {4, 0.5f, -1.0},  {4, 0.99f, -1.0}, // SQR
-        {5, 0.0f, sh(0.0)}, {5, 0.3f, sh(0.3)}, {5, 0.61f, sh(0.61)}, // S&H: fixed curve
-        {6, 0.25f, 1.0},  {-2, 0.75f, -1.0}, // unknown waves are the sine
+    const auto sh = [](double q) {
+        return 0.7 * std::sin(3.0 * 2.0 * kPi * q + 0.7) + 0.3 * std::cos(7.0 * 2.0 * kPi * q);
     };
-    for (const auto& c : cases) EXPECT_NEAR(lfoWave(c.wave, c.q), c.expected, 2e-6) << c.wave << " @ " << c.q;
+    const WaveCase cases[] = {
+        {0, 0.0f, 0.0},     {0, 0.25f, 1.0},    {0, 0.75f, -1.0},                       // SINE
+        {1, 0.0f, 1.0},     {1, 0.25f, 0.0},    {1, 0.5f, -1.0},      {1, 0.875f, 0.5}, // TRI starts at +1
+        {2, 0.0f, -1.0},    {2, 0.75f, 0.5},    {2, 0.5f, 0.0},                         // SAW+
+        {3, 0.0f, 1.0},     {3, 0.25f, 0.5},    {3, 0.9f, -0.8},                        // SAW-
+        {4, 0.0f, 1.0},     {4, 0.499f, 1.0},   {4, 0.5f, -1.0},      {4, 0.99f, -1.0}, // SQR
+        {5, 0.0f, sh(0.0)}, {5, 0.3f, sh(0.3)}, {5, 0.61f, sh(0.61)},                   // S&H: fixed curve
+        {6, 0.25f, 1.0},    {-2, 0.75f, -1.0}, // unknown waves are the sine
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(lfoWave(c.wave, c.q), c.expected, 2e-6) << c.wave << " @ " << c.q;
 }
 
 TEST(LfoWave, SampleAndHoldCurveRepeatsEveryCycleWithinUnitRange) {
@@ -192,12 +195,15 @@ TEST(EnvelopeFollower, FiveMillisecondAttackAndHundredFiftyMillisecondRelease) {
 
         // A step reaches 1 - 1/e after one time constant, and falls to 1/e of it after the release one.
         const int attack = static_cast<int>(std::lround(0.005 * fs));
-        for (int j = 0; j < attack; ++j) env.process(1.0f, -1.0f);
+        for (int j = 0; j < attack; ++j)
+            env.process(1.0f, -1.0f);
         EXPECT_NEAR(env.envelope, 1.0 - std::exp(-1.0), 2e-3);
-        for (int j = 0; j < static_cast<int>(fs); ++j) env.process(1.0f, 1.0f);
+        for (int j = 0; j < static_cast<int>(fs); ++j)
+            env.process(1.0f, 1.0f);
         const float top = env.envelope;
         const int release = static_cast<int>(std::lround(0.15 * fs));
-        for (int j = 0; j < release; ++j) env.process(0.0f, 0.0f);
+        for (int j = 0; j < release; ++j)
+            env.process(0.0f, 0.0f);
         EXPECT_NEAR(env.envelope / top, std::exp(-1.0), 2e-3);
     }
 }
@@ -205,11 +211,13 @@ TEST(EnvelopeFollower, FiveMillisecondAttackAndHundredFiftyMillisecondRelease) {
 TEST(EnvelopeFollower, DetectsTheMeanOfBothRectifiedChannels) {
     EnvelopeFollower env;
     env.prepare(48000.0f);
-    for (int j = 0; j < 48000; ++j) env.process(0.9f, -0.3f);
+    for (int j = 0; j < 48000; ++j)
+        env.process(0.9f, -0.3f);
     EXPECT_NEAR(env.envelope, 0.6f, 1e-4);
     env.reset();
     EXPECT_EQ(env.envelope, 0.0f);
-    for (int j = 0; j < 1000; ++j) env.process(0.0f, 0.0f);
+    for (int j = 0; j < 1000; ++j)
+        env.process(0.0f, 0.0f);
     EXPECT_EQ(env.envelope, 0.0f);
 }
 

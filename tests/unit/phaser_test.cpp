@@ -38,8 +38,8 @@ LfoValues phaserLfo(float gL, float gR) {
 
 // Response of a fresh section to an impulse of the given amplitude on both channels, normalised
 // by the amplitude. The barber phase and the LFO values are held constant.
-Probe impulseResponse(const EngineParams& p, LfoValues lfo, StereoPair gate, float phase, float fs, int length,
-                      float amplitude = 1.0f) {
+Probe impulseResponse(const EngineParams& p, LfoValues lfo, StereoPair gate, float phase, float fs,
+                      int length, float amplitude = 1.0f) {
     PhaserSection ph;
     ph.prepareBlock(p);
     Probe r;
@@ -68,7 +68,8 @@ cd dtft(const std::vector<double>& h, double f, double fs) {
 double cascadePhase(const std::vector<double>& stageHz, double f, double fs) {
     const double t = std::tan(kPi * f / fs);
     double phase = 0.0;
-    for (double fi : stageHz) phase -= 2.0 * std::atan(t / std::tan(kPi * fi / fs));
+    for (double fi : stageHz)
+        phase -= 2.0 * std::atan(t / std::tan(kPi * fi / fs));
     return phase;
 }
 
@@ -84,14 +85,18 @@ std::vector<double> expectedStages(int n, double centreHz, double spread, double
     return f;
 }
 
-double centreHz(double position) { return 50.0 * std::pow(220.0, position); }
+double centreHz(double position) {
+    return 50.0 * std::pow(220.0, position);
+}
 
 // Frequency where the measured, unwrapped phase first reaches targetRad (scanning upwards).
 double measuredCrossingHz(const std::vector<double>& h, double fs, double targetRad) {
     auto unwrappedNear = [&](double f, double reference) {
         double ph = std::arg(dtft(h, f, fs));
-        while (ph - reference > kPi) ph -= 2.0 * kPi;
-        while (ph - reference < -kPi) ph += 2.0 * kPi;
+        while (ph - reference > kPi)
+            ph -= 2.0 * kPi;
+        while (ph - reference < -kPi)
+            ph += 2.0 * kPi;
         return ph;
     };
     double fPrev = 2.0, phPrev = std::arg(dtft(h, fPrev, fs));
@@ -169,7 +174,7 @@ TEST_P(LadderResponse, MatchesTheAllPassCascadeOfTheSweepPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LadderResponse,
-    ::testing::Values(LadderCase{0, 2, 0.45f, 0.0f, 0.9f, -0.4f, 0.0f, 0.0f, 48000.0f},  // fixed: depth 0
+    ::testing::Values(LadderCase{0, 2, 0.45f, 0.0f, 0.9f, -0.4f, 0.0f, 0.0f, 48000.0f}, // fixed: depth 0
                       LadderCase{1, 4, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 44100.0f},
                       LadderCase{2, 8, 0.6f, 0.8f, 0.5f, -0.5f, 0.0f, 0.0f, 96000.0f},   // LFO +-0.2
                       LadderCase{3, 12, 0.5f, 0.4f, -1.0f, 1.0f, 0.5f, -0.5f, 48000.0f}, // gate mod
@@ -303,9 +308,11 @@ TEST_P(PhaserFeedback, ClosesTheLoopWithGainPlusOrMinus096TimesFeed) {
     std::vector<double> u(n, 0.0), ref(n, 0.0);
     double worst = 0.0, peak = 0.0;
     for (int j = 0; j < n; ++j) {
-        u[static_cast<size_t>(j)] = (j == 0 ? 1.0 : 0.0) + (j > 0 ? k * ref[static_cast<size_t>(j - 1)] : 0.0);
+        u[static_cast<size_t>(j)] =
+            (j == 0 ? 1.0 : 0.0) + (j > 0 ? k * ref[static_cast<size_t>(j - 1)] : 0.0);
         double acc = 0.0;
-        for (int m = 0; m <= j; ++m) acc += h.l[static_cast<size_t>(m)] * u[static_cast<size_t>(j - m)];
+        for (int m = 0; m <= j; ++m)
+            acc += h.l[static_cast<size_t>(m)] * u[static_cast<size_t>(j - m)];
         ref[static_cast<size_t>(j)] = acc;
         worst = std::max(worst, std::abs(acc - y.l[static_cast<size_t>(j)]));
         peak = std::max(peak, std::abs(acc));
@@ -374,7 +381,8 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> in(3000);
-    for (float& v : in) v = noise(rng);
+    for (float& v : in)
+        v = noise(rng);
     const LfoValues lfo = phaserLfo(0.2f, 0.1f);
 
     EngineParams off = ladderParams(2, 0.4f);
@@ -386,11 +394,14 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
         PhaserSection a, b;
         EngineParams warm = off;
         warm.Formant = 0.7f;
-        for (int j = 0; j < 500; ++j) b.process(warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+        for (int j = 0; j < 500; ++j)
+            b.process(warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
         FormantFilter saved[4];
-        for (int f = 0; f < 4; ++f) saved[f] = b.formant[f];
+        for (int f = 0; f < 4; ++f)
+            saved[f] = b.formant[f];
         b.reset();
-        for (int f = 0; f < 4; ++f) b.formant[f] = saved[f];
+        for (int f = 0; f < 4; ++f)
+            b.formant[f] = saved[f];
         ASSERT_NE(saved[0].ic1, 0.0f);
 
         for (size_t j = 0; j < in.size(); ++j) {
@@ -408,7 +419,8 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
     EngineParams on = off;
     on.Formant = 0.006f;
     PhaserSection c;
-    for (int j = 0; j < 10; ++j) c.process(on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+    for (int j = 0; j < 10; ++j)
+        c.process(on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
     EXPECT_NE(c.formant[0].ic1, 0.0f);
 }
 
@@ -431,7 +443,8 @@ TEST_P(PhaserVowel, ResonatesAtTheTableFormants) {
     const auto c = GetParam();
     static const double kF1[5] = {730, 530, 270, 570, 300};
     static const double kF2[5] = {1090, 1840, 2290, 840, 870};
-    const double v = std::clamp((0.5 * c.gL + 0.5) * 0.28 * (0.65 * c.depth + 0.35) + 0.72 * c.formant, 0.0, 1.0);
+    const double v =
+        std::clamp((0.5 * c.gL + 0.5) * 0.28 * (0.65 * c.depth + 0.35) + 0.72 * c.formant, 0.0, 1.0);
     const int i = std::min(static_cast<int>(4.0 * v), 3);
     const double w = 4.0 * v - i;
     const double rate = std::max<double>(c.fs, 8000.0);
@@ -451,8 +464,9 @@ TEST_P(PhaserVowel, ResonatesAtTheTableFormants) {
     // Frequencies f in Hz at the real rate; the filters are tuned against the working rate.
     auto expected = [&](double f) {
         const double fw = f * rate / c.fs;
-        const cd vowel = 1.35 * x * (0.68 * unityBandPass(fw, f1, q1, rate) + 0.54 * unityBandPass(fw, f2, q2, rate)) +
-                         (1.0 - 0.55 * x);
+        const cd vowel =
+            1.35 * x * (0.68 * unityBandPass(fw, f1, q1, rate) + 0.54 * unityBandPass(fw, f2, q2, rate)) +
+            (1.0 - 0.55 * x);
         const cd open = std::polar(1.0, cascadePhase(ladder, f, c.fs)) * vowel;
         return open / (1.0 - k * std::polar(1.0, -2.0 * kPi * f / c.fs) * open);
     };
@@ -469,14 +483,14 @@ TEST_P(PhaserVowel, ResonatesAtTheTableFormants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vowels, PhaserVowel,
-                         ::testing::Values(VowelCase{-1.0f, 0.0f, 0.01f, 0.0f, 48000.0f},          // near vowel 0
+                         ::testing::Values(VowelCase{-1.0f, 0.0f, 0.01f, 0.0f, 48000.0f}, // near vowel 0
                                            VowelCase{-1.0f, 0.0f, 0.25f / 0.72f, 0.0f, 48000.0f}, // vowel 1
                                            VowelCase{-1.0f, 0.3f, 0.5f / 0.72f, 0.0f, 44100.0f},  // vowel 2
                                            VowelCase{1.0f, 1.0f, 0.47f / 0.72f, 0.0f, 48000.0f},  // vowel 3
                                            VowelCase{1.0f, 1.0f, 1.0f, 0.0f, 48000.0f},           // vowel 4
-                                           VowelCase{0.0f, 0.5f, 0.4f, 0.0f, 96000.0f},           // between two
-                                           VowelCase{-1.0f, 0.0f, 0.5f, 0.0f, 6000.0f},           // below 8 kHz
-                                           VowelCase{0.5f, 0.6f, 0.6f, 0.5f, 48000.0f},           // Q with feedback
+                                           VowelCase{0.0f, 0.5f, 0.4f, 0.0f, 96000.0f}, // between two
+                                           VowelCase{-1.0f, 0.0f, 0.5f, 0.0f, 6000.0f}, // below 8 kHz
+                                           VowelCase{0.5f, 0.6f, 0.6f, 0.5f, 48000.0f}, // Q with feedback
                                            VowelCase{-0.5f, 0.2f, 0.3f, 0.7f, 48000.0f}));
 
 // ---------------------------------------------------------------------------------------------
@@ -489,11 +503,10 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
     p.P_Dpth = 0.6f;
     p.P_Feed = 0.5f;
     PhaserSection ph;
-    for (int j = 0; j < 400; ++j) ph.process(p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
+    for (int j = 0; j < 400; ++j)
+        ph.process(p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
 
-    const struct {
-        int mode, count;
-    } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 8}};
+    const struct { int mode, count; } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 8}};
     for (const auto& s : shrinks) {
         PhaserSection copy = ph;
         EngineParams q = p;
@@ -519,7 +532,8 @@ TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
     p.Formant = 0.5f;
     p.P_Feed = 0.5f;
     PhaserSection ph;
-    for (int j = 0; j < 100; ++j) ph.process(p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
+    for (int j = 0; j < 100; ++j)
+        ph.process(p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
     const float a5 = ph.stages[1][5].a;
     ph.reset();
     EXPECT_EQ(ph.out.l, 0.0f);
@@ -538,7 +552,8 @@ TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
 
 TEST(PhaserState, StageCountsOfEveryMode) {
     const int expected[] = {2, 4, 8, 12, 8, 8};
-    for (int m = 0; m < 6; ++m) EXPECT_EQ(phaserStageCount(m), expected[m]);
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(phaserStageCount(m), expected[m]);
     EXPECT_EQ(phaserStageCount(-1), 4);
     EXPECT_EQ(phaserStageCount(6), 4);
 }
@@ -553,7 +568,8 @@ TEST(PhaserCoefficients, WithinOneMillionthOfTheExactTangentDesign) {
         for (float f = 20.0f; f <= 0.48f * fs; f *= 1.0007f) {
             const long double t = std::tan(static_cast<long double>(kPi) * f / fs);
             const long double exact = (t - 1.0L) / (t + 1.0L);
-            const double err = static_cast<double>(std::fabs(allPassCoefficient(f, fs) - exact) / std::fabs(exact));
+            const double err =
+                static_cast<double>(std::fabs(allPassCoefficient(f, fs) - exact) / std::fabs(exact));
             worst = std::max(worst, err);
         }
         // Right at a quarter of the rate the coefficient is 0 and must come out as 0.

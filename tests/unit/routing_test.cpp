@@ -64,8 +64,8 @@ struct IdleCase {
 
 TEST(RoutingTable, SerialPhaserFeedsTheFlangerOnlyWhenActive) {
     const IdleCase cases[] = {
-        {0.0f, 0.0f, false},      {0.0049f, 0.0049f, false}, {0.005f, 0.0f, true},
-        {0.0f, 0.005f, true},     {0.0f, 0.01f, true},       {0.75f, 0.65f, true},
+        {0.0f, 0.0f, false},  {0.0049f, 0.0049f, false}, {0.005f, 0.0f, true},
+        {0.0f, 0.005f, true}, {0.0f, 0.01f, true},       {0.75f, 0.65f, true},
     };
     for (const auto& c : cases) {
         EngineParams p;
@@ -127,9 +127,11 @@ std::vector<float> highPassedNoise(int n, unsigned seed, float amplitude) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<float> w(static_cast<size_t>(n) + 2), x(static_cast<size_t>(n));
-    for (float& v : w) v = u(rng);
+    for (float& v : w)
+        v = u(rng);
     for (int i = 0; i < n; ++i)
-        x[static_cast<size_t>(i)] = 0.25f * amplitude * (w[i + 2] - 2.0f * w[i + 1] + w[static_cast<size_t>(i)]);
+        x[static_cast<size_t>(i)] =
+            0.25f * amplitude * (w[i + 2] - 2.0f * w[i + 1] + w[static_cast<size_t>(i)]);
     return x;
 }
 
@@ -169,8 +171,8 @@ Render render(DspEngine& e, const std::vector<float>& inL, const std::vector<flo
     Render out{std::vector<float>(inL.size()), std::vector<float>(inR.size())};
     constexpr int kBlock = 512;
     for (size_t at = 0; at < inL.size(); at += kBlock)
-        e.processEngineBlock(inL.data() + at, inR.data() + at, out.l.data() + at, out.r.data() + at, kBlock, true,
-                             120.0f, -1.0);
+        e.processEngineBlock(inL.data() + at, inR.data() + at, out.l.data() + at, out.r.data() + at, kBlock,
+                             true, 120.0f, -1.0);
     return out;
 }
 
@@ -231,9 +233,10 @@ TEST(RoutingEngine, FlangerIntoPhaserAddsOneSampleBetweenTheSections) {
         double err = 0.0, energy = 0.0;
         for (int j = 0; j < kFrames; ++j) {
             const int src = j - delay;
-            const StereoPair x = src >= 0 ? StereoPair{static_cast<float>(unclip(f.l[static_cast<size_t>(src)])),
-                                                       static_cast<float>(unclip(f.r[static_cast<size_t>(src)]))}
-                                          : StereoPair{};
+            const StereoPair x = src >= 0
+                                     ? StereoPair{static_cast<float>(unclip(f.l[static_cast<size_t>(src)])),
+                                                  static_cast<float>(unclip(f.r[static_cast<size_t>(src)]))}
+                                     : StereoPair{};
             ph.process(p, {}, {}, x, 0.0f, kRate);
             const double yl = unclip(y.l[static_cast<size_t>(j)]), yr = unclip(y.r[static_cast<size_t>(j)]);
             err += (yl - ph.out.l) * (yl - ph.out.l) + (yr - ph.out.r) * (yr - ph.out.r);
