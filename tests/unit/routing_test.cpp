@@ -244,9 +244,11 @@ TEST(RoutingEngine, FlangerIntoPhaserAddsOneSampleBetweenTheSections) {
         }
         return std::sqrt(err / energy);
     };
-    EXPECT_LT(residual(1), 1e-3);
-    EXPECT_GT(residual(0), 0.1);
-    EXPECT_GT(residual(2), 0.1);
+    // What remains at one sample is the low-band return the two renders share (about 1e-3).
+    const double atOne = residual(1), atZero = residual(0), atTwo = residual(2);
+    EXPECT_LT(atOne, 0.01);
+    EXPECT_GT(atZero, 0.5);
+    EXPECT_GT(atTwo, 0.5);
 }
 
 } // namespace
