@@ -5,6 +5,7 @@
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
 #include "plugin/state_chunk.h"
+#include "protection/crash_vault.h"
 #include "protection/pass_through.h"
 
 #include <cstring>
@@ -61,8 +62,10 @@ intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t vir
 }
 
 // Crash vault: every chunk exchange with the host also saves the state to disk, so a project
-// the host later loses can be recovered. The vault's save is called here.
-void saveChunkToCrashVault(PluginInstance& /*instance*/, const std::string& /*chunk*/) {}
+// the host later loses can be recovered. Silent on failure: the host's answer does not change.
+void saveChunkToCrashVault(PluginInstance& /*instance*/, const std::string& chunk) {
+    saveToVault(kProductName, chunk);
+}
 
 struct TimeInfo {
     float tempo = 120.0f;

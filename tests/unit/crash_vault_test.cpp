@@ -1,3 +1,7 @@
+#include "plugin/host_interface.h"
+#include "plugin/platform_hooks.h"
+#include "plugin/plugin_instance.h"
+#include "plugin/state_chunk.h"
 #include "protection/crash_vault.h"
 #include "support/temp_app_data.h"
 
@@ -181,4 +185,115 @@ TEST(CrashVault, ConcurrentProcessesNeverMixTheirStates) {
     const std::string last = loadFromVault(kProduct);
     EXPECT_TRUE(last == states[0] || last == states[1] || last == states[2]);
     EXPECT_EQ(filesIn(appData.vaultFolder()).size(), 1u);
+}
+
+namespace {
+struct RepaintCounter {
+    static inline int repaints = 0;
+    static void repaint(PluginInstance&) { ++repaints; }
+};
+
+// Installs a repaint hook for one test, as the Windows layer does for an open editor.
+class EditorRepaintHook {
+  public:
+    EditorRepaintHook() : previous(platformHooks().repaintEditor) {
+        RepaintCounter::repaints = 0;
+        platformHooks().repaintEditor = RepaintCounter::repaint;
+    }
+    ~EditorRepaintHook() { platformHooks().repaintEditor = previous; }
+
+  private:
+    void (*previous)(PluginInstance&);
+};
+
+std::string chunkOf(PluginInstance& instance) {
+    const char* text = nullptr;
+    const intptr_t length = dispatcherBody(instance.effect, vst2::kGetChunk, 0, 0, &text, 0);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+struct Slot {
+    Slot() : effect(createPluginDescriptor(nullptr)), instance(*instanceOf(effect)) {}
+    ~Slot() {
+        dispatcherBody(effect, vst2::kClose, 0, 0, nullptr, 0);
+        delete effect;
+    }
+    vst2::AEffect* effect;
+    PluginInstance& instance;
+};
+} // namespace
+
+TEST(CrashVaultRestore, RecoverLoadsTheSavedStateIntoAnotherInstance) {
+    TempAppData appData;
+    EditorRepaintHook hook;
+    Slot edited;
+    for (int i : {0, 5, 17, 40})
+        setParameterFromEditor(edited.instance, i, 0.125f * float(i % 8));
+    ASSERT_TRUE(saveInstanceToVault(edited.instance));
+
+    Slot other;
+    ASSERT_TRUE(restoreFromVault(other.instance));
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(other.instance.paramValues[size_t(i)].load(), edited.instance.paramValues[size_t(i)].load())
+            << i;
+    EXPECT_EQ(other.instance.editor.restoredTicks, 120);
+    EXPECT_EQ(RepaintCounter::repaints, 1);
+    EXPECT_EQ(writeStateChunk(other.instance), writeStateChunk(edited.instance));
+}
+
+TEST(CrashVaultRestore, ATenByteVaultRestoresNothing) {
+    TempAppData appData;
+    EditorRepaintHook hook;
+    std::ofstream(vaultFilePath(kProductName), std::ios::binary) << "ORVANEZEPH";
+    Slot slot;
+    const std::string before = writeStateChunk(slot.instance);
+    EXPECT_FALSE(restoreFromVault(slot.instance));
+    EXPECT_EQ(writeStateChunk(slot.instance), before);
+    EXPECT_EQ(slot.instance.editor.restoredTicks, 0);
+    EXPECT_EQ(RepaintCounter::repaints, 0);
+}
+
+TEST(CrashVaultRestore, AnOlderTextRestoresThroughTheSameReader) {
+    TempAppData appData;
+    ASSERT_TRUE(saveToVault(kProductName, "ORVANEZEPHYL_V1:200:0.5,0.5"));
+    Slot slot;
+    const int program = slot.instance.currentProgram;
+    EXPECT_TRUE(restoreFromVault(slot.instance));
+    EXPECT_EQ(slot.instance.paramValues[0].load(), 0.5f);
+    EXPECT_EQ(slot.instance.paramValues[1].load(), 0.5f);
+    EXPECT_EQ(slot.instance.currentProgram, program);
+    EXPECT_EQ(slot.instance.editor.restoredTicks, 120);
+}
+
+TEST(CrashVaultRestore, ThreeInstancesEditedInTurnLeaveTheLastOnesState) {
+    TempAppData appData;
+    Slot slots[3];
+    for (int s = 0; s < 3; ++s) {
+        setParameterFromEditor(slots[s].instance, 2, 0.1f + 0.3f * float(s));
+        ASSERT_TRUE(saveInstanceToVault(slots[s].instance));
+    }
+    const std::string last = writeStateChunk(slots[2].instance);
+    EXPECT_EQ(loadFromVault(kProductName), last);
+    for (Slot& slot : slots) {
+        restoreFromVault(slot.instance);
+        EXPECT_EQ(writeStateChunk(slot.instance), last);
+    }
+}
+
+TEST(CrashVaultDispatcher, ChunkExchangesSaveTheVaultOnlyWhenTheyWork) {
+    TempAppData appData;
+    Slot slot;
+    const std::string handedOut = chunkOf(slot.instance);
+    EXPECT_EQ(loadFromVault(kProductName), handedOut) << "get chunk saves what it hands out";
+
+    Slot other;
+    setParameterFromEditor(other.instance, 7, 0.9f);
+    std::string text = writeStateChunk(other.instance);
+    EXPECT_EQ(dispatcherBody(slot.effect, vst2::kSetChunk, 0, intptr_t(text.size()), text.data(), 0), 1);
+    EXPECT_EQ(loadFromVault(kProductName), writeStateChunk(slot.instance)) << "a successful load saves";
+
+    const std::string before = loadFromVault(kProductName);
+    char junk[] = "not a chunk";
+    EXPECT_EQ(dispatcherBody(slot.effect, vst2::kSetChunk, 0, intptr_t(sizeof junk - 1), junk, 0), 0);
+    EXPECT_EQ(loadFromVault(kProductName), before) << "a failed load saves nothing";
 }
