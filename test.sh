@@ -7,7 +7,8 @@
 #
 # Environment:
 #   ZEPHYL_JOBS        parallel build jobs (default: nproc)
-#   ZEPHYL_TSAN_LABEL  ctest label regex run under ThreadSanitizer (default: every native test)
+#   ZEPHYL_TSAN_LABEL  ctest label regex run under ThreadSanitizer (default: threading, the
+#                      suites that start threads; "native" runs every native test)
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -73,11 +74,10 @@ if build_step native; then
     run_ctest native ctest --test-dir build/native --output-on-failure -j"$ZEPHYL_JOBS"
 fi
 
-# 2. ThreadSanitizer build: the threading tests (for now every native test) with data-race checks.
+# 2. ThreadSanitizer build: the suites that start threads, with data-race checks.
 if build_step tsan; then
     zephyl_log "Native tests under ThreadSanitizer"
-    tsan_args=()
-    [[ -n "${ZEPHYL_TSAN_LABEL:-}" ]] && tsan_args=(-L "$ZEPHYL_TSAN_LABEL")
+    tsan_args=(-L "${ZEPHYL_TSAN_LABEL:-threading}")
     TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}" \
         run_ctest tsan ctest --test-dir build/tsan --output-on-failure -j"$ZEPHYL_JOBS" "${tsan_args[@]}"
 fi
