@@ -115,7 +115,7 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
     // Sleep test on the raw input peak.
     float peak = 0.0f;
     for (int j = 0; j < frames; ++j) {
-        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]);
+        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]); // NaN compares false: not a peak
         peak = a > peak ? a : peak;
         peak = b > peak ? b : peak;
     }
@@ -152,8 +152,10 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
 
     double inSumL = 0.0, inSumR = 0.0, outSumL = 0.0, outSumR = 0.0;
     for (int j = 0; j < frames; ++j) {
-        const float L = inL[j] * p.InGain;
-        const float R = inR[j] * p.InGain;
+        // A non-finite host sample would poison every filter state downstream for good; it is
+        // taken as silence instead.
+        const float L = std::isfinite(inL[j]) ? inL[j] * p.InGain : 0.0f;
+        const float R = std::isfinite(inR[j]) ? inR[j] * p.InGain : 0.0f;
         inSumL += static_cast<double>(L) * L;
         inSumR += static_cast<double>(R) * R;
 

@@ -20,7 +20,9 @@ inline float softClip(float v) {
     if (v < -3.0f) return -1.0f;
     if (v > 3.0f) return 1.0f;
     const float v2 = v * v;
-    return v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    const float y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    // Just below |v| = 3 rounding can land one ulp beyond full scale.
+    return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
 }
 
 // Filter states that decay into the denormal range are set to 0 so they stop costing CPU.

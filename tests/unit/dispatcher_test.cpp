@@ -4,23 +4,168 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace zephyl;
 
-TEST(Dispatcher, DescriptorHasTheAdvertisedShape) {
+namespace {
+struct DispatcherFixture : ::testing::Test {
     vst2::AEffect* e = createPluginDescriptor(nullptr);
+    ~DispatcherFixture() override {
+        e->dispatcher(e, vst2::kClose, 0, 0, nullptr, 0);
+        delete e;
+    }
+    intptr_t call(int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return e->dispatcher(e, op, index, value, ptr, opt);
+    }
+    std::string text(int32_t op, int32_t index = 0) {
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(call(op, index, 0, buffer), 1) << op;
+        return buffer;
+    }
+};
+} // namespace
+
+TEST_F(DispatcherFixture, DescriptorHasTheAdvertisedShape) {
     EXPECT_EQ(e->magic, vst2::kEffectMagic);
     EXPECT_EQ(e->uniqueID, vst2::fourCC('O', 'Z', 'P', 'L'));
     EXPECT_EQ(e->numParams, 48);
     EXPECT_EQ(e->numPrograms, 160);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->flags, 0x31);
     EXPECT_EQ(e->version, 3000);
     EXPECT_EQ(e->process, e->processReplacing);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
+    EXPECT_EQ(e->object, e->user);
+}
+
+TEST_F(DispatcherFixture, IdentityStrings) {
+    EXPECT_EQ(text(vst2::kGetEffectName), "OrvaneZephyl");
+    EXPECT_EQ(text(vst2::kGetVendorString), "Orvane Audio LLC");
+    EXPECT_EQ(text(vst2::kGetProductString), "OrvaneZephyl Hybrid Modulator");
+    EXPECT_EQ(call(vst2::kGetVendorVersion), 3200);
+    EXPECT_EQ(call(vst2::kGetPlugCategory), 1);
+    EXPECT_EQ(call(vst2::kOpen), 1);
+    EXPECT_EQ(call(vst2::kEditIdle), 1);
+}
+
+TEST_F(DispatcherFixture, CanDoMatchesExactly) {
+    for (const char* yes : {"receiveVstTimeInfo", "conformsToWindowRules", "bypass", "2in2out"})
+        EXPECT_EQ(call(vst2::kCanDo, 0, 0, const_cast<char*>(yes)), 1) << yes;
+    for (const char* no : {"bypas", "bypasss", "Bypass", "", "sendVstEvents", "2in2outx"})
+        EXPECT_EQ(call(vst2::kCanDo, 0, 0, const_cast<char*>(no)), 0) << no;
+}
+
+TEST_F(DispatcherFixture, NullPointersAnswerZero) {
+    for (int32_t op : {4, 5, 6, 7, 8, 13, 14, 29, 45, 47, 48, 51}) EXPECT_EQ(call(op, 0, 0, nullptr), 0) << op;
+}
+
+TEST_F(DispatcherFixture, UnlistedOpcodesAnswerZero) {
+    for (int32_t op : {9, 11, 16, 44, 52, 58, 60, 61, 200, -3}) EXPECT_EQ(call(op, 0, 0, nullptr, 0.0f), 0) << op;
+}
+
+TEST_F(DispatcherFixture, ProgramsAndNames) {
+    EXPECT_EQ(call(vst2::kSetProgram, 0, 6), 0);
+    EXPECT_EQ(call(vst2::kGetProgram), 6);
+    EXPECT_EQ(call(vst2::kSetProgram, 0, 160), 0);
+    EXPECT_EQ(call(vst2::kGetProgram), 6);
+    EXPECT_EQ(text(vst2::kGetProgramName), "Barberpole Endless Up");
+    std::string forty(40, 'N');
+    forty[0] = 'A';
+    EXPECT_EQ(call(vst2::kSetProgramName, 0, 0, forty.data()), 0);
+    EXPECT_EQ(text(vst2::kGetProgramName), forty.substr(0, 23));
+    call(vst2::kSetProgram, 0, 6);
+    EXPECT_EQ(text(vst2::kGetProgramName), forty.substr(0, 23)); // a rename outlives re-selection
+    EXPECT_EQ(text(vst2::kGetProgramNameIndexed, 159), "Final Master Polish 3D");
+    char buffer[32];
+    EXPECT_EQ(call(vst2::kGetProgramNameIndexed, 160, 0, buffer), 0);
+    EXPECT_EQ(call(vst2::kGetProgramNameIndexed, -1, 0, buffer), 0);
+}
+
+TEST_F(DispatcherFixture, ParameterTextsAreCutToSevenCharacters) {
+    EXPECT_EQ(text(vst2::kGetParamName, param::Topolgy), "Topolgy");
+    EXPECT_EQ(text(vst2::kGetParamLabel, param::P_Freq), "Hz");
+    EXPECT_EQ(text(vst2::kGetParamLabel, 99), "%");
+    e->setParameter(e, param::P_Freq, 1.0f);
+    EXPECT_EQ(text(vst2::kGetParamDisplay, param::P_Freq), "11000");
+    e->setParameter(e, param::P_Mode, 0.123456f);
+    EXPECT_EQ(text(vst2::kGetParamDisplay, param::P_Mode), "12.3");
+    char buffer[32];
+    EXPECT_EQ(call(vst2::kGetParamDisplay, 48, 0, buffer), 0);
+    EXPECT_EQ(call(vst2::kGetParamName, 48, 0, buffer), 0);
+}
+
+TEST_F(DispatcherFixture, SampleRateChangesAboveOneKilohertzOnly) {
+    PluginInstance& p = *instanceOf(e);
+    EXPECT_EQ(call(vst2::kSetSampleRate, 0, 0, nullptr, 800.0f), 0);
+    EXPECT_EQ(p.engine.currentSampleRate(), 44100.0f);
+    EXPECT_EQ(call(vst2::kSetSampleRate, 0, 0, nullptr, 48000.0f), 0);
+    EXPECT_EQ(p.engine.currentSampleRate(), 48000.0f);
+    EXPECT_EQ(call(vst2::kMainsChanged, 0, 1), 0);
+}
+
+TEST_F(DispatcherFixture, EditorRectangleWithoutAWindow) {
+    vst2::ERect* rect = nullptr;
+    EXPECT_EQ(call(vst2::kEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 760);
+    EXPECT_EQ(rect->right, 1280);
+    int parent = 0;
+    EXPECT_EQ(call(vst2::kEditOpen, 0, 0, &parent), 0); // no window layer natively
+    EXPECT_EQ(call(vst2::kEditClose), 1);
+}
+
+TEST_F(DispatcherFixture, ProcessHandlesNullAndAliasedBuffers) {
+    float a[64], b[64], in[64];
+    for (int i = 0; i < 64; ++i) in[i] = 0.25f;
+    float* outputs[2] = {a, b};
+    std::fill(a, a + 64, 9.0f);
+    std::fill(b, b + 64, 9.0f);
+    e->processReplacing(e, nullptr, outputs, 64); // no inputs: silence
+    EXPECT_EQ(a[10], 0.0f);
+    EXPECT_EQ(b[10], 0.0f);
+    float* halfOutputs[2] = {a, nullptr};
+    std::fill(a, a + 64, 9.0f);
+    float* inputs[2] = {in, in};
+    e->processReplacing(e, inputs, halfOutputs, 64); // missing second output: nothing at all
+    EXPECT_EQ(a[0], 9.0f);
+    float* inPlace[2] = {a, b};
+    std::fill(a, a + 64, 0.25f);
+    std::fill(b, b + 64, 0.25f);
+    e->processReplacing(e, inPlace, inPlace, 64); // in-place processing is allowed
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(a[i]) && std::isfinite(b[i]));
+}
+
+TEST_F(DispatcherFixture, ShieldBypassPassesAudioThrough) {
+    PluginInstance& p = *instanceOf(e);
+    p.shieldBypass = true;
+    float in[2][32], out[2][32];
+    for (int i = 0; i < 32; ++i) in[0][i] = in[1][i] = 0.01f * float(i);
+    float* inputs[2] = {in[0], in[1]};
+    float* outputs[2] = {out[0], out[1]};
+    e->processReplacing(e, inputs, outputs, 32);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(out[1][i], in[1][i]);
+}
+
+TEST(DispatcherAfterClose, CallsNeedingTheInstanceAnswerZero) {
+    vst2::AEffect* e = createPluginDescriptor(nullptr);
+    EXPECT_EQ(e->dispatcher(e, vst2::kClose, 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(e->object, nullptr);
+    EXPECT_EQ(e->user, nullptr);
+    EXPECT_EQ(e->dispatcher(e, vst2::kGetProgram, 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(e->getParameter(e, 1), 0.0f);
+    e->setParameter(e, 1, 0.5f);
+    float buffer[16] = {};
+    float* channels[2] = {buffer, buffer};
+    e->processReplacing(e, channels, channels, 16);
     char name[32];
     EXPECT_EQ(e->dispatcher(e, vst2::kGetEffectName, 0, 0, name, 0), 1);
     EXPECT_STREQ(name, "OrvaneZephyl");
     EXPECT_EQ(e->dispatcher(e, vst2::kClose, 0, 0, nullptr, 0), 1);
-    EXPECT_EQ(e->user, nullptr);
+    EXPECT_EQ(dispatcherBody(nullptr, vst2::kGetEffectName, 0, 0, name, 0), 0);
     delete e;
 }

@@ -1,0 +1,87 @@
+# Shared by run.sh and test.sh (sourced, not executed): the Debian packages this project needs,
+# their installation, the CMake builds and the wine environment of the Windows tests.
+# Every function returns non-zero on failure instead of exiting, so the caller decides.
+
+ZEPHYL_ROOT="${ZEPHYL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+ZEPHYL_JOBS="${ZEPHYL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+
+# Debian 12 packages: native build and tests, the mingw-w64 cross compiler, wine with the fonts
+# and TLS library the plug-in's GDI+ and WinHTTP use, and a virtual X server for editor tests.
+ZEPHYL_PACKAGES=(
+    cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+    g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
+)
+
+zephyl_log() { printf '\n==> %s\n' "$*"; }
+
+zephyl_package_installed() {
+    [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" == "install ok installed" ]]
+}
+
+# Installs the packages that are missing (as root, with apt-get); a warm machine skips apt
+# entirely. Not root: names the missing packages and returns 2.
+zephyl_install_packages() {
+    local missing=() p
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "dpkg-query not found: this script expects Debian 12; install these yourself: ${ZEPHYL_PACKAGES[*]}" >&2
+        return 2
+    fi
+    for p in "${ZEPHYL_PACKAGES[@]}"; do
+        zephyl_package_installed "$p" || missing+=("$p")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    if [[ "$(id -u)" != 0 ]]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+        return 2
+    fi
+    zephyl_log "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update || return 1
+    apt-get install -y --no-install-recommends "${missing[@]}" || return 1
+}
+
+# zephyl_build <preset>: configure and build build/<preset>.
+zephyl_build() {
+    local preset="$1"
+    zephyl_log "Configuring and building ($preset)"
+    (cd "$ZEPHYL_ROOT" && cmake --preset "$preset" && cmake --build "build/$preset" -j"$ZEPHYL_JOBS")
+}
+
+# The wine prefix of the Windows tests lives in the build tree, never in the user's home.
+zephyl_wine_env() {
+    export WINEPREFIX="$ZEPHYL_ROOT/build/windows/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEARCH=win64
+}
+
+zephyl_wineserver() {
+    if command -v wineserver >/dev/null 2>&1; then
+        wineserver "$@"
+    elif [[ -x /usr/lib/wine/wineserver64 ]]; then
+        /usr/lib/wine/wineserver64 "$@"
+    else
+        echo "wineserver not found" >&2
+        return 127
+    fi
+}
+
+# Starts one persistent wineserver for the prefix and brings the prefix up to date, so each test
+# program starts in well under a second instead of booting wine. Crash dialogs are turned off:
+# a test that crashes must end, not wait for a click.
+zephyl_wine_start() {
+    zephyl_wine_env
+    mkdir -p "$WINEPREFIX"
+    zephyl_wineserver -p || return 1
+    "$ZEPHYL_ROOT/tests/win/wine_run.sh" wineboot -i >/dev/null 2>&1 || return 1
+    "$ZEPHYL_ROOT/tests/win/wine_run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+        /d 0 /f >/dev/null 2>&1 || true
+}
+
+zephyl_wine_stop() {
+    zephyl_wine_env
+    [[ -d "$WINEPREFIX" ]] || return 0
+    zephyl_wineserver -k >/dev/null 2>&1 || true
+    zephyl_wineserver -w >/dev/null 2>&1 || true
+}

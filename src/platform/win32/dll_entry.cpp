@@ -1,0 +1,39 @@
+// The DLL's face towards the host: DllMain and the exported VST 2 entry point.
+// OrvaneZephyl.def exports VSTPluginMain under its own name and, for hosts that still look for
+// the oldest entry name, as "main". Aliasing in the .def file keeps GCC's rules for a function
+// called main out of the way, and keeps every other symbol of the static runtimes unexported.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/win32/dll_module.h"
+#include "plugin/host_interface.h"
+
+namespace {
+HMODULE gPluginModule = nullptr;
+} // namespace
+
+namespace zephyl::win32 {
+HMODULE pluginModule() { return gPluginModule; }
+} // namespace zephyl::win32
+
+// Loader lock is held here: record the module handle and nothing else.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        gPluginModule = instance;
+        // Editor and audio threads come and go with the host; we keep no per-thread state.
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+// Called by the host once per plug-in slot, on its user-interface thread. No C++ exception may
+// unwind into the host: a slot that cannot be built (out of memory) is answered with null,
+// which hosts report as a plug-in that failed to load.
+extern "C" vst2::AEffect* VSTPluginMain(vst2::HostCallback hostCallback) {
+    try {
+        return zephyl::createPluginDescriptor(hostCallback);
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,190 @@
+#include "dsp/dsp_engine.h"
+
+#include "support/engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace zephyl;
+using namespace zephyl::testing;
+
+namespace {
+constexpr float kFs = 48000.0f;
+
+void processSilence(DspEngine& e, int blocks, int frames = 256) {
+    StereoBuffer in(static_cast<size_t>(frames)), out(static_cast<size_t>(frames));
+    for (int b = 0; b < blocks; ++b)
+        e.processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), frames, false, 120.0f, -1.0);
+}
+
+float spectrumSum(const DspEngine& e) {
+    float s = 0.0f;
+    for (const auto& bin : e.telemetry.notchSpectrum) s += bin.load();
+    return s;
+}
+} // namespace
+
+TEST(EngineFrame, MissingBuffersOrNoFramesTouchNothing) {
+    auto e = makeNeutralEngine(kFs);
+    StereoBuffer in(64, 0.5f), out(64, 7.0f);
+    e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 0, false, 120.0f, -1.0);
+    e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), -5, false, 120.0f, -1.0);
+    e->processEngineBlock(in.l.data(), in.r.data(), nullptr, out.r.data(), 64, false, 120.0f, -1.0);
+    e->processEngineBlock(nullptr, in.r.data(), out.l.data(), out.r.data(), 64, false, 120.0f, -1.0);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(out.l[i], 7.0f);
+    EXPECT_EQ(e->telemetry.meterInL.load(), 0.0f);
+}
+
+TEST(EngineFrame, MissingRightInputProcessesTheLeftAsBothChannels) {
+    auto mono = makeNeutralEngine(kFs);
+    auto stereo = makeNeutralEngine(kFs);
+    const StereoBuffer in = sine(4096, 0.5f, 440.0f, kFs);
+    StereoBuffer a(4096), b(4096);
+    mono->processEngineBlock(in.l.data(), nullptr, a.l.data(), a.r.data(), 4096, false, 120.0f, -1.0);
+    stereo->processEngineBlock(in.l.data(), in.l.data(), b.l.data(), b.r.data(), 4096, false, 120.0f, -1.0);
+    EXPECT_EQ(a.l, b.l);
+    EXPECT_EQ(a.r, b.r);
+}
+
+TEST(EngineFrame, SleepsAfterFiftySilentBlocksAndWakesOnSignal) {
+    auto e = makeNeutralEngine(kFs);
+    render(*e, sine(4800, 0.5f, 440.0f, kFs), 256);
+    EXPECT_GT(e->telemetry.meterOutL.load(), 0.0f);
+    EXPECT_GT(spectrumSum(*e), 0.0f);
+
+    // Silence lets the signal decay; the engine then counts 50 silent blocks and falls asleep.
+    processSilence(*e, 400);
+    StereoBuffer in(256), out(256, 3.0f);
+    e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 256, false, 120.0f, -1.0);
+    for (float v : out.l) EXPECT_EQ(v, 0.0f);
+    for (float v : out.r) EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(e->telemetry.meterInL.load(), 0.0f);
+    EXPECT_EQ(e->telemetry.meterOutR.load(), 0.0f);
+    EXPECT_EQ(spectrumSum(*e), 0.0f);
+
+    // A block whose peak is exactly 1e-6 still counts as silent: the engine stays asleep.
+    StereoBuffer threshold(256, 1e-6f);
+    e->processEngineBlock(threshold.l.data(), threshold.r.data(), out.l.data(), out.r.data(), 256, false, 120.0f, -1.0);
+    for (float v : out.l) EXPECT_EQ(v, 0.0f);
+
+    const StereoBuffer loud = sine(256, 0.5f, 440.0f, kFs, 7);
+    e->processEngineBlock(loud.l.data(), loud.r.data(), out.l.data(), out.r.data(), 256, false, 120.0f, -1.0);
+    EXPECT_GT(rms(out.l), 0.01);
+    EXPECT_GT(e->telemetry.meterInL.load(), 0.0f);
+}
+
+TEST(EngineFrame, MetersConvergeGeometricallyToTheRms) {
+    auto e = makeNeutralEngine(kFs);
+    const StereoBuffer in = sine(480, 1.0f, 100.0f, kFs); // exactly 1 cycle per block
+    float previous = 0.0f;
+    for (int block = 1; block <= 40; ++block) {
+        StereoBuffer out(480);
+        e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 480, false, 120.0f, -1.0);
+        const float m = e->telemetry.meterInL.load();
+        const float expected = static_cast<float>(std::sqrt(0.5)) * (1.0f - std::pow(0.85f, float(block)));
+        EXPECT_NEAR(m, expected, 1e-4f) << "block " << block;
+        EXPECT_GT(m, previous);
+        previous = m;
+    }
+}
+
+TEST(EngineFrame, HostileInputNeverLeavesAsNonFiniteOrAboveFullScale) {
+    auto e = makeNeutralEngine(kFs);
+    e->params.InGain = 15.85f; // +24 dB
+    StereoBuffer in(1024);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 1e-40f};
+    for (size_t i = 0; i < in.size(); ++i) in.l[i] = in.r[i] = specials[i % 6];
+    const StereoBuffer out = render(*e, in, 333);
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << i;
+        ASSERT_LE(std::fabs(out.l[i]), 1.0f);
+        ASSERT_LE(std::fabs(out.r[i]), 1.0f);
+    }
+    // The engine is not poisoned: a clean signal afterwards is processed normally.
+    const StereoBuffer clean = render(*e, sine(4800, 0.3f, 440.0f, kFs), 256);
+    EXPECT_GT(rms(clean.l, 2400), 0.01);
+    for (float v : clean.l) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(EngineFrame, SampleRateChangeClearsSignalStateButKeepsSettings) {
+    auto e = makeNeutralEngine(kFs);
+    e->params.F_Feed = 0.9f;
+    e->setGateStep(3, 0.25f);
+    render(*e, sine(4800, 0.8f, 300.0f, kFs), 512);
+    e->setSampleRate(96000.0f);
+    EXPECT_EQ(e->currentSampleRate(), 96000.0f);
+    EXPECT_EQ(e->telemetry.meterInL.load(), 0.0f); // reset carried out at once while no block runs
+    // Nothing rings on after the reset: silence in gives exact silence out.
+    const StereoBuffer out = render(*e, StereoBuffer(2048), 512);
+    for (float v : out.l) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(e->params.F_Feed.load(), 0.9f);
+    EXPECT_EQ(e->gateStepLevel(3), 0.25f);
+}
+
+TEST(EngineFrame, OutputIsBoundedBySoftClip) {
+    auto e = makeNeutralEngine(kFs);
+    e->params.OutGain = 3.98f;
+    e->params.InGain = 15.85f;
+    const StereoBuffer out = render(*e, sine(4800, 1.0f, 1000.0f, kFs), 480);
+    float peak = 0.0f;
+    for (float v : out.l) peak = std::max(peak, std::fabs(v));
+    EXPECT_EQ(peak, 1.0f); // samples far above 3 before the clipper leave as exactly +-1
+}
+
+TEST(EngineFrame, GateStepsAreLimitedAndOutOfRangeIgnored) {
+    DspEngine e;
+    EXPECT_EQ(e.gateStepLevel(0), 1.0f);
+    EXPECT_EQ(e.gateStepLevel(1), 0.05f);
+    e.setGateStep(2, 1.5f);
+    e.setGateStep(3, -1.0f);
+    e.setGateStep(4, std::numeric_limits<float>::quiet_NaN());
+    e.setGateStep(16, 0.5f);
+    e.setGateStep(-1, 0.5f);
+    EXPECT_EQ(e.gateStepLevel(2), 1.0f);
+    EXPECT_EQ(e.gateStepLevel(3), 0.0f);
+    EXPECT_EQ(e.gateStepLevel(4), 0.0f);
+    EXPECT_EQ(e.gateStepLevel(16), 0.0f);
+}
+
+TEST(Telemetry, SpectrumNotchSitsOnThePhaserPositionAndDecaysInSilence) {
+    std::array<float, kSpectrumBins> bins{};
+    updateNotchSpectrum(bins, 1.0f, 0.0f, 0.0f);
+    // bin 0 carries the notch: 15 % of the undipped level.
+    const float comb0 = 0.3f + 0.35f * 2.0f;
+    EXPECT_NEAR(bins[0], 0.15f * comb0, 1e-5f);
+    std::array<float, kSpectrumBins> held = bins;
+    updateNotchSpectrum(bins, 0.0f, 0.5f, 0.5f);
+    for (int k = 0; k < kSpectrumBins; ++k) EXPECT_FLOAT_EQ(bins[k], 0.92f * held[k]);
+    // The comb's density follows the flanger position: 15 + 45 x orbitFlanger half-periods.
+    std::array<float, kSpectrumBins> dense{};
+    updateNotchSpectrum(dense, 1.0f, 2.0f, 1.0f); // notch far off the scale
+    const float x = 10.0f / 31.0f;
+    const float comb = 0.3f + 0.35f * (1.0f + std::cos(kPi * x * 60.0f));
+    const float dip = std::exp(-120.0f * (x - 2.0f) * (x - 2.0f));
+    EXPECT_NEAR(dense[10], (1.0f - 0.85f * dip) * comb, 1e-5f);
+}
+
+TEST(Telemetry, ShortBlockUpdatesOrbitAndSpectrumOnce) {
+    auto e = makeNeutralEngine(kFs);
+    const StereoBuffer in = sine(8, 0.5f, 4000.0f, kFs, 3);
+    StereoBuffer out(8);
+    e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 8, false, 120.0f, -1.0);
+    EXPECT_GT(spectrumSum(*e), 0.0f);
+}
+
+TEST(Telemetry, SpectrumMatchesTheDirectFormulaEverywhere) {
+    for (float phaser : {0.0f, 0.3f, 0.77f, 1.0f})
+        for (float flanger : {0.0f, 0.5f, 1.0f}) {
+            std::array<float, kSpectrumBins> bins{};
+            updateNotchSpectrum(bins, 0.8f, phaser, flanger);
+            for (int k = 0; k < kSpectrumBins; ++k) {
+                const double x = k / 31.0;
+                const double dip = std::exp(-120.0 * (x - phaser) * (x - phaser));
+                const double comb = 0.3 + 0.35 * (1.0 + std::cos(3.14159265358979 * x * (15.0 + 45.0 * flanger)));
+                EXPECT_NEAR(bins[k], 0.8 * (1.0 - 0.85 * dip) * comb, 1e-6) << phaser << " " << flanger << " " << k;
+            }
+        }
+}

@@ -1,0 +1,64 @@
+// One thread renders blocks as a host's audio thread does while another plays the user-interface
+// side: parameter writes, band settings, gate steps, program changes, sample-rate changes and
+// telemetry reads. Run under ThreadSanitizer (test.sh builds the tsan preset) this must report no
+// race; in every build no output sample may be non-finite.
+#include "plugin/host_interface.h"
+#include "plugin/plugin_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace zephyl;
+
+TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
+    vst2::AEffect* effect = createPluginDescriptor(nullptr);
+    PluginInstance& p = *instanceOf(effect);
+    std::atomic<bool> stop{false};
+    std::atomic<int> nonFinite{0};
+    std::atomic<int> blocks{0};
+
+    std::thread audio([&] {
+        std::vector<float> inL(512), inR(512), outL(512), outR(512);
+        for (size_t i = 0; i < 512; ++i) inL[i] = inR[i] = 0.4f * std::sin(0.03f * float(i));
+        float* inputs[2] = {inL.data(), inR.data()};
+        float* outputs[2] = {outL.data(), outR.data()};
+        while (!stop.load() || blocks.load() < 200) {
+            effect->processReplacing(effect, inputs, outputs, 512);
+            for (size_t i = 0; i < 512; ++i)
+                if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) nonFinite.fetch_add(1);
+            blocks.fetch_add(1);
+        }
+    });
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    float telemetrySum = 0.0f;
+    for (int round = 0; round < 400; ++round) {
+        effect->setParameter(effect, static_cast<int32_t>(rng() % kNumParams), unit(rng));
+        setParameterFromEditor(p, static_cast<int>(rng() % kNumParams), unit(rng));
+        p.engine.setGateStep(static_cast<int>(rng() % 16), unit(rng));
+        p.engine.eq.setBandFreq(static_cast<int>(rng() % kMaxEqBands), 20.0f + 20000.0f * unit(rng));
+        p.engine.eq.setBandGain(static_cast<int>(rng() % kMaxEqBands), 48.0f * unit(rng) - 24.0f);
+        p.selectedEqBand = static_cast<int>(rng() % kMaxEqBands);
+        if (round % 50 == 0) effect->dispatcher(effect, vst2::kSetProgram, 0, static_cast<intptr_t>(rng() % 160), nullptr, 0);
+        if (round % 97 == 0) effect->dispatcher(effect, vst2::kSetSampleRate, 0, 0, nullptr, round % 2 ? 48000.0f : 44100.0f);
+        if (round % 61 == 0) effect->dispatcher(effect, vst2::kMainsChanged, 0, 1, nullptr, 0);
+        telemetrySum += p.engine.telemetry.meterOutL.load(std::memory_order_relaxed) +
+                        p.engine.telemetry.notchSpectrum[5].load(std::memory_order_relaxed) +
+                        p.engine.eq.bands[3].modFreq.load(std::memory_order_relaxed);
+        char text[64];
+        effect->dispatcher(effect, vst2::kGetParamDisplay, static_cast<int32_t>(rng() % kNumParams), 0, text, 0);
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_TRUE(std::isfinite(telemetrySum));
+    effect->dispatcher(effect, vst2::kClose, 0, 0, nullptr, 0);
+    delete effect;
+}
