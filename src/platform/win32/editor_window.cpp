@@ -2,6 +2,7 @@
 
 #include "editor/editor_frame.h"
 #include "editor/knobs.h"
+#include "platform/win32/dll_module.h"
 #include "platform/win32/gdiplus_target.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
@@ -11,13 +12,6 @@
 namespace zephyl::win32 {
 
 namespace {
-
-HMODULE pluginModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ZephylWndProc), &module);
-    return module;
-}
 
 // Dark caption and border for the host's frame window, where the desktop window manager offers
 // them; looked up at run time so that systems without it simply keep their frame.
@@ -240,7 +234,16 @@ bool openEditorWindow(PluginInstance& instance, void* parent) {
     wc.hInstance = module;
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kEditorWindowClass;
-    RegisterClassExW(&wc); // already registered by an earlier open: ignored
+    if (!RegisterClassExW(&wc)) {
+        // Registered by an earlier open: fine. A host that unloaded and reloaded the module can
+        // leave a registration whose procedure points into the old image; Windows keeps a DLL's
+        // classes after it unloads, so replace such a stale class instead of reusing it.
+        WNDCLASSEXW existing{};
+        existing.cbSize = sizeof(WNDCLASSEXW);
+        if (GetClassInfoExW(module, kEditorWindowClass, &existing) && existing.lpfnWndProc != ZephylWndProc &&
+            UnregisterClassW(kEditorWindowClass, module))
+            RegisterClassExW(&wc);
+    }
 
     const HWND window = CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0,
                                         kEditorWidth, kEditorHeight, parentWindow, nullptr, module, &instance);
