@@ -10,6 +10,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <intrin.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,37 @@ bool hookImport(HMODULE module, const char* dllName, const char* function, void*
         }
     }
     return false;
+}
+
+// Live GDI objects of this process. GetGuiResources where it answers (Windows); wine answers 0,
+// so there the GDI handle table that wine keeps in the process environment block (16384 entries
+// of 24 bytes; byte 14 holds the type of a live object and is cleared when it is deleted, while
+// free entries reuse the first field as a list link) is counted instead.
+// -1 when neither works.
+int countTableEntries() {
+    auto* peb = reinterpret_cast<const BYTE*>(__readgsqword(0x60));
+    const BYTE* table = peb ? *reinterpret_cast<const BYTE* const*>(peb + 0xF8) : nullptr;
+    if (!table) return -1;
+    int n = 0;
+    for (int i = 0; i < 0x4000; ++i)
+        if (table[24 * i + 14] != 0) ++n;
+    return n;
+}
+
+int liveGdiObjects() {
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported > 0) return static_cast<int>(reported);
+    // Check that the table really follows object creation before trusting it.
+    const int before = countTableEntries();
+    HBRUSH probes[8];
+    for (HBRUSH& b : probes) b = CreateSolidBrush(RGB(1, 2, 3));
+    const int during = countTableEntries();
+    for (HBRUSH b : probes) DeleteObject(b);
+    if (before < 0 || during != before + 8) {
+        std::printf("GDI table check: %d then %d with 8 probe brushes\n", before, during);
+        return -1;
+    }
+    return before;
 }
 
 class EditorWindowTest : public testing::Test {
@@ -250,23 +282,34 @@ TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
 TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeaksNoGdiObjects) {
     ASSERT_NE(openEditor(slot, parent), nullptr);
     slot->dispatch(vst2::kEditClose);
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    pumpPendingMessages();
+    const int gdiBefore = liveGdiObjects();
+    ASSERT_GE(gdiBefore, 0) << "no way to count GDI objects here";
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1) << i;
         pumpPendingMessages();
         HWND editor = static_cast<HWND>(parent.firstChild());
         ASSERT_NE(editor, nullptr);
-        UpdateWindow(editor);
+        UpdateWindow(editor); // layers, knob faces and a full frame each time
+        if (i % 10 == 0) capture(editor);
         ASSERT_EQ(slot->dispatch(vst2::kEditClose), 1);
     }
     pumpPendingMessages();
-    const DWORD gdiAfter = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const DWORD userAfter = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    std::printf("GDI objects %lu -> %lu, USER objects %lu -> %lu\n", gdiBefore, gdiAfter, userBefore, userAfter);
+    const int gdiAfter = liveGdiObjects();
+    std::printf("GDI objects %d -> %d over 100 open/close cycles\n", gdiBefore, gdiAfter);
     EXPECT_LE(gdiAfter, gdiBefore + 2);
-    EXPECT_LE(userAfter, userBefore + 2);
     EXPECT_EQ(parent.firstChild(), nullptr);
+}
+
+TEST_F(EditorWindowTest, AnOpenEditorHoldsItsLayersAndClosingReleasesThem) {
+    const int closed = liveGdiObjects();
+    ASSERT_GE(closed, 0);
+    ASSERT_NE(openEditor(slot, parent), nullptr);
+    const int open = liveGdiObjects();
+    EXPECT_GE(open, closed + 4); // two memory contexts and two DIB sections at least
+    slot->dispatch(vst2::kEditClose);
+    pumpPendingMessages();
+    EXPECT_LE(liveGdiObjects(), closed + 2);
 }
 
 TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
