@@ -117,8 +117,11 @@ TEST(KnobList, TwentyFourRowsAndRowEighteenFollowsGateSync) {
     EXPECT_EQ(free[18].parameter, param::Gt_Rate);
     EXPECT_STREQ(free[18].caption, "RATE");
     EXPECT_TRUE(free[18].gold);
-    for (int i = 0; i < 24; ++i)
-        if (i != 18) EXPECT_EQ(synced[i].parameter, free[i].parameter);
+    for (int i = 0; i < 24; ++i) {
+        if (i != 18) {
+            EXPECT_EQ(synced[i].parameter, free[i].parameter) << i;
+        }
+    }
     EXPECT_TRUE(synced[13].bipolar); // COLOR TILT
     EXPECT_TRUE(synced[14].bipolar); // STEREO WIDTH
 }

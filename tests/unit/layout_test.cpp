@@ -110,7 +110,9 @@ TEST_F(LayoutTest, FullFrameDrawsEveryBlockInOrder) {
                          index("\"Route: ")};
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_GE(order[i], 0) << "block " << i << " missing";
-        if (i > 0) EXPECT_GT(order[i], order[i - 1]) << "block " << i << " out of order";
+        if (i > 0) {
+            EXPECT_GT(order[i], order[i - 1]) << "block " << i << " out of order";
+        }
     }
     EXPECT_EQ(countLines(l, "drawBitmap"), 24);
 }

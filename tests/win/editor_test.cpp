@@ -225,6 +225,21 @@ TEST_F(EditorWindowTest, EditorOpcodesOpenAChildWindowAndCloseIt) {
     EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1);
 }
 
+TEST_F(EditorWindowTest, OpeningTwiceKeepsOneEditorAndAnotherParentGetsIt) {
+    HWND first = openEditor(slot, parent);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1);
+    EXPECT_EQ(static_cast<HWND>(parent.firstChild()), first);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), nullptr); // no second child
+    ParentWindow other;
+    HWND moved = openEditor(slot, other);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+    EXPECT_EQ(GetParent(moved), static_cast<HWND>(other.handle()));
+    EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1);
+    EXPECT_EQ(other.firstChild(), nullptr);
+}
+
 TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     slot->setParameter(param::P_Mode, 0.2f);  // "4-STG" active
     slot->setParameter(param::DryWet, 0.75f); // gold value arc over three quarters
@@ -266,9 +281,9 @@ TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     const Rgb arc = f.at(1094, 520);
     EXPECT_GT(arc.r, 150) << describe(arc);
     EXPECT_GT(arc.r, arc.b + 40) << describe(arc);
-    const Rgb track = f.at(1120 + 24, 498 - 25); // angle about 314... within the value part
-    const Rgb beyond = f.at(1154, 491);           // angle 348: past the end of the value arc
-    EXPECT_GT(track.r, 120) << describe(track);
+    const Rgb late = f.at(1144, 473);   // angle 314: still on the value arc
+    const Rgb beyond = f.at(1154, 491); // angle 348: past its end, only the dark track
+    EXPECT_GT(late.r, 120) << describe(late);
     EXPECT_LT(beyond.r, 80) << describe(beyond);
 
     // Text appears (the font fallback found a family): the status line has bright pixels.

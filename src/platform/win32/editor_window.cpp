@@ -223,7 +223,13 @@ LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 bool openEditorWindow(PluginInstance& instance, void* parent) {
     const HWND parentWindow = static_cast<HWND>(parent);
     if (!parentWindow) return false;
-    if (instance.editorWindow && IsWindow(static_cast<HWND>(instance.editorWindow))) return true;
+    // A host that asks twice keeps the one editor; asked with another parent, the editor moves
+    // there by being made anew (a second child would be orphaned and keep its timer running).
+    const HWND existing = static_cast<HWND>(instance.editorWindow);
+    if (existing && IsWindow(existing)) {
+        if (GetParent(existing) == parentWindow) return true;
+        closeEditorWindow(instance);
+    }
     styleHostFrame(parentWindow);
 
     const HMODULE module = pluginModule();
