@@ -240,6 +240,54 @@ TEST_F(EditorWindowTest, OpeningTwiceKeepsOneEditorAndAnotherParentGetsIt) {
     EXPECT_EQ(other.firstChild(), nullptr);
 }
 
+namespace {
+// Counts the editor's paints and timer ticks by subclassing its window.
+std::atomic<int> gPaints{0};
+std::atomic<int> gTicks{0};
+WNDPROC gEditorProc = nullptr;
+LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) gPaints.fetch_add(1);
+    if (m == WM_TIMER && wp == 101) gTicks.fetch_add(1);
+    return CallWindowProcW(gEditorProc, w, m, wp, lp);
+}
+} // namespace
+
+// Pumps for the given time, checking the clock after every message: an animating editor keeps
+// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
+void pumpBounded(int milliseconds) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    MSG msg;
+    while (GetTickCount64() < end) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+}
+
+TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    gEditorProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
+    pumpBounded(100);
+    gPaints = 0;
+    gTicks = 0;
+    pumpBounded(300); // silence and no interaction
+    EXPECT_GE(gTicks.load(), 5);
+    EXPECT_EQ(gPaints.load(), 0);
+
+    StereoBlock loud(512, 0.5f, 0.5f);
+    for (int i = 0; i < 20; ++i) slot->process(loud);
+    gPaints = 0;
+    pumpBounded(300);
+    EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming
+    slot->dispatch(vst2::kEditClose);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+}
+
 TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     slot->setParameter(param::P_Mode, 0.2f);  // "4-STG" active
     slot->setParameter(param::DryWet, 0.75f); // gold value arc over three quarters
