@@ -16,7 +16,9 @@ constexpr float kMovingPeak = 0.001f;
 
 // Steps whose behaviour belongs to other units keep their place in the tick and the frame;
 // until those units land they do nothing.
-bool advanceThrowMotion(PluginInstance&) { return false; }
+bool advanceThrowMotion(PluginInstance&) {
+    return false;
+}
 void advanceMeterBallistics(PluginInstance&) {}
 void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 
@@ -28,8 +30,9 @@ void setFrameModes(GraphicsTarget& g) {
 bool levelsMoving(const PluginInstance& instance) {
     const EngineTelemetry& t = instance.engine.telemetry;
     const EditorWindow& ed = instance.editor;
-    const float raw[] = {t.meterInL.load(std::memory_order_relaxed), t.meterInR.load(std::memory_order_relaxed),
-                         t.meterOutL.load(std::memory_order_relaxed), t.meterOutR.load(std::memory_order_relaxed)};
+    const float raw[] = {
+        t.meterInL.load(std::memory_order_relaxed), t.meterInR.load(std::memory_order_relaxed),
+        t.meterOutL.load(std::memory_order_relaxed), t.meterOutR.load(std::memory_order_relaxed)};
     for (float v : raw)
         if (v > kMovingLevel) return true;
     return ed.smoothedLevels[0] > kMovingLevel || ed.smoothedLevels[2] > kMovingLevel ||
@@ -53,7 +56,8 @@ RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw) {
     return {x, y, aw, ah};
 }
 
-void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion, RectI paintRect) {
+void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion,
+                 RectI paintRect) {
     const int w = host.clientWidth();
     const int h = host.clientHeight();
     if (w <= 0 || h <= 0) return;
@@ -63,7 +67,8 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
     if (haveStatic && freshStatic) {
-        if (std::unique_ptr<GraphicsTarget> s = host.layerTarget(EditorLayer::Static)) paintStaticLayer(*s, w, h);
+        if (std::unique_ptr<GraphicsTarget> s = host.layerTarget(EditorLayer::Static))
+            paintStaticLayer(*s, w, h);
     }
 
     const bool fullRedraw = instance.editor.presetBrowserOpen;
@@ -125,6 +130,8 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
     }
 }
 
-void clearKnobFaces(PluginInstance& instance) { instance.editor.knobFaceCache.clear(); }
+void clearKnobFaces(PluginInstance& instance) {
+    instance.editor.knobFaceCache.clear();
+}
 
 } // namespace zephyl

@@ -16,7 +16,7 @@ enum class EditorLayer { BackBuffer, Static };
 
 // What the frame loop needs from the window that shows it.
 class WindowHost {
-public:
+  public:
     virtual ~WindowHost() = default;
     // Width and height of the client area.
     virtual int clientWidth() = 0;

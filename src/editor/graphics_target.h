@@ -74,17 +74,19 @@ struct Pen {
     float width = 1.0f;
     bool roundCaps = false;
 
-    static Pen solid(Argb c, float width, bool roundCaps = false) { return Pen{Fill::solid(c), width, roundCaps}; }
+    static Pen solid(Argb c, float width, bool roundCaps = false) {
+        return Pen{Fill::solid(c), width, roundCaps};
+    }
 };
 
 enum class PathElementKind { Arc, Rectangle, Ellipse, Line, Close };
 
 struct PathElement {
     PathElementKind kind = PathElementKind::Close;
-    RectF rect;              // arc bounds, rectangle or ellipse bounds
-    float startDeg = 0.0f;   // arc only
-    float sweepDeg = 0.0f;   // arc only
-    PointF a;                // line only
+    RectF rect;            // arc bounds, rectangle or ellipse bounds
+    float startDeg = 0.0f; // arc only
+    float sweepDeg = 0.0f; // arc only
+    PointF a;              // line only
     PointF b;
 };
 
@@ -129,14 +131,14 @@ enum class InterpolationMode { Default, HighQualityBicubic };
 
 // An off-screen 32 bpp ARGB picture owned by its creator (knob faces, supersampling buffers).
 class Bitmap {
-public:
+  public:
     virtual ~Bitmap() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
 };
 
 class GraphicsTarget {
-public:
+  public:
     virtual ~GraphicsTarget() = default;
 
     virtual void fillPath(const Path& path, const Fill& fill) = 0;

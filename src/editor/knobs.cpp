@@ -20,7 +20,9 @@ float clamp01(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-int clampInt(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+int clampInt(int v, int lo, int hi) {
+    return std::max(lo, std::min(hi, v));
+}
 
 template <typename... Args> std::string format(const char* fmt, Args... args) {
     char buf[64];
@@ -43,7 +45,9 @@ std::string divisionName(ChoiceList list, int index) {
     return names[static_cast<size_t>(clampInt(index, 0, static_cast<int>(names.size()) - 1))];
 }
 
-int choiceIndex(float v, float scale, int last) { return clampInt(static_cast<int>(scale * v), 0, last); }
+int choiceIndex(float v, float scale, int last) {
+    return clampInt(static_cast<int>(scale * v), 0, last);
+}
 
 } // namespace
 
@@ -52,7 +56,9 @@ float parameterValue(const PluginInstance& instance, int index) {
     return instance.paramValues[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
-bool parameterOn(const PluginInstance& instance, int index) { return parameterValue(instance, index) > 0.5f; }
+bool parameterOn(const PluginInstance& instance, int index) {
+    return parameterValue(instance, index) > 0.5f;
+}
 
 std::string cutToCharacters(std::string text, size_t maxChars) {
     size_t chars = 0;
@@ -110,9 +116,11 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     case P_Dpth:
     case P_Feed:
     case F_Dpth:
-    case F_Feed: return format("%.1f%%", 100.0 * d);
+    case F_Feed:
+        return format("%.1f%%", 100.0 * d);
     case P_Rate:
-    case F_Rate: return format("%.2f Hz", 0.01 + 19.99 * d * d);
+    case F_Rate:
+        return format("%.2f Hz", 0.01 + 19.99 * d * d);
     case P_Div:
     case F_Div: {
         const bool synced = parameter == P_Div ? phaserSynced : delaySynced;
@@ -120,13 +128,18 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
         return (synced ? "SYNC " : "DIV ") + name;
     }
     case P_Sprd:
-    case F_Sprd: return format("%.0f\u00B0", 180.0 * d);
+    case F_Sprd:
+        return format("%.0f\u00B0", 180.0 * d);
     case F_Dly:
         switch (delayMode) {
-        case 4: return format("%.1f ms", 7.0 + 17.0 * d);
-        case 5: return format("%.1f ms", 9.0 + 20.0 * d);
-        case 2: return format("%.2f ms", 0.2 + 2.8 * d);
-        default: return format("%.2f ms", 0.2 + 12.3 * d);
+        case 4:
+            return format("%.1f ms", 7.0 + 17.0 * d);
+        case 5:
+            return format("%.1f ms", 9.0 + 20.0 * d);
+        case 2:
+            return format("%.2f ms", 0.2 + 2.8 * d);
+        default:
+            return format("%.2f ms", 0.2 + 12.3 * d);
         }
     case Color: {
         const double b = 200.0 * (d - 0.5);
@@ -134,26 +147,36 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
         if (b > 4.0) return format("CRISP +%.0f", b);
         return "FLAT";
     }
-    case Width: return v > 0.505f ? format("%.0f%% HAAS", 200.0 * d) : format("%.0f%%", 200.0 * d);
+    case Width:
+        return v > 0.505f ? format("%.0f%% HAAS", 200.0 * d) : format("%.0f%%", 200.0 * d);
     case Gt_Tgt: {
         const int k = std::min(static_cast<int>(2.99f * v), 2);
         return k == 1 ? "PHASER" : k == 2 ? "FLANGER" : "AMP";
     }
-    case Gt_Div: return divisionName(ChoiceList::GateDivisions, choiceIndex(v, 8.99f, 8));
-    case Gt_Smth: return format("%.1f ms", 0.5 + 40.0 * d);
+    case Gt_Div:
+        return divisionName(ChoiceList::GateDivisions, choiceIndex(v, 8.99f, 8));
+    case Gt_Smth:
+        return format("%.1f ms", 0.5 + 40.0 * d);
     case DryWet:
         if (v > 0.995f) return "100% WET";
         if (v < 0.005f) return "100% DRY";
         return format("%.0f%% BLEND", 100.0 * d);
-    case Fatness: return v > 0.05f ? format("%.0f%% SUB", 100.0 * d) : "OFF";
-    case Gt_Rate: return format("%.1f Hz", 0.1 + 49.9 * d * d);
-    case Formant: return v > 0.01f ? format("%.0f%% VOC", 100.0 * d) : "OFF";
-    case Prism3D: return v > 0.01f ? format("%.0f%% 3D", 100.0 * d) : "OFF";
-    default: return format("%.0f%%", 100.0 * d);
+    case Fatness:
+        return v > 0.05f ? format("%.0f%% SUB", 100.0 * d) : "OFF";
+    case Gt_Rate:
+        return format("%.1f Hz", 0.1 + 49.9 * d * d);
+    case Formant:
+        return v > 0.01f ? format("%.0f%% VOC", 100.0 * d) : "OFF";
+    case Prism3D:
+        return v > 0.01f ? format("%.0f%% 3D", 100.0 * d) : "OFF";
+    default:
+        return format("%.0f%%", 100.0 * d);
     }
 }
 
-int knobFaceRadius(float r) { return clampInt(static_cast<int>(std::lround(r)), 10, 72); }
+int knobFaceRadius(float r) {
+    return clampInt(static_cast<int>(std::lround(r)), 10, 72);
+}
 
 std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R) {
     const int size = 2 * R + 12;
@@ -171,8 +194,9 @@ std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R) {
 
         for (int n = 5; n >= 1; --n) {
             const float fn = static_cast<float>(n);
-            w->fillEllipse({c - K - 1.15f * fn, c - K + 3.51f * fn, 2.0f * K + 2.3f * fn, 2.0f * K + 2.3f * fn},
-                           Fill::solid(0x1A000000));
+            w->fillEllipse(
+                {c - K - 1.15f * fn, c - K + 3.51f * fn, 2.0f * K + 2.3f * fn, 2.0f * K + 2.3f * fn},
+                Fill::solid(0x1A000000));
         }
         const RectF body = circleBounds(c, c, K);
         w->fillEllipse(body, Fill::solid(0xFF070A10));
@@ -181,7 +205,8 @@ std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R) {
         const float ri = 0.8f * K;
         const RectF inner = circleBounds(c, c, ri);
         w->fillEllipse(inner, Fill::linear({c - ri, c - ri}, 0xFF242C3A, {c + ri, c + ri}, 0xFF0B0E15));
-        w->drawEllipse(inner, Pen{Fill::linear({c, c - ri}, 0xB48EB2D6, {c, c + ri}, 0x41243040), 5.2f, false});
+        w->drawEllipse(inner,
+                       Pen{Fill::linear({c, c - ri}, 0xB48EB2D6, {c, c + ri}, 0x41243040), 5.2f, false});
 
         const float rc = 0.61f * K;
         const RectF cap = circleBounds(c, c, rc);
@@ -260,8 +285,8 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
     }
     if (!valueText.empty()) {
         const float y = cy + (ticks ? r + 15.5f : r + 12.5f);
-        g.drawText(valueText, makeFont(kEditorFont, large ? 10.5f : 9.5f, FontStyle::Regular), {cx, y, 0.0f, 0.0f},
-                   centred, (hovered || dragged) ? light : palette::kKnobValue);
+        g.drawText(valueText, makeFont(kEditorFont, large ? 10.5f : 9.5f, FontStyle::Regular),
+                   {cx, y, 0.0f, 0.0f}, centred, (hovered || dragged) ? light : palette::kKnobValue);
     }
 }
 
@@ -273,12 +298,13 @@ void paintKnobs(GraphicsTarget& g, PluginInstance& instance) {
     const int delayMode = choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5);
     for (const KnobSpec& k : buildKnobList(parameterOn(instance, Gt_Sync))) {
         const float r = k.radius;
-        if (!g.isVisible({k.cx - r - 36.0f, k.cy - r - 38.0f, 2.0f * (r + 36.0f), 2.0f * (r + 38.0f)})) continue;
+        if (!g.isVisible({k.cx - r - 36.0f, k.cy - r - 38.0f, 2.0f * (r + 36.0f), 2.0f * (r + 38.0f)}))
+            continue;
         const float v = parameterValue(instance, k.parameter);
         drawKnob(g, instance.editor.knobFaceCache, k.cx, k.cy, r, v, k.caption,
                  formatKnobValue(k.parameter, v, phaserSynced, delaySynced, delayMode), k.bipolar,
-                 ed.hoveredKnob == k.parameter, ed.typedEntry.target == k.parameter, ed.dragParameter == k.parameter,
-                 k.gold, k.ticks);
+                 ed.hoveredKnob == k.parameter, ed.typedEntry.target == k.parameter,
+                 ed.dragParameter == k.parameter, k.gold, k.ticks);
     }
 }
 
@@ -301,8 +327,8 @@ void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool v
     else
         drawPillButton(g, 766, 11, 82, 26, "RECOVER", vaultBackupExists, true, ed.recoverHover, 9.0f, 4.5f);
     drawPillButton(g, 856, 11, 82, 26, "FEEDBACK", false, false, ed.feedbackHover, 9.0f, 4.5f);
-    drawPillButton(g, 946, 11, 96, 26, instance.throwEnabled ? "THROW: ON" : "THROW: OFF", instance.throwEnabled,
-                   false, ed.throwHover, 9.0f, 4.5f);
+    drawPillButton(g, 946, 11, 96, 26, instance.throwEnabled ? "THROW: ON" : "THROW: OFF",
+                   instance.throwEnabled, false, ed.throwHover, 9.0f, 4.5f);
 }
 
 void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance) {
@@ -317,24 +343,24 @@ void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"2-STG", "4-STG", "8-STG", "12-STG", "BARB+", "BARB-"};
     const int active = choiceIndex(parameterValue(instance, param::P_Mode), 5.99f, 5);
     for (int i = 0; i < 6; ++i)
-        drawPillButton(g, 82.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, false, false,
-                       8.5f, 4.0f);
+        drawPillButton(g, 82.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, false,
+                       false, 8.5f, 4.0f);
 }
 
 void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"BBD", "TZF", "COMB", "ENV", "CHORUS", "ENSMB"};
     const int active = choiceIndex(parameterValue(instance, param::F_Mode), 5.99f, 5);
     for (int i = 0; i < 6; ++i)
-        drawPillButton(g, 868.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, true, false,
-                       8.2f, 4.0f);
+        drawPillButton(g, 868.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, true,
+                       false, 8.2f, 4.0f);
 }
 
 void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"P \u2192 F", "F \u2192 P", "PARALLEL", "CROSS-FD"};
     const int active = choiceIndex(parameterValue(instance, param::Topolgy), 3.99f, 3);
     for (int i = 0; i < 4; ++i)
-        drawPillButton(g, 82.0f + 84.0f * static_cast<float>(i), 426, 78, 22, kLabels[i], i == active, true, false,
-                       8.5f, 4.0f);
+        drawPillButton(g, 82.0f + 84.0f * static_cast<float>(i), 426, 78, 22, kLabels[i], i == active, true,
+                       false, 8.5f, 4.0f);
 }
 
 void drawCentreTabs(GraphicsTarget& g, const PluginInstance& instance) {
@@ -352,14 +378,16 @@ void drawGateClockAndChop(GraphicsTarget& g, const PluginInstance& instance) {
     const bool synced = parameterOn(instance, param::Gt_Sync);
     const bool chop = parameterOn(instance, param::Gt_Chop);
     drawPillButton(g, 598, 428, 64, 20, synced ? "SYNC" : "FREE HZ", true, !synced, false, 8.5f, 4.0f);
-    drawPillButton(g, 668, 428, 104, 20, chop ? "L \u21C4 R : ON" : "L \u21C4 R : OFF", chop, false, false, 8.5f,
-                   4.0f);
+    drawPillButton(g, 668, 428, 104, 20, chop ? "L \u21C4 R : ON" : "L \u21C4 R : OFF", chop, false, false,
+                   8.5f, 4.0f);
     drawPillButton(g, 778, 428, 56, 20, "CHOP", chop, true, false, 8.5f, 4.0f);
 }
 
 void drawMasterSwitches(GraphicsTarget& g, const PluginInstance& instance) {
-    drawPillButton(g, 1048, 402, 76, 20, "SUB SAFE", parameterOn(instance, param::SubSafe), false, false, 8.2f, 4.0f);
-    drawPillButton(g, 1130, 402, 68, 20, "MATCH", parameterOn(instance, param::AutoGn), true, false, 8.2f, 4.0f);
+    drawPillButton(g, 1048, 402, 76, 20, "SUB SAFE", parameterOn(instance, param::SubSafe), false, false,
+                   8.2f, 4.0f);
+    drawPillButton(g, 1130, 402, 68, 20, "MATCH", parameterOn(instance, param::AutoGn), true, false, 8.2f,
+                   4.0f);
 }
 
 std::string lowEndStatusText(const PluginInstance& instance, bool* active) {
@@ -412,9 +440,10 @@ void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const Typ
     const float x = cx - 44.0f;
     float y = cy - r - 30.0f;
     if (y < 4.0f) y = cy + r + 22.0f;
-    drawRoundedBox(g, x, y, 88.0f, 21.0f, 4.5f, Fill::solid(0xF2080D16), Pen::solid(palette::kGoldLight, 1.35f));
-    g.drawText("KEY: " + entry.text + "_", makeFont(kEditorFont, 10.0f, FontStyle::Bold), {x, y, 88.0f, 21.0f},
-               TextFormat::centred(), palette::kGoldLight);
+    drawRoundedBox(g, x, y, 88.0f, 21.0f, 4.5f, Fill::solid(0xF2080D16),
+                   Pen::solid(palette::kGoldLight, 1.35f));
+    g.drawText("KEY: " + entry.text + "_", makeFont(kEditorFont, 10.0f, FontStyle::Bold),
+               {x, y, 88.0f, 21.0f}, TextFormat::centred(), palette::kGoldLight);
 }
 
 void paintTypedEntry(GraphicsTarget& g, const PluginInstance& instance) {

@@ -45,12 +45,16 @@ constexpr FooterRow kFooters[] = {
     {{866, 712, 334, 14}, "BALANCED OUT STAGE  //  ZERO-LATENCY ANALOG BLEND"},
 };
 
-int choiceIndex(float v, float scale, int last) { return std::clamp(static_cast<int>(scale * v), 0, last); }
+int choiceIndex(float v, float scale, int last) {
+    return std::clamp(static_cast<int>(scale * v), 0, last);
+}
 
 // Blocks whose painters belong to other units. Each keeps its place in the frame order; until
 // its unit lands it draws nothing.
 void paintUpdateBadge(GraphicsTarget&, const PluginInstance&, RectF) {}
-bool updateAvailable(const PluginInstance&) { return false; }
+bool updateAvailable(const PluginInstance&) {
+    return false;
+}
 void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
 void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
 void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
@@ -80,8 +84,8 @@ void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
 
 void paintGateHeader(GraphicsTarget& g, PluginInstance& instance) {
     drawGateSwitch(g, instance);
-    g.drawText("MODULATED STEREO VCA", makeFont(kEditorFont, 8.5f, FontStyle::Bold), {446, 431, 0, 0}, TextFormat{},
-               palette::kMutedText);
+    g.drawText("MODULATED STEREO VCA", makeFont(kEditorFont, 8.5f, FontStyle::Bold), {446, 431, 0, 0},
+               TextFormat{}, palette::kMutedText);
     drawGateClockAndChop(g, instance);
 }
 
@@ -95,8 +99,8 @@ void paintMasterSection(GraphicsTarget& g, PluginInstance& instance) {
 void paintStatusLine(GraphicsTarget& g, const PluginInstance& instance) {
     TextFormat format;
     format.lineAlign = TextAlign::Centre;
-    g.drawText(statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18}, format,
-               palette::kSecondaryText);
+    g.drawText(statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
+               format, palette::kSecondaryText);
 }
 
 } // namespace
@@ -114,7 +118,8 @@ void paintStaticLayer(GraphicsTarget& g, int w, int h) {
     TextFormat far;
     far.align = TextAlign::Far;
     far.lineAlign = TextAlign::Centre;
-    g.drawText(kVersionLine, makeFont(kEditorFont, 9.0f, FontStyle::Bold), {620, 736, 646, 18}, far, 0xBE6EC4E8);
+    g.drawText(kVersionLine, makeFont(kEditorFont, 9.0f, FontStyle::Bold), {620, 736, 646, 18}, far,
+               0xBE6EC4E8);
 }
 
 std::string statusLineText(const PluginInstance& instance) {
@@ -122,16 +127,19 @@ std::string statusLineText(const PluginInstance& instance) {
     const auto topologies = choiceNames(ChoiceList::Topologies);
     const auto phaserModes = choiceNames(ChoiceList::PhaserModes);
     const auto delayModes = choiceNames(ChoiceList::DelayModes);
-    const char* route = topologies[static_cast<size_t>(choiceIndex(parameterValue(instance, Topolgy), 3.99f, 3))];
-    const char* phaser = phaserModes[static_cast<size_t>(choiceIndex(parameterValue(instance, P_Mode), 5.99f, 5))];
-    const char* mod = delayModes[static_cast<size_t>(choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5))];
+    const char* route =
+        topologies[static_cast<size_t>(choiceIndex(parameterValue(instance, Topolgy), 3.99f, 3))];
+    const char* phaser =
+        phaserModes[static_cast<size_t>(choiceIndex(parameterValue(instance, P_Mode), 5.99f, 5))];
+    const char* mod =
+        delayModes[static_cast<size_t>(choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5))];
     const int bands = instance.engine.eq.bandCount.load(std::memory_order_relaxed);
-    const char* gate = !parameterOn(instance, Gt_En)   ? "Bypass"
+    const char* gate = !parameterOn(instance, Gt_En)     ? "Bypass"
                        : !parameterOn(instance, Gt_Chop) ? "Active"
                                                          : "L\u21C4R Chop";
     char buf[512];
-    std::snprintf(buf, sizeof buf, "Route: %s  |  Phaser: %s  |  Mod: %s  |  EQ: %d-Band  |  Gate: %s", route, phaser,
-                  mod, bands, gate);
+    std::snprintf(buf, sizeof buf, "Route: %s  |  Phaser: %s  |  Mod: %s  |  EQ: %d-Band  |  Gate: %s", route,
+                  phaser, mod, bands, gate);
     return cutToCharacters(buf, 127); // a 128-character buffer with its terminator
 }
 
@@ -147,7 +155,8 @@ void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int
     if (g.isVisible({434, 58, 412, 326})) paintSection02(g, instance);
     if (g.isVisible({434, 394, 412, 60})) paintGateHeader(g, instance);
     if (g.isVisible({444, 538, 392, 170}))
-        paintGateStepEditor(g, instance, parameterOn(instance, param::Gt_En), parameterOn(instance, param::Gt_Chop));
+        paintGateStepEditor(g, instance, parameterOn(instance, param::Gt_En),
+                            parameterOn(instance, param::Gt_Chop));
     if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, instance);
     paintKnobs(g, instance); // each knob tests its own area
     paintTypedEntry(g, instance);

@@ -19,20 +19,24 @@ std::string formatColour(Argb c) {
 }
 
 std::string formatRect(RectF r) {
-    return "(" + formatNumber(r.x) + "," + formatNumber(r.y) + "," + formatNumber(r.w) + "," + formatNumber(r.h) +
-           ")";
+    return "(" + formatNumber(r.x) + "," + formatNumber(r.y) + "," + formatNumber(r.w) + "," +
+           formatNumber(r.h) + ")";
 }
 
-static std::string formatPoint(PointF p) { return "(" + formatNumber(p.x) + "," + formatNumber(p.y) + ")"; }
+static std::string formatPoint(PointF p) {
+    return "(" + formatNumber(p.x) + "," + formatNumber(p.y) + ")";
+}
 
 std::string formatFill(const Fill& f) {
     switch (f.kind) {
-    case FillKind::Solid: return "solid " + formatColour(f.colour);
+    case FillKind::Solid:
+        return "solid " + formatColour(f.colour);
     case FillKind::LinearGradient:
         return "linear " + formatPoint(f.from) + formatColour(f.fromColour) + "->" + formatPoint(f.to) +
                formatColour(f.toColour);
     case FillKind::PathGradient:
-        return "pathGradient centre " + formatColour(f.colour) + " surround " + formatColour(f.surroundColour);
+        return "pathGradient centre " + formatColour(f.colour) + " surround " +
+               formatColour(f.surroundColour);
     }
     return "?";
 }
@@ -49,10 +53,18 @@ static std::string formatPath(const Path& path) {
         case PathElementKind::Arc:
             s += "arc" + formatRect(e.rect) + " " + formatNumber(e.startDeg) + "+" + formatNumber(e.sweepDeg);
             break;
-        case PathElementKind::Rectangle: s += "rect" + formatRect(e.rect); break;
-        case PathElementKind::Ellipse: s += "ellipse" + formatRect(e.rect); break;
-        case PathElementKind::Line: s += "line" + formatPoint(e.a) + formatPoint(e.b); break;
-        case PathElementKind::Close: s += "close"; break;
+        case PathElementKind::Rectangle:
+            s += "rect" + formatRect(e.rect);
+            break;
+        case PathElementKind::Ellipse:
+            s += "ellipse" + formatRect(e.rect);
+            break;
+        case PathElementKind::Line:
+            s += "line" + formatPoint(e.a) + formatPoint(e.b);
+            break;
+        case PathElementKind::Close:
+            s += "close";
+            break;
         }
     }
     return s + "}";
@@ -60,9 +72,12 @@ static std::string formatPath(const Path& path) {
 
 static const char* alignName(TextAlign a) {
     switch (a) {
-    case TextAlign::Near: return "near";
-    case TextAlign::Centre: return "centre";
-    case TextAlign::Far: return "far";
+    case TextAlign::Near:
+        return "near";
+    case TextAlign::Centre:
+        return "centre";
+    case TextAlign::Far:
+        return "far";
     }
     return "?";
 }
@@ -76,7 +91,9 @@ void RecordingTarget::drawPath(const Path& path, const Pen& pen) {
 void RecordingTarget::fillRectangle(RectF r, const Fill& fill) {
     add("fillRect " + formatRect(r) + " " + formatFill(fill));
 }
-void RecordingTarget::drawRectangle(RectF r, const Pen& pen) { add("drawRect " + formatRect(r) + " " + formatPen(pen)); }
+void RecordingTarget::drawRectangle(RectF r, const Pen& pen) {
+    add("drawRect " + formatRect(r) + " " + formatPen(pen));
+}
 void RecordingTarget::fillEllipse(RectF r, const Fill& fill) {
     add("fillEllipse " + formatRect(r) + " " + formatFill(fill));
 }
@@ -92,11 +109,12 @@ void RecordingTarget::drawArc(RectF bounds, float startDeg, float sweepDeg, cons
         formatPen(pen));
 }
 
-void RecordingTarget::drawText(std::string_view utf8, const FontSpec& font, RectF layout, const TextFormat& format,
-                               const Fill& brush) {
+void RecordingTarget::drawText(std::string_view utf8, const FontSpec& font, RectF layout,
+                               const TextFormat& format, const Fill& brush) {
     std::string line = "drawText \"" + std::string(utf8) + "\" font " + font.family + " " +
-                       formatNumber(font.sizePx) + (font.style == FontStyle::Bold ? " bold" : " regular") + " " +
-                       formatRect(layout) + " " + alignName(format.align) + "/" + alignName(format.lineAlign);
+                       formatNumber(font.sizePx) + (font.style == FontStyle::Bold ? " bold" : " regular") +
+                       " " + formatRect(layout) + " " + alignName(format.align) + "/" +
+                       alignName(format.lineAlign);
     if (format.ellipsis) line += " ellipsis";
     if (format.noWrap) line += " nowrap";
     add(line + " " + (brush.kind == FillKind::Solid ? formatColour(brush.colour) : formatFill(brush)));
@@ -127,7 +145,9 @@ void RecordingTarget::drawBitmap(const Bitmap& bitmap, RectF dest) {
         formatRect(dest));
 }
 
-void RecordingTarget::clear(Argb colour) { add("clear " + formatColour(colour)); }
+void RecordingTarget::clear(Argb colour) {
+    add("clear " + formatColour(colour));
+}
 
 void RecordingTarget::setClip(const ClipRegion& region) {
     clipped_ = true;
@@ -147,7 +167,8 @@ void RecordingTarget::resetClip() {
 bool RecordingTarget::isVisible(RectF r) {
     if (!clipped_) return true;
     for (const RectI& c : clip_.rects) {
-        if (r.x < float(c.x + c.w) && r.x + r.w > float(c.x) && r.y < float(c.y + c.h) && r.y + r.h > float(c.y))
+        if (r.x < float(c.x + c.w) && r.x + r.w > float(c.x) && r.y < float(c.y + c.h) &&
+            r.y + r.h > float(c.y))
             return true;
     }
     return false;
@@ -165,7 +186,8 @@ void RecordingTarget::setPixelOffset(PixelOffsetMode mode) {
     add(std::string("pixelOffset ") + (mode == PixelOffsetMode::HighQuality ? "highQuality" : "default"));
 }
 void RecordingTarget::setInterpolation(InterpolationMode mode) {
-    add(std::string("interpolation ") + (mode == InterpolationMode::HighQualityBicubic ? "highQualityBicubic" : "default"));
+    add(std::string("interpolation ") +
+        (mode == InterpolationMode::HighQualityBicubic ? "highQualityBicubic" : "default"));
 }
 
 } // namespace zephyl

@@ -11,19 +11,19 @@
 namespace zephyl {
 
 class RecordingBitmap : public Bitmap {
-public:
+  public:
     RecordingBitmap(int w, int h) : w_(w), h_(h) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
     std::vector<std::string> log; // what was drawn into this bitmap
 
-private:
+  private:
     int w_;
     int h_;
 };
 
 class RecordingTarget : public GraphicsTarget {
-public:
+  public:
     // Writes into `log`, which must outlive the target.
     explicit RecordingTarget(std::vector<std::string>& log) : log_(&log) {}
     RecordingTarget() : log_(&ownLog_) {}
@@ -61,7 +61,7 @@ public:
     void setInterpolation(InterpolationMode mode) override;
     int lastStatus() const override { return 0; }
 
-private:
+  private:
     void add(std::string line) { log_->push_back(std::move(line)); }
 
     std::vector<std::string> ownLog_;

@@ -53,7 +53,8 @@ void drawPillButton(GraphicsTarget& g, float x, float y, float w, float h, std::
 void drawPanel(GraphicsTarget& g, float x, float y, float w, float h, const char* title, bool gold,
                const char* subtitle, float cornerRadius) {
     const float r = cornerRadius;
-    drawRoundedBox(g, x, y, w, h, r, Fill::linear({x, y}, palette::kPanelTop, {x, y + h}, palette::kPanelBottom),
+    drawRoundedBox(g, x, y, w, h, r,
+                   Fill::linear({x, y}, palette::kPanelTop, {x, y + h}, palette::kPanelBottom),
                    Pen::solid(palette::kPanelBorder, 1.0f));
     g.drawLine({x + r, y + 1.0f}, {x + w - r, y + 1.0f}, Pen::solid(palette::kPanelHighlight, 1.0f));
 
@@ -66,8 +67,9 @@ void drawPanel(GraphicsTarget& g, float x, float y, float w, float h, const char
     if (subtitle && *subtitle) {
         TextFormat far;
         far.align = TextAlign::Far;
-        g.drawText(subtitle, makeFont(kEditorFont, 8.5f, FontStyle::Bold), {x + 10.0f, y + 10.0f, w - 20.0f, 14.0f},
-                   far, gold ? palette::kGoldAccent : palette::kMutedText);
+        g.drawText(subtitle, makeFont(kEditorFont, 8.5f, FontStyle::Bold),
+                   {x + 10.0f, y + 10.0f, w - 20.0f, 14.0f}, far,
+                   gold ? palette::kGoldAccent : palette::kMutedText);
     }
 }
 
@@ -78,7 +80,8 @@ void drawHeaderDot(GraphicsTarget& g, float x, float y, float radius, Argb colou
         g.fillEllipse({x - rh, y - rh, 2.0f * rh, 2.0f * rh}, Fill::solid(withAlpha(colour, 0x3C)));
     }
     g.fillEllipse({x - r, y - r, 2.0f * r, 2.0f * r}, Fill::solid(dim ? withAlpha(colour, 0x64) : colour));
-    g.drawEllipse({x - r + 0.5f, y - r + 0.5f, 2.0f * r - 1.0f, 2.0f * r - 1.0f}, Pen::solid(0x6EFFFFFF, 0.7f));
+    g.drawEllipse({x - r + 0.5f, y - r + 0.5f, 2.0f * r - 1.0f, 2.0f * r - 1.0f},
+                  Pen::solid(0x6EFFFFFF, 0.7f));
 }
 
 void drawScrew(GraphicsTarget& g, float x, float y) {
@@ -92,7 +95,8 @@ void drawScrew(GraphicsTarget& g, float x, float y) {
 void drawBackground(GraphicsTarget& g, float w, float h) {
     g.fillRectangle({0.0f, 0.0f, w, h}, Fill::linear({0.0f, 0.0f}, 0xFF070A11, {0.0f, h}, 0xFF04060B));
     drawGlow(g, 0.15f * w, -0.15f * h, 0.7f * w, 0.55f * h, 0x1248A8DA);
-    g.fillRectangle({0.0f, 0.0f, w, 48.0f}, Fill::linear({0.0f, 0.0f}, 0xFF0D121C, {0.0f, 48.0f}, 0xFF080B12));
+    g.fillRectangle({0.0f, 0.0f, w, 48.0f},
+                    Fill::linear({0.0f, 0.0f}, 0xFF0D121C, {0.0f, 48.0f}, 0xFF080B12));
     g.drawLine({0.0f, 48.0f}, {w, 48.0f}, Pen::solid(0x962A3A52, 1.0f));
     g.drawRectangle({0.5f, 0.5f, w - 1.0f, h - 1.0f}, Pen::solid(0x732A384C, 1.0f));
     drawScrew(g, 9.0f, h - 9.0f);
@@ -114,10 +118,11 @@ void drawTitleBlock(GraphicsTarget& g, float x, float y, float s) {
                Fill::linear({x2, y - 3.0f}, 0xFFEEC484, {x2 + w2 + 4.0f, y + 20.0f}, 0xFFC48452));
 
     g.fillEllipse({x2 + w2 + 6.0f, y + 5.0f, 4.2f, 4.2f}, Fill::solid(0xFFD69860));
-    g.drawText("ANALOG MODULATOR", makeFont(kEditorFont, 8.0f, FontStyle::Bold), {x2 + w2 + 14.0f, y + 2.0f, 0, 0},
-               TextFormat{}, 0xFF8AA0BA);
-    g.drawText("HYBRID PHASER  \u2022  THRU-ZERO FLANGER  \u2022  24-BAND EQ", makeFont(kEditorFont, 8.3f, FontStyle::Regular),
-               {x + 13.0f, y + 17.5f, 0, 0}, TextFormat{}, 0xFF72849C);
+    g.drawText("ANALOG MODULATOR", makeFont(kEditorFont, 8.0f, FontStyle::Bold),
+               {x2 + w2 + 14.0f, y + 2.0f, 0, 0}, TextFormat{}, 0xFF8AA0BA);
+    g.drawText("HYBRID PHASER  \u2022  THRU-ZERO FLANGER  \u2022  24-BAND EQ",
+               makeFont(kEditorFont, 8.3f, FontStyle::Regular), {x + 13.0f, y + 17.5f, 0, 0}, TextFormat{},
+               0xFF72849C);
 }
 
 void drawGlow(GraphicsTarget& g, float x, float y, float w, float h, Argb centreColour) {

@@ -36,7 +36,9 @@ constexpr Argb kRedDot = 0xFFEF6262;
 } // namespace palette
 
 // The colour's RGB with another alpha.
-constexpr Argb withAlpha(Argb colour, uint32_t alpha) { return (colour & 0x00FFFFFFu) | (alpha << 24); }
+constexpr Argb withAlpha(Argb colour, uint32_t alpha) {
+    return (colour & 0x00FFFFFFu) | (alpha << 24);
+}
 
 // The editor's typeface.
 constexpr const char* kEditorFont = "Segoe UI";

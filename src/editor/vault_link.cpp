@@ -5,7 +5,9 @@ namespace zephyl {
 namespace {
 // The crash vault is not part of this build yet: no backup is ever reported and a save
 // writes nothing.
-bool noBackup() { return false; }
+bool noBackup() {
+    return false;
+}
 void saveNothing(PluginInstance&) {}
 } // namespace
 

@@ -13,10 +13,12 @@ using zephyl::test::RecordingHost;
 namespace {
 
 int gSaves = 0;
-void countSave(PluginInstance&) { ++gSaves; }
+void countSave(PluginInstance&) {
+    ++gSaves;
+}
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     PluginInstance instance;
     RecordingHost host;
     VaultLink saved = vaultLink();
@@ -40,7 +42,9 @@ protected:
     }
 };
 
-bool sameRect(RectI a, RectI b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameRect(RectI a, RectI b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 
 } // namespace
 
@@ -57,7 +61,8 @@ TEST(PresentArea, ClipsToTheClientAndFallsBackToTheWholeWindow) {
         {{1300, 10, 50, 50}, false, {0, 0, 1280, 760}},  // wholly outside
         {{300, 300, 10, 10}, true, {0, 0, 1280, 760}},   // browser open
     };
-    for (const Case& c : cases) EXPECT_TRUE(sameRect(presentArea(c.paint, 1280, 760, c.full), c.want));
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameRect(presentArea(c.paint, 1280, 760, c.full), c.want));
 }
 
 TEST_F(FrameTest, StaticLayerIsRenderedOncePerOpen) {
@@ -125,7 +130,7 @@ TEST_F(FrameTest, QuietEditorRepaintsOnceAfterMotionStopsThenNever) {
 
 TEST_F(FrameTest, ActivityThresholds) {
     instance.engine.telemetry.meterInL.store(0.0004f); // not above the threshold
-    instance.editor.smoothedLevels[1] = 1.0f;           // input right is not watched
+    instance.editor.smoothedLevels[1] = 1.0f;          // input right is not watched
     instance.editor.peakLevels[2] = 0.001f;
     EXPECT_EQ(ticksThatInvalidate(5), 0);
     instance.editor.peakLevels[2] = 0.0011f;
@@ -187,7 +192,8 @@ TEST_F(FrameTest, CrashVaultSaveWaitsForOnePointTwoSecondsOfStillness) {
 TEST_F(FrameTest, SpectrumHistoryRingTakesOneFramePerTick) {
     for (int tick = 0; tick < 9; ++tick) {
         for (int b = 0; b < 32; ++b)
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(b)].store(static_cast<float>(tick * 100 + b));
+            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(b)].store(
+                static_cast<float>(tick * 100 + b));
         editorTick(instance, host);
     }
     EXPECT_EQ(instance.editor.spectrumRow, 1);

@@ -26,23 +26,23 @@ struct ValueCase {
 // Every row of the value-text table, with the edges where a row changes its form.
 const ValueCase kValueCases[] = {
     {param::P_Freq, 0.0f, "50 Hz"},
-    {param::P_Freq, 0.5f, "742 Hz"},       // 50 x 220^0.5 = 741.6
+    {param::P_Freq, 0.5f, "742 Hz"}, // 50 x 220^0.5 = 741.6
     {param::P_Freq, 0.55f, "971 Hz"},
-    {param::P_Freq, 0.575f, "1.11 kHz"},   // 50 x 220^0.575 = 1111 Hz
+    {param::P_Freq, 0.575f, "1.11 kHz"}, // 50 x 220^0.575 = 1111 Hz
     {param::P_Freq, 1.0f, "11.00 kHz"},
     {param::P_Dpth, 0.456f, "45.6%"},
     {param::P_Feed, 0.0f, "0.0%"},
     {param::F_Dpth, 1.0f, "100.0%"},
     {param::F_Feed, 0.333f, "33.3%"},
     {param::P_Rate, 0.0f, "0.01 Hz"},
-    {param::P_Rate, 0.5f, "5.01 Hz"},      // 0.01 + 19.99 / 4
+    {param::P_Rate, 0.5f, "5.01 Hz"}, // 0.01 + 19.99 / 4
     {param::F_Rate, 1.0f, "20.00 Hz"},
-    {param::P_Div, 0.25f, "DIV 1/16", false},           // trunc(15.99 x 0.25) = 3
+    {param::P_Div, 0.25f, "DIV 1/16", false}, // trunc(15.99 x 0.25) = 3
     {param::P_Div, 0.0f, "SYNC 1/64", true},
     {param::P_Div, 1.0f, "SYNC 8 BAR", true},
-    {param::F_Div, 0.6f, "SYNC 1/4", false, true},      // trunc(9.59) = 9
+    {param::F_Div, 0.6f, "SYNC 1/4", false, true}, // trunc(9.59) = 9
     {param::F_Div, 0.6f, "DIV 1/4", true, false},
-    {param::P_Div, 0.9f, "DIV 4 BAR", false},           // trunc(14.39) = 14
+    {param::P_Div, 0.9f, "DIV 4 BAR", false}, // trunc(14.39) = 14
     {param::P_Sprd, 0.5f, "90\u00B0"},
     {param::F_Sprd, 1.0f, "180\u00B0"},
     {param::F_Dly, 1.0f, "12.50 ms", false, false, 0},
@@ -62,7 +62,7 @@ const ValueCase kValueCases[] = {
     {param::Gt_Tgt, 0.5f, "PHASER"},
     {param::Gt_Tgt, 1.0f, "FLANGER"},
     {param::Gt_Div, 0.0f, "1/64"},
-    {param::Gt_Div, 0.375f, "1/16"},       // trunc(3.37) = 3
+    {param::Gt_Div, 0.375f, "1/16"}, // trunc(3.37) = 3
     {param::Gt_Div, 1.0f, "1/2"},
     {param::Gt_Smth, 0.5f, "20.5 ms"},
     {param::DryWet, 0.996f, "100% WET"},
@@ -174,9 +174,9 @@ TEST(Knob, PointerAngleSpansTwoHundredSeventyDegrees) {
     auto expectPointer = [](float v, float dx, float dy) {
         const auto lines = drawOne(v, false);
         char want[96];
-        std::snprintf(want, sizeof want, "drawLine (%s,%s)(%s,%s) pen 2", formatNumber(100 + 5.72f * dx).c_str(),
-                      formatNumber(100 + 5.72f * dy).c_str(), formatNumber(100 + 16.9f * dx).c_str(),
-                      formatNumber(100 + 16.9f * dy).c_str());
+        std::snprintf(want, sizeof want, "drawLine (%s,%s)(%s,%s) pen 2",
+                      formatNumber(100 + 5.72f * dx).c_str(), formatNumber(100 + 5.72f * dy).c_str(),
+                      formatNumber(100 + 16.9f * dx).c_str(), formatNumber(100 + 16.9f * dy).c_str());
         EXPECT_EQ(countLines(lines, want), 1) << v << " wants " << want;
     };
     expectPointer(0.0f, c, -c);
@@ -186,16 +186,18 @@ TEST(Knob, PointerAngleSpansTwoHundredSeventyDegrees) {
 
 TEST(Knob, HoverDragAndSizeChangeColoursAndWidths) {
     const auto dragged = drawOne(0.8f, false, false, true);
-    EXPECT_EQ(countLines(dragged, "pen 4.8 solid #4CE2BC7A round"), 1);   // stronger glow
-    EXPECT_EQ(countLines(dragged, "pen 2.55 solid #FFF6DAA2 round"), 1);  // light arc
+    EXPECT_EQ(countLines(dragged, "pen 4.8 solid #4CE2BC7A round"), 1);  // stronger glow
+    EXPECT_EQ(countLines(dragged, "pen 2.55 solid #FFF6DAA2 round"), 1); // light arc
     EXPECT_NE(findLine(dragged, "\"VAL\"").find("#FFF6DAA2"), std::string::npos);
-    EXPECT_NE(findLine(dragged, "\"CAP\"").find("#FF8898B0"), std::string::npos); // caption lights on hover only
+    EXPECT_NE(findLine(dragged, "\"CAP\"").find("#FF8898B0"),
+              std::string::npos); // caption lights on hover only
     const auto hovered = drawOne(0.8f, false, true, false);
     EXPECT_NE(findLine(hovered, "\"CAP\"").find("#FFF6DAA2"), std::string::npos);
     const auto large = drawOne(0.8f, false, false, false, 36);
     EXPECT_EQ(countLines(large, "pen 6 solid #26E2BC7A round"), 1);
     EXPECT_EQ(countLines(large, "pen 3.2 solid #FFE2BC7A round"), 1);
-    EXPECT_NE(findLine(large, "\"CAP\"").find("Segoe UI 10 bold (100,49,0,0) centre/centre"), std::string::npos);
+    EXPECT_NE(findLine(large, "\"CAP\"").find("Segoe UI 10 bold (100,49,0,0) centre/centre"),
+              std::string::npos);
     EXPECT_NE(findLine(large, "\"VAL\"").find("Segoe UI 10.5 regular (100,151.5,0,0)"), std::string::npos);
 }
 
@@ -238,7 +240,7 @@ TEST(KnobFace, WorkingPictureFollowsTheRecipe) {
     std::vector<std::string> work;
     // Render once and read the working bitmap's drawing through a target that keeps it.
     class KeepFirst : public RecordingTarget {
-    public:
+      public:
         using RecordingTarget::RecordingTarget;
         std::unique_ptr<GraphicsTarget> targetFor(Bitmap& b) override {
             auto* r = dynamic_cast<RecordingBitmap*>(&b);
@@ -255,8 +257,10 @@ TEST(KnobFace, WorkingPictureFollowsTheRecipe) {
     EXPECT_EQ(countLines(work, "solid #1A000000"), 5);
     EXPECT_EQ(countLines(work, "fillEllipse (24,24,192,192) solid #FF070A10"), 1);
     EXPECT_EQ(countLines(work, "drawEllipse (24,24,192,192) pen 5.4 solid #D2243042"), 1);
-    EXPECT_EQ(countLines(work, "fillEllipse (43.2,43.2,153.6,153.6) linear (43.2,43.2)#FF242C3A->(196.8,196.8)#FF0B0E15"),
-              1);
+    EXPECT_EQ(
+        countLines(work,
+                   "fillEllipse (43.2,43.2,153.6,153.6) linear (43.2,43.2)#FF242C3A->(196.8,196.8)#FF0B0E15"),
+        1);
     EXPECT_EQ(countLines(work, "pen 5.2 linear (120,43.2)#B48EB2D6->(120,196.8)#41243040"), 1);
     EXPECT_EQ(countLines(work, "drawEllipse (61.44,61.44,117.12,117.12) pen 3.6 solid #73485C74"), 1);
 }
@@ -279,8 +283,9 @@ TEST(TypedEntryBox, AboveTheKnobOrBelowItNearTheTop) {
     RecordingTarget above;
     drawTypedEntryBox(above, 136, 178, 24, entry);
     EXPECT_EQ(countLines(above.lines(), "fillPath {arc(92,124,9,9)"), 1);
-    EXPECT_EQ(countLines(above.lines(), "drawText \"KEY: -12_\" font Segoe UI 10 bold (92,124,88,21) centre/centre "
-                                        "#FFF6DAA2"),
+    EXPECT_EQ(countLines(above.lines(),
+                         "drawText \"KEY: -12_\" font Segoe UI 10 bold (92,124,88,21) centre/centre "
+                         "#FFF6DAA2"),
               1);
     RecordingTarget below;
     drawTypedEntryBox(below, 200, 30, 24, entry); // 30 - 24 - 30 < 4
@@ -292,7 +297,7 @@ TEST(TypedEntryBox, AboveTheKnobOrBelowItNearTheTop) {
 }
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     PluginInstance instance;
     void set(int index, float v) { storeParameter(instance, index, v); }
 };

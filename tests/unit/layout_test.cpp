@@ -13,7 +13,7 @@ using zephyl::test::findLine;
 namespace {
 
 class LayoutTest : public ::testing::Test {
-protected:
+  protected:
     PluginInstance instance;
     void set(int index, float v) { storeParameter(instance, index, v); }
 };
@@ -51,7 +51,8 @@ TEST_F(LayoutTest, StatusLineIsDrawnNearAlignedAndCentredVertically) {
     RecordingTarget g;
     paintDynamicContent(g, instance, 1280, 760);
     const std::string line = findLine(g.lines(), "drawText \"Route: ");
-    EXPECT_NE(line.find("font Segoe UI 9 regular (16,736,620,18) near/centre #FF8C9CB4"), std::string::npos) << line;
+    EXPECT_NE(line.find("font Segoe UI 9 regular (16,736,620,18) near/centre #FF8C9CB4"), std::string::npos)
+        << line;
 }
 
 TEST_F(LayoutTest, StaticLayerHoldsBackgroundPanelsFootersAndVersionLine) {
@@ -61,18 +62,21 @@ TEST_F(LayoutTest, StaticLayerHoldsBackgroundPanelsFootersAndVersionLine) {
     EXPECT_EQ(l[0], "smoothing highQuality");
     EXPECT_EQ(l[1], "textRendering clearTypeGridFit");
     EXPECT_EQ(l[2], "fillRect (0,0,1280,760) linear (0,0)#FF070A11->(0,760)#FF04060B");
-    for (const char* title : {"01 // ANALOG PHASER LADDER", "03 // FLANGER & CHORUS", "04 // ROUTING & ANALOG TONE",
-                              "05 // 16-STEP TRANCE GATE", "06 // MASTER SOUNDSTAGE"})
+    for (const char* title :
+         {"01 // ANALOG PHASER LADDER", "03 // FLANGER & CHORUS", "04 // ROUTING & ANALOG TONE",
+          "05 // 16-STEP TRANCE GATE", "06 // MASTER SOUNDSTAGE"})
         EXPECT_EQ(countLines(l, std::string("\"") + title + "\""), 1) << title;
     EXPECT_EQ(countLines(l, "linear (12,58)#FF0D111A->(12,732)#FF090C13"), 1);   // input meter panel
     EXPECT_EQ(countLines(l, "linear (434,58)#FF0D111A->(434,384)#FF090C13"), 1); // section 02 body
-    EXPECT_EQ(countLines(l, "\"02 //"), 0);                                         // its title is dynamic
+    EXPECT_EQ(countLines(l, "\"02 //"), 0);                                      // its title is dynamic
     EXPECT_EQ(countLines(l, "\"2X ADAA BUS\" font Segoe UI 8.5 bold (80,404,334,14) far/near #FFE2BC7A"), 1);
     EXPECT_EQ(countLines(l, "font Segoe UI 8 regular (444,712,392,14) centre/centre #FF5C6C84"), 1);
     EXPECT_EQ(countLines(l, "\"ANALOG OPTICAL MATRIX  //  6-MODE PHASE SHIFTER\""), 1);
-    EXPECT_EQ(countLines(l, "drawText \"OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to "
-                            "reset\" font Segoe UI 9 bold (620,736,646,18) far/centre #BE6EC4E8"),
-              1);
+    EXPECT_EQ(
+        countLines(l,
+                   "drawText \"OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to "
+                   "reset\" font Segoe UI 9 bold (620,736,646,18) far/centre #BE6EC4E8"),
+        1);
     // The knobs, pills and texts that change are not part of the static picture.
     EXPECT_EQ(countLines(l, "Route: "), 0);
     EXPECT_EQ(countLines(l, "CENTER FREQ"), 0);
@@ -100,13 +104,19 @@ TEST_F(LayoutTest, FullFrameDrawsEveryBlockInOrder) {
             if (l[i].find(needle) != std::string::npos) return static_cast<int>(i);
         return -1;
     };
-    const int order[] = {index("\"<\""),           index("fillEllipse (1198.5,18.5,11,11)"),
-                         index("\"2-STG\""),       index("\"BBD\""),
-                         index("\"P \u2192 F\""),  index("\"02 // 24-BAND EQ\""),
-                         index("\"GATE: "),        index("\"MODULATED STEREO VCA\""),
-                         index("\"SUB SAFE\""),    index("pathGradient centre #1EE2BC7A"),
+    const int order[] = {index("\"<\""),
+                         index("fillEllipse (1198.5,18.5,11,11)"),
+                         index("\"2-STG\""),
+                         index("\"BBD\""),
+                         index("\"P \u2192 F\""),
+                         index("\"02 // 24-BAND EQ\""),
+                         index("\"GATE: "),
+                         index("\"MODULATED STEREO VCA\""),
+                         index("\"SUB SAFE\""),
+                         index("pathGradient centre #1EE2BC7A"),
                          index("\"SUB ANCHOR") >= 0 ? index("\"SUB ANCHOR") : index("\"SUB SAFE: "),
-                         index("\"CENTER FREQ\""), index("\"PRISM 3D\""),
+                         index("\"CENTER FREQ\""),
+                         index("\"PRISM 3D\""),
                          index("\"Route: ")};
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_GE(order[i], 0) << "block " << i << " missing";
@@ -122,7 +132,9 @@ TEST_F(LayoutTest, CentreTabDecidesSection02TitleAccentAndTabLooks) {
     instance.editor.centreTab = 1;
     paintDynamicContent(g, instance, 1280, 760);
     EXPECT_EQ(countLines(g.lines(), "fillRect (445,68.5,3,11.5) solid #FF6EC4E8"), 1);
-    EXPECT_EQ(countLines(g.lines(), "drawText \"02 // 24-BAND EQ\" font Segoe UI 10 bold (453,67.5,0,0) near/near"), 1);
+    EXPECT_EQ(
+        countLines(g.lines(), "drawText \"02 // 24-BAND EQ\" font Segoe UI 10 bold (453,67.5,0,0) near/near"),
+        1);
     EXPECT_NE(findLine(g.lines(), "\"PARAMETRIC EQ\"").find("bold"), std::string::npos);
     EXPECT_NE(findLine(g.lines(), "\"PARAMETRIC EQ\"").find("#FFF6DAA2"), std::string::npos); // gold
     g.clearLines();

@@ -22,12 +22,12 @@ TEST(RoundedBox, CornerDiameterFollowsRadiusWidthAndHeight) {
         const char* firstElement;
     };
     const Case cases[] = {
-        {100, 40, 4, "arc(0,0,8,8) 180+90"},     // 2 radius
-        {6, 40, 8, "arc(0,0,6,6) 180+90"},       // narrow: the width
-        {100, 40, 0.26f, "arc(0,0,0.52,0.52)"},  // just above the plain-rectangle limit
-        {100, 40, 0.25f, "rect(0,0,100,40)"},    // d = 0.5: plain rectangle
+        {100, 40, 4, "arc(0,0,8,8) 180+90"},    // 2 radius
+        {6, 40, 8, "arc(0,0,6,6) 180+90"},      // narrow: the width
+        {100, 40, 0.26f, "arc(0,0,0.52,0.52)"}, // just above the plain-rectangle limit
+        {100, 40, 0.25f, "rect(0,0,100,40)"},   // d = 0.5: plain rectangle
         {100, 40, 0, "rect(0,0,100,40)"},
-        {0.4f, 40, 8, "rect(0,0,0.4,40)"},       // a sliver is a plain rectangle too
+        {0.4f, 40, 8, "rect(0,0,0.4,40)"}, // a sliver is a plain rectangle too
     };
     for (const Case& c : cases) {
         RecordingTarget g;
@@ -90,7 +90,8 @@ TEST(PillButton, TextIsCentredOnOneLineWithEllipsisInsetTwoPixels) {
     RecordingTarget g;
     drawPillButton(g, 10, 20, 60, 22, "A VERY LONG LABEL THAT DOES NOT FIT", false, false, false, 9, 4);
     const std::string text = findLine(g.lines(), "drawText");
-    EXPECT_NE(text.find("font Segoe UI 9 regular (12,20,56,22) centre/centre ellipsis nowrap"), std::string::npos)
+    EXPECT_NE(text.find("font Segoe UI 9 regular (12,20,56,22) centre/centre ellipsis nowrap"),
+              std::string::npos)
         << text;
 }
 
@@ -110,7 +111,9 @@ TEST(Panel, BodyHighlightTitleAndSubtitle) {
     EXPECT_NE(l[1].find("pen 1 solid #B4222E42"), std::string::npos) << l[1];
     EXPECT_EQ(l[2], "drawLine (78,59)(416,59) pen 1 solid #1EB4D6F6");
     EXPECT_EQ(l[3], "fillRect (81,68.5,3,11.5) solid #FF6EC4E8");
-    EXPECT_EQ(l[4], "drawText \"01 // ANALOG PHASER LADDER\" font Segoe UI 10 bold (89,67.5,0,0) near/near #FFCEDAEA");
+    EXPECT_EQ(
+        l[4],
+        "drawText \"01 // ANALOG PHASER LADDER\" font Segoe UI 10 bold (89,67.5,0,0) near/near #FFCEDAEA");
     EXPECT_EQ(l[5], "drawText \"74-JFET OPTICAL\" font Segoe UI 8.5 bold (80,68,334,14) far/near #FF5C6C84");
 }
 
@@ -164,17 +167,20 @@ TEST(TitleBlock, SecondWordFollowsTheMeasuredFirstWord) {
     RecordingTarget g;
     g.measureWidthPerEm = 0.6f; // each word measures 0.6 x 17.5 x 6 = 63 px
     drawTitleBlock(g, 16, 10, 17.5f);
-    EXPECT_EQ(countLines(g.lines(), "drawText \"ORVANE\" font Segoe UI 17.5 bold (29,6.5,0,0) near/near linear "
-                                    "(28,7)#FFF0F8FF->(128,30)#FF88D0EE"),
+    EXPECT_EQ(countLines(g.lines(),
+                         "drawText \"ORVANE\" font Segoe UI 17.5 bold (29,6.5,0,0) near/near linear "
+                         "(28,7)#FFF0F8FF->(128,30)#FF88D0EE"),
               1);
     // x2 = 16 + 13 + 63 - 4 = 88
-    EXPECT_EQ(countLines(g.lines(), "drawText \"ZEPHYL\" font Segoe UI 17.5 bold (88,6.5,0,0) near/near linear "
-                                    "(88,7)#FFEEC484->(155,30)#FFC48452"),
+    EXPECT_EQ(countLines(g.lines(),
+                         "drawText \"ZEPHYL\" font Segoe UI 17.5 bold (88,6.5,0,0) near/near linear "
+                         "(88,7)#FFEEC484->(155,30)#FFC48452"),
               1);
     EXPECT_EQ(countLines(g.lines(), "fillEllipse (157,15,4.2,4.2) solid #FFD69860"), 1);
     EXPECT_EQ(countLines(g.lines(), "\"ANALOG MODULATOR\" font Segoe UI 8 bold (165,12,0,0)"), 1);
-    EXPECT_EQ(countLines(g.lines(), "\"HYBRID PHASER  \u2022  THRU-ZERO FLANGER  \u2022  24-BAND EQ\" font Segoe UI "
-                                    "8.3 regular (29,27.5,0,0)"),
+    EXPECT_EQ(countLines(g.lines(),
+                         "\"HYBRID PHASER  \u2022  THRU-ZERO FLANGER  \u2022  24-BAND EQ\" font Segoe UI "
+                         "8.3 regular (29,27.5,0,0)"),
               1);
 }
 

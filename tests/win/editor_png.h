@@ -12,7 +12,8 @@ namespace zephyl::testhost {
 inline uint32_t pngCrc(const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
     for (size_t i = 0; i < n; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return crc;
 }
@@ -49,11 +50,13 @@ inline bool writePng(const std::string& path, const uint32_t* bgrx, int w, int h
         if (last) break;
     }
     const uint32_t adler = (b << 16) | a;
-    for (int s = 24; s >= 0; s -= 8) z.push_back(static_cast<uint8_t>(adler >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        z.push_back(static_cast<uint8_t>(adler >> s));
 
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto be32 = [&](uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(static_cast<uint8_t>(v >> s));
     };
     auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
         be32(static_cast<uint32_t>(data.size()));
@@ -64,7 +67,8 @@ inline bool writePng(const std::string& path, const uint32_t* bgrx, int w, int h
     };
     std::vector<uint8_t> ihdr;
     auto push32 = [&](uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+        for (int s = 24; s >= 0; s -= 8)
+            ihdr.push_back(static_cast<uint8_t>(v >> s));
     };
     push32(static_cast<uint32_t>(w));
     push32(static_cast<uint32_t>(h));

@@ -9,8 +9,8 @@
 #include "plugin/parameters.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <intrin.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ struct Frame {
     std::vector<uint32_t> pixels; // 0x00RRGGBB, top-down
     Rgb at(int x, int y) const {
         const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+                static_cast<int>(p & 255)};
     }
 };
 
@@ -97,19 +98,22 @@ int WINAPI countingStartup(ULONG_PTR* token, const void* input, void* output) {
     return gRealStartup(token, input, output);
 }
 
-bool hookImport(HMODULE module, const char* dllName, const char* function, void* replacement, void** original) {
+bool hookImport(HMODULE module, const char* dllName, const char* function, void* replacement,
+                void** original) {
     auto* base = reinterpret_cast<BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name;
+         ++imp) {
         if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), dllName) != 0) continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
             base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk));
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
             DWORD protect = 0;
             VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protect);
@@ -143,9 +147,11 @@ int liveGdiObjects() {
     // Check that the table really follows object creation before trusting it.
     const int before = countTableEntries();
     HBRUSH probes[8];
-    for (HBRUSH& b : probes) b = CreateSolidBrush(RGB(1, 2, 3));
+    for (HBRUSH& b : probes)
+        b = CreateSolidBrush(RGB(1, 2, 3));
     const int during = countTableEntries();
-    for (HBRUSH b : probes) DeleteObject(b);
+    for (HBRUSH b : probes)
+        DeleteObject(b);
     if (before < 0 || during != before + 8) {
         std::printf("GDI table check: %d then %d with 8 probe brushes\n", before, during);
         return -1;
@@ -154,11 +160,12 @@ int liveGdiObjects() {
 }
 
 class EditorWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         HMODULE module = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<const char*>(host.exportedEntry("VSTPluginMain")), &module);
         ASSERT_NE(module, nullptr);
         void* original = nullptr;
@@ -280,7 +287,8 @@ TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     EXPECT_EQ(gPaints.load(), 0);
 
     StereoBlock loud(512, 0.5f, 0.5f);
-    for (int i = 0; i < 20; ++i) slot->process(loud);
+    for (int i = 0; i < 20; ++i)
+        slot->process(loud);
     gPaints = 0;
     pumpBounded(300);
     EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming

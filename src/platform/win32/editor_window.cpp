@@ -26,13 +26,15 @@ void styleHostFrame(HWND parent) {
     HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
     if (!dwm) return;
     using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-    auto set = reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+    auto set =
+        reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
     if (set) {
         const struct {
             DWORD attribute;
             DWORD value;
         } attributes[] = {{20, 1}, {19, 1}, {35, 0x000F0A07}, {34, 0x00221B16}, {36, 0x008C8278}};
-        for (const auto& a : attributes) set(target, a.attribute, &a.value, sizeof(DWORD));
+        for (const auto& a : attributes)
+            set(target, a.attribute, &a.value, sizeof(DWORD));
     }
     FreeLibrary(dwm);
 }
@@ -80,7 +82,7 @@ bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
 
 // The frame loop's view of this window: layers in the instance, presenting into `targetDc`.
 class Win32WindowHost : public WindowHost {
-public:
+  public:
     Win32WindowHost(HWND window, HDC targetDc, PluginInstance& instance)
         : window_(window), dc_(targetDc), instance_(instance) {}
 
@@ -108,14 +110,16 @@ public:
     }
 
     void present(RectI a) override {
-        if (dc_) BitBlt(dc_, a.x, a.y, a.w, a.h, static_cast<HDC>(instance_.editor.backBuffer.dc), a.x, a.y, SRCCOPY);
+        if (dc_)
+            BitBlt(dc_, a.x, a.y, a.w, a.h, static_cast<HDC>(instance_.editor.backBuffer.dc), a.x, a.y,
+                   SRCCOPY);
     }
 
     void invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
     uint64_t tickCountMs() override { return GetTickCount64(); }
     int64_t steadyNowNs() override { return zephyl::steadyNowNs(); }
 
-private:
+  private:
     RECT clientRect() {
         RECT r{};
         GetClientRect(window_, &r);
@@ -138,7 +142,8 @@ bool regionToRects(HRGN region, ClipRegion& out) {
     if (GetRegionData(region, size, data) == 0) return false;
     const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
     for (DWORD i = 0; i < data->rdh.nCount; ++i)
-        out.rects.push_back({rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top});
+        out.rects.push_back(
+            {rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top});
     return true;
 }
 
@@ -152,7 +157,8 @@ void onPaint(HWND window, PluginInstance& instance) {
     if (dc) {
         Win32WindowHost host(window, dc, instance);
         const RECT& r = ps.rcPaint;
-        paintEditor(host, instance, haveRegion ? &clip : nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        paintEditor(host, instance, haveRegion ? &clip : nullptr,
+                    {r.left, r.top, r.right - r.left, r.bottom - r.top});
     }
     EndPaint(window, &ps);
     if (region) DeleteObject(region);
@@ -164,7 +170,9 @@ void startAutomaticUpdateCheck(PluginInstance&) {}
 
 // Pointer and keyboard input; the interaction unit lands separately and until then every input
 // message goes to the default window procedure.
-bool handleInputMessage(HWND, PluginInstance&, UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool handleInputMessage(HWND, PluginInstance&, UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
 
 // The window procedure's body; ZephylWndProc runs it inside the host shield's guard.
 LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -182,7 +190,9 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (!instance) return DefWindowProcW(window, message, wParam, lParam);
 
     switch (message) {
-    case WM_PAINT: onPaint(window, *instance); return 0;
+    case WM_PAINT:
+        onPaint(window, *instance);
+        return 0;
     case WM_PRINTCLIENT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         if (!dc) return 0;
@@ -192,7 +202,8 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         paintEditor(host, *instance, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
         return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
             Win32WindowHost host(window, nullptr, *instance);
@@ -207,7 +218,8 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_NCDESTROY:
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         return DefWindowProcW(window, message, wParam, lParam);
-    default: break;
+    default:
+        break;
     }
     LRESULT result = 0;
     if (handleInputMessage(window, *instance, message, wParam, lParam, result)) return result;
@@ -251,8 +263,9 @@ bool openEditorWindow(PluginInstance& instance, void* parent) {
             RegisterClassExW(&wc);
     }
 
-    const HWND window = CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0,
-                                        kEditorWidth, kEditorHeight, parentWindow, nullptr, module, &instance);
+    const HWND window =
+        CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
+                        kEditorHeight, parentWindow, nullptr, module, &instance);
     instance.editorWindow = window;
     return window != nullptr;
 }

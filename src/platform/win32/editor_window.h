@@ -2,7 +2,6 @@
 // The editor's Windows window: a 1280 x 760 child of the host's window, drawn with GDI+ into
 // two 32-bit DIB layers, driven by timer 101 at 25 ms. User-interface thread.
 
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace zephyl {

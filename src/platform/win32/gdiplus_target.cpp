@@ -4,7 +4,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <objidl.h>
+
+#include <objidl.h> // PROPID and IStream, which the lean Windows headers leave out
 // GDI+ headers expect min and max from the Windows headers.
 #include <algorithm>
 namespace Gdiplus {
@@ -15,7 +16,6 @@ using std::min;
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,20 +51,20 @@ Gdiplus::GpFontFamily* genericSansSerif() {
 }
 
 class GdiplusBitmap : public Bitmap {
-public:
+  public:
     GdiplusBitmap(Gdiplus::GpBitmap* b, int w, int h) : bitmap(b), w_(w), h_(h) {}
     ~GdiplusBitmap() override { gp::GdipDisposeImage(bitmap); }
     int width() const override { return w_; }
     int height() const override { return h_; }
     Gdiplus::GpBitmap* bitmap;
 
-private:
+  private:
     int w_;
     int h_;
 };
 
 class GdiplusTarget : public GraphicsTarget {
-public:
+  public:
     // Owns the graphics object and, when given, the bitmap it draws into.
     GdiplusTarget(Gdiplus::GpGraphics* graphics, Gdiplus::GpBitmap* ownedBitmap)
         : g_(graphics), ownedBitmap_(ownedBitmap) {}
@@ -158,8 +158,8 @@ public:
         Gdiplus::GpStringFormat* sf = makeFormat(format);
         if (Gdiplus::GpBrush* b = makeBrush(brush, nullptr)) {
             const Gdiplus::RectF rect(layout.x, layout.y, layout.w, layout.h);
-            check(gp::GdipDrawString(g_, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<INT>(text.size()),
-                                     f, &rect, sf, b));
+            check(gp::GdipDrawString(g_, reinterpret_cast<const WCHAR*>(text.c_str()),
+                                     static_cast<INT>(text.size()), f, &rect, sf, b));
             gp::GdipDeleteBrush(b);
         }
         if (sf) gp::GdipDeleteStringFormat(sf);
@@ -175,8 +175,9 @@ public:
         Gdiplus::RectF bounds(0, 0, 0, 0);
         INT fitted = 0;
         INT lines = 0;
-        check(gp::GdipMeasureString(g_, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<INT>(text.size()), f,
-                                    &layout, nullptr, &bounds, &fitted, &lines));
+        check(gp::GdipMeasureString(g_, reinterpret_cast<const WCHAR*>(text.c_str()),
+                                    static_cast<INT>(text.size()), f, &layout, nullptr, &bounds, &fitted,
+                                    &lines));
         gp::GdipDeleteFont(f);
         return {bounds.Width, bounds.Height};
     }
@@ -246,8 +247,9 @@ public:
         check(gp::GdipSetTextRenderingHint(g_, hint));
     }
     void setPixelOffset(PixelOffsetMode mode) override {
-        check(gp::GdipSetPixelOffsetMode(g_, mode == PixelOffsetMode::HighQuality ? Gdiplus::PixelOffsetModeHighQuality
-                                                                                   : Gdiplus::PixelOffsetModeDefault));
+        check(gp::GdipSetPixelOffsetMode(g_, mode == PixelOffsetMode::HighQuality
+                                                 ? Gdiplus::PixelOffsetModeHighQuality
+                                                 : Gdiplus::PixelOffsetModeDefault));
     }
     void setInterpolation(InterpolationMode mode) override {
         check(gp::GdipSetInterpolationMode(g_, mode == InterpolationMode::HighQualityBicubic
@@ -257,7 +259,7 @@ public:
 
     int lastStatus() const override { return lastStatus_; }
 
-private:
+  private:
     bool check(GpStatus s) {
         if (s != Gdiplus::Ok) lastStatus_ = static_cast<int>(s);
         return s == Gdiplus::Ok;
@@ -270,12 +272,21 @@ private:
             switch (e.kind) {
             case PathElementKind::Arc:
                 if (std::fabs(e.sweepDeg) >= 0.1f)
-                    check(gp::GdipAddPathArc(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h, e.startDeg, e.sweepDeg));
+                    check(gp::GdipAddPathArc(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h, e.startDeg,
+                                             e.sweepDeg));
                 break;
-            case PathElementKind::Rectangle: check(gp::GdipAddPathRectangle(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h)); break;
-            case PathElementKind::Ellipse: check(gp::GdipAddPathEllipse(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h)); break;
-            case PathElementKind::Line: check(gp::GdipAddPathLine(p, e.a.x, e.a.y, e.b.x, e.b.y)); break;
-            case PathElementKind::Close: check(gp::GdipClosePathFigure(p)); break;
+            case PathElementKind::Rectangle:
+                check(gp::GdipAddPathRectangle(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h));
+                break;
+            case PathElementKind::Ellipse:
+                check(gp::GdipAddPathEllipse(p, e.rect.x, e.rect.y, e.rect.w, e.rect.h));
+                break;
+            case PathElementKind::Line:
+                check(gp::GdipAddPathLine(p, e.a.x, e.a.y, e.b.x, e.b.y));
+                break;
+            case PathElementKind::Close:
+                check(gp::GdipClosePathFigure(p));
+                break;
             }
         }
         return p;
@@ -293,7 +304,8 @@ private:
             const Gdiplus::PointF a(fill.from.x, fill.from.y);
             const Gdiplus::PointF b(fill.to.x, fill.to.y);
             Gdiplus::GpLineGradient* lb = nullptr;
-            if (!check(gp::GdipCreateLineBrush(&a, &b, fill.fromColour, fill.toColour, Gdiplus::WrapModeTile, &lb)))
+            if (!check(gp::GdipCreateLineBrush(&a, &b, fill.fromColour, fill.toColour, Gdiplus::WrapModeTile,
+                                               &lb)))
                 return nullptr;
             return lb;
         }
@@ -314,7 +326,8 @@ private:
     Gdiplus::GpPen* makePen(const Pen& pen) {
         Gdiplus::GpPen* p = nullptr;
         if (pen.fill.kind == FillKind::Solid) {
-            if (!check(gp::GdipCreatePen1(pen.fill.colour, pen.width, Gdiplus::UnitWorld, &p))) return nullptr;
+            if (!check(gp::GdipCreatePen1(pen.fill.colour, pen.width, Gdiplus::UnitWorld, &p)))
+                return nullptr;
         } else {
             Gdiplus::GpBrush* b = makeBrush(pen.fill, nullptr);
             if (!b) return nullptr;
@@ -337,15 +350,16 @@ private:
         const INT style = spec.style == FontStyle::Bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular;
         auto tryFamily = [&](Gdiplus::GpFontFamily* family) -> Gdiplus::GpFont* {
             Gdiplus::GpFont* f = nullptr;
-            if (gp::GdipCreateFont(family, spec.sizePx, style, Gdiplus::UnitPixel, &f) != Gdiplus::Ok) return nullptr;
+            if (gp::GdipCreateFont(family, spec.sizePx, style, Gdiplus::UnitPixel, &f) != Gdiplus::Ok)
+                return nullptr;
             return f;
         };
         auto tryName = [&](const std::string& name) -> Gdiplus::GpFont* {
             if (name.empty()) return genericSansSerif() ? tryFamily(genericSansSerif()) : nullptr;
             const std::wstring w = widen(name);
             Gdiplus::GpFontFamily* family = nullptr;
-            if (gp::GdipCreateFontFamilyFromName(reinterpret_cast<const WCHAR*>(w.c_str()), nullptr, &family) !=
-                    Gdiplus::Ok ||
+            if (gp::GdipCreateFontFamilyFromName(reinterpret_cast<const WCHAR*>(w.c_str()), nullptr,
+                                                 &family) != Gdiplus::Ok ||
                 !family)
                 return nullptr;
             Gdiplus::GpFont* f = tryFamily(family);
@@ -358,7 +372,8 @@ private:
             if (Gdiplus::GpFont* f = tryName(known->second)) return f;
         }
         std::vector<std::string> chain{spec.family, std::string()};
-        for (const char* name : kFontFallbacks) chain.emplace_back(name);
+        for (const char* name : kFontFallbacks)
+            chain.emplace_back(name);
         for (const std::string& name : chain) {
             if (Gdiplus::GpFont* f = tryName(name)) {
                 resolved[spec.family] = name;
@@ -379,7 +394,8 @@ private:
         };
         check(gp::GdipSetStringFormatAlign(sf, align(format.align)));
         check(gp::GdipSetStringFormatLineAlign(sf, align(format.lineAlign)));
-        if (format.ellipsis) check(gp::GdipSetStringFormatTrimming(sf, Gdiplus::StringTrimmingEllipsisCharacter));
+        if (format.ellipsis)
+            check(gp::GdipSetStringFormatTrimming(sf, Gdiplus::StringTrimmingEllipsisCharacter));
         if (format.noWrap) check(gp::GdipSetStringFormatFlags(sf, Gdiplus::StringFormatFlagsNoWrap));
         return sf;
     }
@@ -401,13 +417,15 @@ uintptr_t startGdiplusOnce() {
     return gGdiplusToken.load();
 }
 
-int gdiplusStartupCount() { return gGdiplusStartups.load(); }
+int gdiplusStartupCount() {
+    return gGdiplusStartups.load();
+}
 
 std::unique_ptr<GraphicsTarget> makePixelTarget(void* pixels, int w, int h) {
     if (!pixels || w <= 0 || h <= 0) return nullptr;
     Gdiplus::GpBitmap* bitmap = nullptr;
-    if (gp::GdipCreateBitmapFromScan0(w, h, 4 * w, PixelFormat32bppARGB, static_cast<BYTE*>(pixels), &bitmap) !=
-            Gdiplus::Ok ||
+    if (gp::GdipCreateBitmapFromScan0(w, h, 4 * w, PixelFormat32bppARGB, static_cast<BYTE*>(pixels),
+                                      &bitmap) != Gdiplus::Ok ||
         !bitmap)
         return nullptr;
     Gdiplus::GpGraphics* g = nullptr;

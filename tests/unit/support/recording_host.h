@@ -11,7 +11,7 @@
 namespace zephyl::test {
 
 class RecordingHost : public WindowHost {
-public:
+  public:
     int width = 1280;
     int height = 760;
     uint64_t tickMs = 0;
