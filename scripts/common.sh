@@ -68,15 +68,18 @@ zephyl_wineserver() {
 }
 
 # Starts one persistent wineserver for the prefix and brings the prefix up to date, so each test
-# program starts in well under a second instead of booting wine. Crash dialogs are turned off:
-# a test that crashes must end, not wait for a click.
+# program starts in well under a second instead of booting wine. Two settings for a virtual
+# display: crash dialogs are off (a test that crashes must end, not wait for a click), and
+# top-level windows are not handed to a window manager (there is none under xvfb, and wine
+# waits two seconds for one on every DestroyWindow of a shown frame).
 zephyl_wine_start() {
     zephyl_wine_env
     mkdir -p "$WINEPREFIX"
     zephyl_wineserver -p || return 1
-    "$ZEPHYL_ROOT/tests/win/wine_run.sh" wineboot -i >/dev/null 2>&1 || return 1
-    "$ZEPHYL_ROOT/tests/win/wine_run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
-        /d 0 /f >/dev/null 2>&1 || true
+    local run="$ZEPHYL_ROOT/tests/win/wine_run.sh"
+    "$run" wineboot -i >/dev/null 2>&1 || return 1
+    "$run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+    "$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
 }
 
 zephyl_wine_stop() {

@@ -1,23 +1,176 @@
+// Delay section, once per sample after the lines were written for this sample.
+//
+// Single-tap modes ("BBD", "TZF", "COMB", "ENV") map a 0..1 position (LFO x depth + F_Dly, plus
+// the gate or, for "ENV", half the envelope) linearly onto 0.2..12.5 ms (0.2..3 ms for the comb).
+// "CHORUS" reads two voices per channel a quarter cycle apart; "ENSEMBLE" three voices a third of
+// a cycle apart, each bent by a slow drift sine, so the voices never beat in step. All taps are
+// four-point Hermite reads, whose error stays inaudible at the slow sweep speeds used here.
+//
+// The tone filter is a one-pole low-pass whose pole is solved from |H(fc)|^2 = 1/2, so fc is the
+// exact -3 dB point: c = 2 - cos(w), p = c - sqrt(c^2 - 1). It stands in for the bucket-brigade
+// anti-alias filter (delay dependent) and darkens the chorus and ensemble repeats.
+//
+// Feedback adds softClip(k w) to the flanger lines at the write position, so the loop cannot run
+// away: one injected sample adds at most 1 in magnitude, whatever F_Feed and the signal are.
+
 #include "dsp/delay_section.h"
 
-#include "dsp/primitives.h"
-
 #include <algorithm>
+#include <cmath>
 
 namespace zephyl {
 
+namespace {
+constexpr float kFeedbackGain[6] = {0.97f, 0.97f, 0.97f, 0.97f, 0.52f, 0.42f};
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kSin120 = 0.866025403784f; // sin(2 pi / 3)
+
+// Limits v to [0, 1]; NaN becomes 0 so the display never receives a non-finite position.
+inline float unitOrZero(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// A non-finite tap (only after non-finite input reached a line) is neither heard nor fed back,
+// so the lines heal once the bad samples have been overwritten.
+inline float finiteOrZero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+// Samples per ms, then the [1, 16380] limit and the sanitising rule, as in delayMsToSamples.
+inline float msToTap(float delayMs, float samplesPerMs) {
+    return sanitizeDelay(clampf(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples));
+}
+
+// readTap for a delay that msToTap has already sanitised to [0, 16380]: the same position, so the
+// same value, without checking the delay a second time.
+inline float tapAt(const float* line, int writeIndex, float sanitisedDelay) {
+    float position = static_cast<float>(writeIndex) - sanitisedDelay;
+    if (position < 0.0f) position += static_cast<float>(kDelayLineLength);
+    return hermiteRead(line, position);
+}
+
+// Wave index of lfoWave that yields the sine (0 and anything outside 1..5).
+inline bool isSineWave(int wave) {
+    return wave < 1 || wave > 5;
+}
+
+// The right channel's phase offset 0.5 x F_Sprd as a rotation. With the sine wave the voices'
+// values follow from one sin/cos pair by angle addition instead of one sine call per voice: the
+// offsets of a quarter and a third of a cycle are fixed rotations too.
+struct SpreadRotation {
+    float cosA = 1.0f, sinA = 0.0f;
+};
+
+inline SpreadRotation spreadRotation(float spread01) {
+    const float a = kTwoPi * (0.5f * spread01);
+    return {std::cos(a), std::sin(a)};
+}
+
+// sin(theta), sin(theta + 2 pi / 3), sin(theta + 4 pi / 3) from s = sin(theta), c = cos(theta).
+inline void thirdsOfACycle(float s, float c, float out[3]) {
+    out[0] = s;
+    out[1] = -0.5f * s + kSin120 * c;
+    out[2] = -0.5f * s - kSin120 * c;
+}
+
+ChorusVoiceDelays chorusDelays(const EngineParams& p, float phase, StereoPair gateMod, SpreadRotation rot) {
+    float wL1, wL2, wR1, wR2;
+    if (isSineWave(p.F_Wave)) {
+        const float a = kTwoPi * phase;
+        const float s = std::sin(a), c = std::cos(a);
+        wL1 = s;
+        wL2 = c; // a quarter cycle on
+        wR1 = s * rot.cosA + c * rot.sinA;
+        wR2 = c * rot.cosA - s * rot.sinA;
+    } else {
+        const float q1 = frac01(phase + 0.5f * p.F_Sprd);
+        wL1 = lfoWave(p.F_Wave, phase);
+        wL2 = lfoWave(p.F_Wave, frac01(phase + 0.25f));
+        wR1 = lfoWave(p.F_Wave, q1);
+        wR2 = lfoWave(p.F_Wave, frac01(q1 + 0.25f));
+    }
+    const float base = 7.0f + 17.0f * p.F_Dly;
+    const float sweep = 5.2f * p.F_Dpth;
+    const float nL = 2.5f * gateMod.l, nR = 2.5f * gateMod.r;
+    ChorusVoiceDelays d;
+    d.left[0] = clampf(wL1 * sweep + base + nL, 1.0f, 38.0f);
+    d.left[1] = clampf(wL2 * sweep + base + 1.8f + nL, 1.0f, 38.0f);
+    d.right[0] = clampf(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f);
+    d.right[1] = clampf(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f);
+    return d;
+}
+
+EnsembleVoiceDelays ensembleDelays(const EngineParams& p, float phase, float driftPhase, StereoPair gateMod,
+                                   SpreadRotation rot) {
+    float aL[3], aR[3], bL[3], bR[3];
+    const float da = kTwoPi * driftPhase;
+    const float ds = std::sin(da), dc = std::cos(da);
+    thirdsOfACycle(ds, dc, bL);
+    thirdsOfACycle(ds * rot.cosA + dc * rot.sinA, dc * rot.cosA - ds * rot.sinA, bR);
+    if (isSineWave(p.F_Wave)) {
+        const float a = kTwoPi * phase;
+        const float s = std::sin(a), c = std::cos(a);
+        thirdsOfACycle(s, c, aL);
+        thirdsOfACycle(s * rot.cosA + c * rot.sinA, c * rot.cosA - s * rot.sinA, aR);
+    } else {
+        constexpr float kOffset[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+        const float spread = 0.5f * p.F_Sprd;
+        for (int k = 0; k < 3; ++k) {
+            aL[k] = lfoWave(p.F_Wave, frac01(phase + kOffset[k]));
+            aR[k] = lfoWave(p.F_Wave, frac01(phase + spread + kOffset[k]));
+        }
+    }
+    const float base = 9.0f + 20.0f * p.F_Dly;
+    const float sweep = 6.0f * p.F_Dpth;
+    const float nL = 3.0f * gateMod.l, nR = 3.0f * gateMod.r;
+    EnsembleVoiceDelays d;
+    for (int k = 0; k < 3; ++k) {
+        const float stagger = 1.4f * static_cast<float>(k);
+        // Upper limit first, then the lower one.
+        d.left[k] =
+            std::max(std::min((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL, 42.0f), 1.5f);
+        d.right[k] = std::max(
+            std::min((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR, 42.0f), 1.5f);
+    }
+    return d;
+}
+} // namespace
+
+float toneFilterPole(float cutoffHz, float fs) {
+    float fc = cutoffHz > 0.48f * fs ? 0.48f * fs : cutoffHz;
+    fc = fc < 200.0f ? 200.0f : fc;
+    const float c = 2.0f - std::cos(kTwoPi * fc / fs);
+    return c - std::sqrt(c * c - 1.0f);
+}
+
+float delayMsToSamples(float delayMs, float fs) {
+    return msToTap(delayMs, 0.001f * fs);
+}
+
+ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod) {
+    return chorusDelays(p, flangerPhase, gateMod, spreadRotation(p.F_Sprd));
+}
+
+EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
+                                          StereoPair gateMod) {
+    return ensembleDelays(p, flangerPhase, driftPhase, gateMod, spreadRotation(p.F_Sprd));
+}
+
 DelaySection::DelaySection()
-    : flangerLineL(kDelayLineLength, 0.0f), flangerLineR(kDelayLineLength, 0.0f), dryLineL(kDelayLineLength, 0.0f),
-      dryLineR(kDelayLineLength, 0.0f) {}
+    : flangerLineL(kDelayLineLength, 0.0f), flangerLineR(kDelayLineLength, 0.0f),
+      dryLineL(kDelayLineLength, 0.0f), dryLineR(kDelayLineLength, 0.0f) {}
 
 void DelaySection::reset() {
-    for (auto* line : {&flangerLineL, &flangerLineR, &dryLineL, &dryLineR}) std::fill(line->begin(), line->end(), 0.0f);
+    for (auto* line : {&flangerLineL, &flangerLineR, &dryLineL, &dryLineR})
+        std::fill(line->begin(), line->end(), 0.0f);
     writeIndex = 0;
     tone[0].y1 = tone[1].y1 = 0.0f;
     out = {};
 }
 
-void DelaySection::prepareBlock(float fs) { tzfDryDelay = std::min(static_cast<int>(0.0021f * fs), 16364); }
+void DelaySection::prepareBlock(float fs) {
+    tzfDryDelay = std::min(static_cast<int>(0.0021f * fs), 16364);
+}
 
 void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {
     flangerLineL[static_cast<size_t>(writeIndex)] = flangerInput.l;
@@ -26,9 +179,110 @@ void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {
     dryLineR[static_cast<size_t>(writeIndex)] = dryInput.r;
 }
 
-void DelaySection::process(const EngineParams&, const LfoValues&, const ModulationState&, StereoPair, float, float) {
-    // placeholder until the modes are built: a wire from the flanger lines
-    out = {flangerLineL[static_cast<size_t>(writeIndex)], flangerLineR[static_cast<size_t>(writeIndex)]};
+void DelaySection::designTone(float cutoffHz, float fs) {
+    const float pole = toneFilterPole(cutoffHz, fs);
+    designedCutoffHz = cutoffHz;
+    designedRate = fs;
+    tone[0].inWeight = tone[1].inWeight = 1.0f - pole;
+    tone[0].fbWeight = tone[1].fbWeight = -pole;
+}
+
+void DelaySection::updateSpread(float spread01) {
+    const SpreadRotation rot = spreadRotation(spread01);
+    spreadKey = spread01;
+    spreadCos = rot.cosA;
+    spreadSin = rot.sinA;
+}
+
+StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
+                                   float envelope, float fs) {
+    float uL = lfo.fL, uR = lfo.fR;
+    if (mode == kDelayEnvelope) {
+        const float env = 0.5f * (2.0f * envelope - 1.0f);
+        uL = 0.5f * uL + env;
+        uR = 0.5f * uR + env;
+    }
+    const float depth = 0.5f * p.F_Dpth;
+    // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
+    const float posL = clampf(uL * depth + p.F_Dly + 0.25f * gateMod.l, 0.0f, 1.0f);
+    const float posR = clampf(uR * depth + p.F_Dly + 0.25f * gateMod.r, 0.0f, 1.0f);
+    const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
+    const float samplesPerMs = 0.001f * fs;
+    const float limitedL = clampf((posL * span + 0.2f) * samplesPerMs, 1.0f, kMaxDelaySamples);
+    const float dL = sanitizeDelay(limitedL);
+    const float dR = msToTap(posR * span + 0.2f, samplesPerMs);
+    StereoPair w{tapAt(flangerLineL.data(), writeIndex, dL), tapAt(flangerLineR.data(), writeIndex, dR)};
+    w = {finiteOrZero(w.l), finiteOrZero(w.r)};
+
+    if (mode == kDelayBbd) {
+        // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
+        const float clocked = 0.45f * fs / (dL > 1.0f ? dL : 1.0f);
+        setToneCutoff(std::max(std::min(clocked, 16000.0f), 2500.0f), fs);
+        w = {tone[0].process(w.l), tone[1].process(w.r)};
+    }
+    publishedPosition = unitOrZero(posL);
+    return w;
+}
+
+StereoPair DelaySection::chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
+                                float fs) {
+    if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
+    const ChorusVoiceDelays d = chorusDelays(p, mod.flangerPhase, gateMod, {spreadCos, spreadSin});
+    const float samplesPerMs = 0.001f * fs;
+    const float* lineL = flangerLineL.data();
+    const float* lineR = flangerLineR.data();
+    StereoPair w{0.55f * tapAt(lineL, writeIndex, msToTap(d.left[0], samplesPerMs)) +
+                     0.45f * tapAt(lineL, writeIndex, msToTap(d.left[1], samplesPerMs)),
+                 0.55f * tapAt(lineR, writeIndex, msToTap(d.right[0], samplesPerMs)) +
+                     0.45f * tapAt(lineR, writeIndex, msToTap(d.right[1], samplesPerMs))};
+    setToneCutoff(11500.0f, fs);
+    w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
+    publishedPosition = unitOrZero((d.left[0] - 7.0f) / 22.0f);
+    return w;
+}
+
+StereoPair DelaySection::ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
+                                  float fs) {
+    if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
+    const EnsembleVoiceDelays d =
+        ensembleDelays(p, mod.flangerPhase, mod.driftPhase, gateMod, {spreadCos, spreadSin});
+    const float samplesPerMs = 0.001f * fs;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        sumL += tapAt(flangerLineL.data(), writeIndex, msToTap(d.left[k], samplesPerMs));
+        sumR += tapAt(flangerLineR.data(), writeIndex, msToTap(d.right[k], samplesPerMs));
+    }
+    setToneCutoff(13500.0f, fs);
+    const StereoPair w{tone[0].process(finiteOrZero(0.36f * sumL)),
+                       tone[1].process(finiteOrZero(0.36f * sumR))};
+    publishedPosition = unitOrZero((d.left[0] - 9.0f) / 26.0f);
+    return w;
+}
+
+void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod,
+                           StereoPair gateMod, float envelope, float fs) {
+    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
+    const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
+    StereoPair w;
+    switch (mode) {
+    case kDelayChorus:
+        w = chorus(p, mod, gateMod, fs);
+        break;
+    case kDelayEnsemble:
+        w = ensemble(p, mod, gateMod, fs);
+        break;
+    default:
+        w = singleTap(mode, p, lfo, gateMod, envelope, fs);
+        break;
+    }
+
+    float k = kFeedbackGain[mode] * p.F_Feed;
+    if (p.F_FbIv) k = -k;
+    k = finiteOrZero(k);
+    const size_t at = static_cast<size_t>(writeIndex);
+    flangerLineL[at] += softClip(k * w.l);
+    flangerLineR[at] += softClip(k * w.r);
+    out = w;
 }
 
 StereoPair DelaySection::thruZeroDry() const {

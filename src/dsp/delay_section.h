@@ -1,46 +1,109 @@
 #pragma once
 // Delay section: four 16384-sample rings (two flanger lines, two dry lines), Hermite taps and
-// the six modes of F_Mode: "BBD", "TZF", "COMB", "ENV", "CHORUS" (2 voices) and "ENSEMBLE" (3 voices),
-// with their tone filters, saturated feedback and the thru-zero flanger's delayed dry path.
+// the six modes of F_Mode: "BBD", "TZF", "COMB", "ENV" (one swept tap per channel), "CHORUS"
+// (2 voices) and "ENSEMBLE" (3 voices plus a slow drift oscillator), with their one-pole tone
+// filters, softClip-saturated feedback and the thru-zero flanger's 2.1 ms delayed dry path.
 
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
+#include "dsp/primitives.h"
 #include "dsp/stereo.h"
 
 #include <vector>
 
 namespace zephyl {
 
+enum DelayMode : int {
+    kDelayBbd = 0,
+    kDelayThruZero = 1,
+    kDelayComb = 2,
+    kDelayEnvelope = 3,
+    kDelayChorus = 4,
+    kDelayEnsemble = 5
+};
+
 // One-pole low-pass y = (1 - p) x + p y1, pass-through when constructed.
 struct ToneFilter {
     float y1 = 0.0f;
     float inWeight = 1.0f; // 1 - p
     float fbWeight = 0.0f; // -p
+
+    float process(float x) {
+        y1 = flushTiny(inWeight * x - fbWeight * y1);
+        return y1;
+    }
 };
+
+// Any thread, pure. The one-pole pole p for a -3 dB point at cutoffHz: the cutoff is limited to at
+// most 0.48 fs and then to at least 200 Hz; c = 2 - cos(2 pi fc / fs), p = c - sqrt(c^2 - 1).
+float toneFilterPole(float cutoffHz, float fs);
+
+// Any thread, pure. A delay in ms as samples: ms x 0.001 x fs limited to [1, 16380], then
+// sanitised (non-finite becomes 0, i.e. the tap reads the sample just written).
+float delayMsToSamples(float delayMs, float fs);
+
+// Voice delays in ms of "CHORUS" (after the [1, 38] limit) and "ENSEMBLE" (after the [1.5, 42]
+// limit) for the given flanger and drift phases and the gate modulation nL/nR. Any thread, pure.
+struct ChorusVoiceDelays {
+    float left[2];
+    float right[2];
+};
+ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod);
+
+struct EnsembleVoiceDelays {
+    float left[3];
+    float right[3];
+};
+EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
+                                          StereoPair gateMod);
 
 struct DelaySection {
     std::vector<float> flangerLineL, flangerLineR, dryLineL, dryLineR; // allocated once, 16384 each
     int writeIndex = 0;
     ToneFilter tone[2];
-    StereoPair out;             // flangerOutL / flangerOutR
-    int tzfDryDelay = 0;        // D = trunc(0.0021 fs), at most 16364
-    float publishedPosition = 0.0f; // left position for the display (orbitFlanger)
+    StereoPair out;                 // flangerOutL / flangerOutR
+    int tzfDryDelay = 0;            // D = trunc(0.0021 fs), at most 16364
+    float publishedPosition = 0.0f; // left position for the display (orbitFlanger), 0..1
 
+    // Control or audio thread (never both): allocates the four lines. Not real-time safe.
     DelaySection();
-    // Clears all four lines, writeIndex, the tone-filter outputs and the output pair.
+    // Audio thread (or control thread while no block runs): clears all four lines, writeIndex,
+    // the tone-filter outputs and the output pair. Coefficients and parameters stay.
     void reset();
-    // Block rate: the thru-zero dry delay.
+    // Audio thread, block rate: the thru-zero dry delay.
     void prepareBlock(float fs);
-    // Per sample, before the taps: write the flanger lines and the dry lines at writeIndex.
+    // Audio thread, per sample, before the taps: write the flanger lines and the dry lines at writeIndex.
     void write(StereoPair flangerInput, StereoPair dryInput);
-    // Per sample: the taps of the current mode, tone filter, feedback into the flanger lines.
-    // lfo carries fL/fR (already cross-modulated); mod gives the phases for chorus and ensemble.
+    // Audio thread, per sample, real-time safe: the taps of F_Mode, tone filter, feedback into the
+    // flanger lines at writeIndex, then `out` and `publishedPosition`. lfo carries fL/fR (already
+    // cross-modulated; only the single-tap modes use them), mod the phases that "CHORUS" and
+    // "ENSEMBLE" read their voices from, gateMod nL/nR, envelope 0..1, fs in Hz.
     void process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod, StereoPair gateMod,
                  float envelope, float fs);
-    // The "TZF" dry pair: the dry lines read tzfDryDelay samples back.
+    // Audio thread: the "TZF" dry pair, the dry lines read tzfDryDelay samples back.
     StereoPair thruZeroDry() const;
-    // Per sample, last: writeIndex = (writeIndex + 1) mod 16384.
+    // Audio thread, per sample, last: writeIndex = (writeIndex + 1) mod 16384.
     void advance() { writeIndex = (writeIndex + 1) & 16383; }
+
+  private:
+    StereoPair singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
+                         float envelope, float fs);
+    StereoPair chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
+    StereoPair ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
+    // Sets both channels' tone weights for cutoffHz. The cos/sqrt design runs only when the cutoff
+    // or the rate differs from the last design: the same pole as designing it every sample.
+    void setToneCutoff(float cutoffHz, float fs) {
+        if (cutoffHz != designedCutoffHz || fs != designedRate) designTone(cutoffHz, fs);
+    }
+    void designTone(float cutoffHz, float fs);
+    // The right voices' phase offset 0.5 x F_Sprd as a rotation, redone when F_Sprd changes.
+    void updateSpread(float spread01);
+
+    float designedCutoffHz = -1.0f;
+    float designedRate = -1.0f;
+    float spreadKey = -1.0f;
+    float spreadCos = 1.0f;
+    float spreadSin = 0.0f;
 };
 
 } // namespace zephyl

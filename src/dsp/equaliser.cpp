@@ -1,21 +1,332 @@
+// 24-band equaliser. Each band is an RBJ cookbook biquad (bilinear transform of the analog
+// prototype, prewarped at the band frequency), designed in double once per block and run in
+// transposed direct form II, also in double: with 24 bands in series and low bands at high
+// rates, single precision would put audible noise and coefficient error on the signal.
+//
+// Block rate: every enabled band below the count advances its LFO by the block length, is
+// redesigned and passes a stability guard, so a half-updated band record or a host rate far
+// outside the usual range can never make a band oscillate. Per sample: the chosen bands in band
+// order, left then right; a channel whose state turns non-finite is cleared and outputs silence.
+
 #include "dsp/equaliser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numbers>
 
 namespace zephyl {
 
-EqCoefficients designEqBand(int, double, double, double, double) { return {}; }
-double eqDivisionBeatsPerCycle(int) { return 1.0; }
-double eqLfoWave(int, double, double) { return 0.0; }
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr double kFlush = 1e-15;
+constexpr double kSwingOctaves = 2.5;
+constexpr double kMaxFreqFactor = 0.48; // of the sample rate
+constexpr double kLfoMinFreqHz = 20.0;
+constexpr double kDesignMinFreqHz = 10.0;
+constexpr double kDesignMinQ = 0.1;
+constexpr double kDesignMaxQ = 24.0;
+constexpr double kFeedbackLimit = 0.999999999;
+constexpr double kTriangleMargin = 0.9999999999;
+constexpr double kGuardTolerance = 1e-8;
 
-void Equaliser::setBandGain(int, float) {}
-void Equaliser::setBandFreq(int, float) {}
-void Equaliser::setBandQ(int, float) {}
-void Equaliser::setBandLfoDiv(int, int) {}
-void Equaliser::setBandLfoRate(int, float) {}
-void Equaliser::setBandLfoDepth(int, float) {}
-void Equaliser::setBandLfoWave(int, int) {}
-void Equaliser::setEqDefaults() {}
-void Equaliser::reset() {}
-void Equaliser::prepareBlock(int, float, float) {}
-void Equaliser::process(StereoPair&) {}
+constexpr double kDivisionBeats[16] = {0.0625, 0.125, 0.25, 0.375, 0.5, 0.75, 1.0,  1.5,
+                                       2.0,    3.0,   4.0,  6.0,   8.0, 12.0, 16.0, 32.0};
+
+EqBand* bandAt(std::array<EqBand, kMaxEqBands>& bands, int index) {
+    return index >= 0 && index < kMaxEqBands ? &bands[static_cast<size_t>(index)] : nullptr;
+}
+
+// Clamp that never lets a NaN through: the caller has already rejected it.
+float limited(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+int limited(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+void storeIfNumber(std::atomic<float>& field, float v, float lo, float hi) {
+    if (std::isnan(v)) return;
+    field.store(limited(v, lo, hi), kRelaxed);
+}
+
+constexpr EqCoefficients kPassThrough{1.0, 0.0, 0.0, 0.0, 0.0, kEqPassThrough};
+
+// Both channels of a band as one two-lane vector (GCC/Clang vector extension).
+using Lanes = double __attribute__((vector_size(16)));
+using Bits = long long __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeLanes(double* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+} // namespace
+
+EqCoefficients guardEqCoefficients(EqCoefficients c) {
+    if (!(std::isfinite(c.b0) && std::isfinite(c.b1) && std::isfinite(c.b2) && std::isfinite(c.a1) &&
+          std::isfinite(c.a2)))
+        return kPassThrough;
+    // Keep the poles strictly inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+    const double a2 = std::clamp(c.a2, -kFeedbackLimit, kFeedbackLimit);
+    const double m = kTriangleMargin * (a2 + 1.0);
+    const double a1 = std::clamp(c.a1, -m, m);
+    if (std::fabs(a2 - c.a2) > kGuardTolerance || std::fabs(a1 - c.a1) > kGuardTolerance) return kPassThrough;
+    c.status = (a2 != c.a2 || a1 != c.a1) ? kEqFeedbackClamped : kEqDesigned;
+    c.a1 = a1;
+    c.a2 = a2;
+    return c;
+}
+
+EqCoefficients designEqBand(int type, double freqHz, double gainDb, double q, double fs) {
+    // Written as compares so that a NaN reaches the guard instead of being clamped into range.
+    double f = freqHz > kMaxFreqFactor * fs ? kMaxFreqFactor * fs : freqHz;
+    f = f < kDesignMinFreqHz ? kDesignMinFreqHz : f;
+    q = q > kDesignMaxQ ? kDesignMaxQ : q;
+    q = q < kDesignMinQ ? kDesignMinQ : q;
+
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double w = 2.0 * std::numbers::pi * f / fs; // prewarped at the band frequency
+    const double c = std::cos(w);
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double shelf = 2.0 * std::sqrt(A) * alpha;
+
+    double b0, b1, b2, a0, a1, a2;
+    switch (type) {
+    case kLowShelf:
+        b0 = A * ((A + 1.0) - (A - 1.0) * c + shelf);
+        b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
+        b2 = A * ((A + 1.0) - (A - 1.0) * c - shelf);
+        a0 = (A + 1.0) + (A - 1.0) * c + shelf;
+        a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
+        a2 = (A + 1.0) + (A - 1.0) * c - shelf;
+        break;
+    case kHighShelf:
+        b0 = A * ((A + 1.0) + (A - 1.0) * c + shelf);
+        b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
+        b2 = A * ((A + 1.0) + (A - 1.0) * c - shelf);
+        a0 = (A + 1.0) - (A - 1.0) * c + shelf;
+        a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+        a2 = (A + 1.0) - (A - 1.0) * c - shelf;
+        break;
+    case kHighPass:
+        b0 = (1.0 + c) / 2.0;
+        b1 = -(1.0 + c);
+        b2 = (1.0 + c) / 2.0;
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha;
+        break;
+    case kLowPass:
+        b0 = (1.0 - c) / 2.0;
+        b1 = 1.0 - c;
+        b2 = (1.0 - c) / 2.0;
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha;
+        break;
+    case kNotch:
+        b0 = 1.0;
+        b1 = -2.0 * c;
+        b2 = 1.0;
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha;
+        break;
+    default: // "BELL", also for a type out of range
+        b0 = 1.0 + alpha * A;
+        b1 = -2.0 * c;
+        b2 = 1.0 - alpha * A;
+        a0 = 1.0 + alpha / A;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha / A;
+        break;
+    }
+    // Normalise by a0.
+    return guardEqCoefficients({b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0, kEqDesigned});
+}
+
+double eqDivisionBeatsPerCycle(int index) {
+    return kDivisionBeats[limited(index, 0, 15)];
+}
+
+double eqLfoWave(int wave, double phase01) {
+    const double q = phase01;
+    switch (wave) {
+    case 0:
+        return std::sin(2.0 * std::numbers::pi * q);
+    case 1:
+        return q < 0.5 ? 4.0 * q - 1.0 : 3.0 - 4.0 * q;
+    case 2:
+        return 2.0 * q - 1.0;
+    case 3:
+        return 1.0 - 2.0 * q;
+    case 4:
+        return q < 0.5 ? 1.0 : -1.0;
+    case 5: {
+        // A new hashed value for every thousandth of a cycle.
+        const double n = std::floor(1000.0 * q);
+        const double v = 43758.547 * std::sin(12.9898 * n + 78.233);
+        return 2.0 * (v - std::floor(v)) - 1.0;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+void Equaliser::setBandGain(int band, float gainDb) {
+    if (EqBand* b = bandAt(bands, band)) storeIfNumber(b->gain, gainDb, -24.0f, 24.0f);
+}
+void Equaliser::setBandFreq(int band, float freqHz) {
+    if (EqBand* b = bandAt(bands, band)) storeIfNumber(b->freq, freqHz, 20.0f, 20000.0f);
+}
+void Equaliser::setBandQ(int band, float q) {
+    if (EqBand* b = bandAt(bands, band)) storeIfNumber(b->q, q, 0.1f, 18.0f);
+}
+void Equaliser::setBandLfoDiv(int band, int division) {
+    if (EqBand* b = bandAt(bands, band)) b->lfoDiv.store(limited(division, 0, 15), kRelaxed);
+}
+void Equaliser::setBandLfoRate(int band, float rateHz) {
+    if (EqBand* b = bandAt(bands, band)) storeIfNumber(b->lfoRate, rateHz, 0.01f, 20.0f);
+}
+void Equaliser::setBandLfoDepth(int band, float depth) {
+    if (EqBand* b = bandAt(bands, band)) storeIfNumber(b->lfoDepth, depth, 0.0f, 1.0f);
+}
+void Equaliser::setBandLfoWave(int band, int wave) {
+    if (EqBand* b = bandAt(bands, band)) b->lfoWave.store(limited(wave, 0, 5), kRelaxed);
+}
+
+void Equaliser::setEqDefaults() {
+    struct Layout {
+        int type;
+        float freqHz, q;
+    };
+    constexpr Layout kLayout[4] = {{kLowShelf, 120.0f, 0.707f},
+                                   {kNotch, 950.0f, 3.5f},
+                                   {kBell, 3200.0f, 1.2f},
+                                   {kHighShelf, 8500.0f, 0.707f}};
+    bandCount.store(4, kRelaxed);
+    for (int k = 0; k < 4; ++k) {
+        EqBand& b = bands[static_cast<size_t>(k)];
+        b.enabled.store(true, kRelaxed);
+        b.type.store(kLayout[k].type, kRelaxed);
+        b.freq.store(kLayout[k].freqHz, kRelaxed);
+        b.gain.store(0.0f, kRelaxed);
+        b.q.store(kLayout[k].q, kRelaxed);
+        b.lfoOn.store(false, kRelaxed);
+    }
+    // The notch carries a ready-made sweep: switching its LFO on gives a quarter-note swing.
+    EqBand& notch = bands[1];
+    notch.lfoSync.store(true, kRelaxed);
+    notch.lfoDiv.store(6, kRelaxed);
+    notch.lfoRate.store(1.0f, kRelaxed);
+    notch.lfoDepth.store(0.45f, kRelaxed);
+    notch.lfoWave.store(0, kRelaxed);
+    notch.lfoPhase.store(0.0, kRelaxed);
+    notch.modFreq.store(950.0f, kRelaxed);
+}
+
+void Equaliser::reset() {
+    for (EqBandFilter& f : filters)
+        f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
+}
+
+void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
+    activeCount = 0;
+    if (!(fs > 0.0f) || !std::isfinite(fs)) return;
+    const double rate = fs;
+    const double blockFrames = frames > 0 ? static_cast<double>(frames) : 0.0;
+    const double maxFreq = kMaxFreqFactor * rate;
+    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
+
+    for (int k = 0; k < count; ++k) {
+        EqBand& band = bands[static_cast<size_t>(k)];
+        if (!band.enabled.load(kRelaxed)) continue;
+
+        double f = band.freq.load(kRelaxed);
+        if (band.lfoOn.load(kRelaxed)) {
+            const double lfoHz = band.lfoSync.load(kRelaxed)
+                                     ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
+                                     : static_cast<double>(band.lfoRate.load(kRelaxed));
+            double phase = band.lfoPhase.load(kRelaxed);
+            if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
+            phase = std::fmod(phase + blockFrames * lfoHz / rate, 1.0);
+            if (!std::isfinite(phase)) phase = 0.0;
+            band.lfoPhase.store(phase, kRelaxed);
+            const double w = eqLfoWave(band.lfoWave.load(kRelaxed), phase - std::floor(phase));
+            f *= std::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
+        }
+        f = f > maxFreq ? maxFreq : f;
+        f = f < kLfoMinFreqHz ? kLfoMinFreqHz : f;
+        band.modFreq.store(static_cast<float>(f), kRelaxed);
+
+        const int type = band.type.load(kRelaxed);
+        const EqCoefficients c = designEqBand(type, f, band.gain.load(kRelaxed), band.q.load(kRelaxed), rate);
+        EqBandFilter& filter = filters[static_cast<size_t>(k)];
+        filter.typeUsed = (type >= kLowShelf && type <= kNotch) ? type : kBell;
+        filter.b0 = c.b0;
+        filter.b1 = c.b1;
+        filter.b2 = c.b2;
+        filter.a1 = c.a1;
+        filter.a2 = c.a2;
+        filter.status = c.status;
+        band.shownCoefficients[0].store(c.b0, kRelaxed);
+        band.shownCoefficients[1].store(c.b1, kRelaxed);
+        band.shownCoefficients[2].store(c.b2, kRelaxed);
+        band.shownCoefficients[3].store(c.a1, kRelaxed);
+        band.shownCoefficients[4].store(c.a2, kRelaxed);
+
+        ActiveBand& a = active[static_cast<size_t>(activeCount++)];
+        a.b0[0] = a.b0[1] = c.b0;
+        a.b1[0] = a.b1[1] = c.b1;
+        a.b2[0] = a.b2[1] = c.b2;
+        a.a1[0] = a.a1[1] = c.a1;
+        a.a2[0] = a.a2[1] = c.a2;
+        a.states = &filter.s1L;
+    }
+}
+
+void Equaliser::process(StereoPair& io) {
+    static_assert(offsetof(EqBandFilter, s1R) == offsetof(EqBandFilter, s1L) + sizeof(double) &&
+                  offsetof(EqBandFilter, s2L) == offsetof(EqBandFilter, s1L) + 2 * sizeof(double) &&
+                  offsetof(EqBandFilter, s2R) == offsetof(EqBandFilter, s1L) + 3 * sizeof(double));
+    const int count = activeCount;
+    if (count == 0) return;
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    // A band's output is always finite, so only the chain's input needs the non-finite check.
+    Lanes x = {std::isfinite(io.l) ? io.l : 0.0, std::isfinite(io.r) ? io.r : 0.0};
+    const ActiveBand* a = active.data();
+    for (int i = 0; i < count; ++i, ++a) {
+        double* const states = a->states;
+        const Lanes s1 = loadLanes(states), s2 = loadLanes(states + 2);
+        // Transposed direct form II.
+        Lanes y = loadLanes(a->b0) * x + s1;
+        Lanes n1 = loadLanes(a->b1) * x - loadLanes(a->a1) * y + s2;
+        Lanes n2 = loadLanes(a->b2) * x - loadLanes(a->a2) * y;
+        // The sum times 0 is NaN when any of them is infinite or NaN (or beyond 1e308, which
+        // no stable band reaches from audio): that lane outputs 0 and restarts. The branch is
+        // almost never taken, so the check stays off the band-to-band dependency chain.
+        const Lanes probe = (y + n1 + n2) * zero;
+        if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+            const auto bad = probe != probe;
+            y = bad ? zero : y;
+            n1 = bad ? zero : n1;
+            n2 = bad ? zero : n2;
+        }
+        n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+        n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+        storeLanes(states, n1);
+        storeLanes(states + 2, n2);
+        x = y;
+    }
+    io.l = static_cast<float>(x[0]);
+    io.r = static_cast<float>(x[1]);
+}
 
 } // namespace zephyl

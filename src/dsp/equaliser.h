@@ -21,16 +21,16 @@ enum EqBandType : int { kBell = 0, kLowShelf = 1, kHighShelf = 2, kHighPass = 3,
 struct EqBand {
     std::atomic<bool> enabled{true};
     std::atomic<int> type{kBell};
-    std::atomic<float> freq{1000.0f};  // Hz 20..20000
-    std::atomic<float> gain{0.0f};     // dB -24..24
-    std::atomic<float> q{1.0f};        // 0.1..18
+    std::atomic<float> freq{1000.0f}; // Hz 20..20000
+    std::atomic<float> gain{0.0f};    // dB -24..24
+    std::atomic<float> q{1.0f};       // 0.1..18
     std::atomic<bool> lfoOn{false};
     std::atomic<bool> lfoSync{true};
-    std::atomic<int> lfoDiv{6};        // 0..15
-    std::atomic<float> lfoRate{1.0f};  // Hz 0.01..20
-    std::atomic<float> lfoDepth{0.5f}; // 0..1
-    std::atomic<int> lfoWave{0};       // 0..5
-    std::atomic<double> lfoPhase{0.0}; // 0..1
+    std::atomic<int> lfoDiv{6};          // 0..15
+    std::atomic<float> lfoRate{1.0f};    // Hz 0.01..20
+    std::atomic<float> lfoDepth{0.5f};   // 0..1
+    std::atomic<int> lfoWave{0};         // 0..5
+    std::atomic<double> lfoPhase{0.0};   // 0..1, advanced by the audio thread
     std::atomic<float> modFreq{1000.0f}; // the frequency last designed (telemetry)
     // The designed biquad b0, b1, b2, a1, a2 (telemetry for the response curve).
     std::array<std::atomic<double>, 5> shownCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
@@ -40,31 +40,46 @@ struct EqBand {
 struct EqBandFilter {
     int typeUsed = kBell;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double s1L = 0.0, s2L = 0.0, s1R = 0.0, s2R = 0.0;
+    // States in channel pairs (s1 left/right, then s2 left/right): the sample loop runs both
+    // channels of a band in one vector step.
+    double s1L = 0.0, s1R = 0.0, s2L = 0.0, s2R = 0.0;
     int status = 0; // 0 designed as asked, 1 feedback slightly clamped, 2 replaced by pass-through
 };
 
+// Status of a designed band.
+constexpr int kEqDesigned = 0;
+constexpr int kEqFeedbackClamped = 1;
+constexpr int kEqPassThrough = 2;
+
 struct EqCoefficients {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    int status = 0;
+    int status = kEqDesigned;
 };
 
-// Cookbook design of one band (type outside 1..5 designs "BELL"), normalised by a0 and passed
-// through the stability guard.
+// Any thread, real-time safe. Cookbook design of one band at freqHz (limited to [10, 0.48 fs]),
+// gainDb, q (limited to [0.1, 24]) and fs in Hz; a type outside 1..5 designs "BELL". The result
+// is normalised by a0 and has passed the stability guard.
 EqCoefficients designEqBand(int type, double freqHz, double gainDb, double q, double fs);
 
-// Beats per cycle of band-LFO division 0..15 ("1/64" .. "8 Bar").
+// Any thread, real-time safe. The stability guard on normalised coefficients: non-finite values
+// give pass-through (status 2); feedback just outside the stable triangle is pulled inside
+// (status 1) when the change is at most 1e-8, otherwise pass-through (status 2).
+EqCoefficients guardEqCoefficients(EqCoefficients c);
+
+// Beats per cycle of band-LFO division 0..15 ("1/64" .. "8 Bar"); the index is limited to 0..15.
 double eqDivisionBeatsPerCycle(int index);
 
-// Band LFO wave at phase q (wave 5 hashes the phase into a stepped random value).
-double eqLfoWave(int wave, double q, double phase);
+// Band LFO wave -1..1 at phase01 in [0, 1); wave 5 ("S&H") hashes the phase into a random value
+// that steps every thousandth of a cycle. A wave outside 0..5 gives 0.
+double eqLfoWave(int wave, double phase01);
 
 struct Equaliser {
     std::atomic<int> bandCount{4};
     std::array<EqBand, kMaxEqBands> bands;
     std::array<EqBandFilter, kMaxEqBands> filters;
 
-    // Any thread: setters ignore an index outside 0..23 and clamp the value.
+    // Any thread: setters ignore an index outside 0..23, clamp the value to the band's range and
+    // ignore a NaN (the band keeps its setting).
     void setBandGain(int band, float gainDb);
     void setBandFreq(int band, float freqHz);
     void setBandQ(int band, float q);
@@ -75,12 +90,25 @@ struct Equaliser {
     // Control thread: the default four-band layout (EQ_En is switched on by the engine).
     void setEqDefaults();
 
-    // Audio thread: clear all 24 filters' states.
+    // Audio thread: clear all 24 filters' states (settings, coefficients and LFO phases stay).
     void reset();
-    // Audio thread, block rate: advance enabled bands' LFOs by `frames` and redesign them.
+    // Audio thread, block rate, real-time safe: every enabled band below the count advances its
+    // LFO by `frames` at fs Hz (tempo in BPM for synced LFOs), is redesigned and publishes
+    // `modFreq` and its coefficients. Runs whether or not the equaliser is switched on.
     void prepareBlock(int frames, float fs, float tempoBpm);
-    // Audio thread, per sample: the enabled bands below the count, in order.
+    // Audio thread, per sample, real-time safe: the bands chosen by the last prepareBlock, in
+    // band order, in double precision.
     void process(StereoPair& io);
+
+private:
+    // A band processed this block (enabled and below the count): its coefficients copied once
+    // per block, each duplicated for the left/right lanes, and where its states live.
+    struct ActiveBand {
+        double b0[2], b1[2], b2[2], a1[2], a2[2];
+        double* states; // &filters[k].s1L: s1L, s1R, s2L, s2R
+    };
+    std::array<ActiveBand, kMaxEqBands> active{};
+    int activeCount = 0;
 };
 
 } // namespace zephyl

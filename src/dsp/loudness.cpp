@@ -1,12 +1,176 @@
+// Loudness match after ITU-R BS.1770. The K-weighting pair is the standard's pre-filter (a high
+// shelf of about +4 dB above 1.7 kHz, the head's acoustic effect) followed by its RLB high-pass
+// at 38 Hz, designed here from their analog parameters for any rate so that 44.1 kHz and 96 kHz
+// measure like the standard's 48 kHz coefficients. Both the input and the output are measured
+// with 350 ms mean squares; the output gain glides towards their ratio over 160 ms, limited to
+// +-12 dB, holds in a dead zone just above the noise floor and relaxes to unity below it, so
+// quiet passages and fade-outs are never pumped up.
+
 #include "dsp/loudness.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
 
 namespace zephyl {
 
-float KWeightingBiquad::process(float x, int) { return x; }
-void KWeightingBiquad::reset() { s1[0] = s1[1] = s2[0] = s2[1] = 0.0; }
-void designKWeighting(double, KWeightingBiquad&, KWeightingBiquad&) {}
-void LoudnessMatcher::prepareLoudness(double rate) { fs = rate; reset(); }
-void LoudnessMatcher::reset() { msRef = msOut = 0.0f; gain = 1.0f; }
-void LoudnessMatcher::match(float, float, float&, float&) {}
+namespace {
+constexpr double kFlush = 1e-15;
+constexpr double kMinRate = 8000.0;
+constexpr double kMaxRate = 384000.0;
+
+constexpr double kShelfHz = 1681.974450955533;
+constexpr double kShelfQ = 0.7071752369554196;
+constexpr double kShelfGainExponent = 0.19999219269866736; // Vh = 10^this, about +4 dB
+constexpr double kShelfBandExponent = 0.4996667741545416;  // Vb = Vh^this
+constexpr double kHighPassHz = 38.13547087602444;
+constexpr double kHighPassQ = 0.5003270373238773;
+
+constexpr float kMeasureSeconds = 0.35f;
+constexpr float kGlideSeconds = 0.16f;
+constexpr float kMinReferenceRms = 0.00178f; // about -55 dBFS: below this the correction holds
+constexpr float kMinOutputRms = 0.00001f;
+constexpr float kUnityBelowRms = 0.0005f; // about -66 dBFS: below this the gain relaxes to 1
+constexpr float kMinGain = 0.2511886f;    // -12 dB
+constexpr float kMaxGain = 3.9810717f;    // +12 dB
+
+// Keeps a measurement alive after a non-finite or overflowing sample.
+void keepFinite(float& meanSquare) {
+    if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
+}
+
+// Both channels of one filter as a two-lane vector (GCC/Clang vector extension); the per-channel
+// arithmetic is exactly that of KWeightingBiquad::process.
+using Lanes = double __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(8)));
+using Bits = long long __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeLanes(double* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    Lanes x = __builtin_convertvector(in, Lanes);
+    const Lanes xProbe = x * zero;
+    x = xProbe != xProbe ? zero : x; // a non-finite input counts as 0
+    const Lanes y0 = {f.b0, f.b0}, y1 = {f.b1, f.b1}, y2 = {f.b2, f.b2}, p1 = {f.a1, f.a1}, p2 = {f.a2, f.a2};
+    Lanes y = y0 * x + loadLanes(f.s1);
+    Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
+    Lanes n2 = y2 * x - p2 * y;
+    const Lanes probe = y * zero + n1 * zero + n2 * zero;
+    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+        const auto bad = probe != probe;
+        y = bad ? zero : y;
+        n1 = bad ? zero : n1;
+        n2 = bad ? zero : n2;
+    }
+    n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    storeLanes(f.s1, n1);
+    storeLanes(f.s2, n2);
+    return __builtin_convertvector(y, FloatLanes);
+}
+} // namespace
+
+float KWeightingBiquad::process(float x, int channel) {
+    const double in = std::isfinite(x) ? static_cast<double>(x) : 0.0;
+    double& z1 = s1[channel];
+    double& z2 = s2[channel];
+    const double y = b0 * in + z1;
+    double n1 = b1 * in - a1 * y + z2;
+    double n2 = b2 * in - a2 * y;
+    if (std::fabs(n1) < kFlush) n1 = 0.0;
+    if (std::fabs(n2) < kFlush) n2 = 0.0;
+    if (!(std::isfinite(y) && std::isfinite(n1) && std::isfinite(n2))) {
+        z1 = z2 = 0.0;
+        return 0.0f;
+    }
+    z1 = n1;
+    z2 = n2;
+    return static_cast<float>(y);
+}
+
+void KWeightingBiquad::reset() {
+    s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
+}
+
+void designKWeighting(double fs, KWeightingBiquad& shelf, KWeightingBiquad& highPass) {
+    {
+        const double f0 = std::fmin(0.45 * fs, kShelfHz);
+        const double K = std::tan(std::numbers::pi * f0 / fs); // prewarped bilinear transform
+        const double Vh = std::pow(10.0, kShelfGainExponent);
+        const double Vb = std::pow(Vh, kShelfBandExponent);
+        const double a0 = 1.0 + K / kShelfQ + K * K;
+        shelf.b0 = (Vh + Vb * K / kShelfQ + K * K) / a0;
+        shelf.b1 = 2.0 * (K * K - Vh) / a0;
+        shelf.b2 = (Vh - Vb * K / kShelfQ + K * K) / a0;
+        shelf.a1 = 2.0 * (K * K - 1.0) / a0;
+        shelf.a2 = (1.0 - K / kShelfQ + K * K) / a0;
+    }
+    {
+        const double f0 = std::fmin(0.45 * fs, kHighPassHz);
+        const double K = std::tan(std::numbers::pi * f0 / fs);
+        const double a0 = 1.0 + K / kHighPassQ + K * K;
+        // The numerator is normalised by a0 too; the common gain cancels in the level ratio.
+        highPass.b0 = 1.0 / a0;
+        highPass.b1 = -2.0 / a0;
+        highPass.b2 = 1.0 / a0;
+        highPass.a1 = 2.0 * (K * K - 1.0) / a0;
+        highPass.a2 = (1.0 - K / kHighPassQ + K * K) / a0;
+    }
+}
+
+void LoudnessMatcher::prepareLoudness(double rate) {
+    fs = rate > kMaxRate ? kMaxRate : (rate >= kMinRate ? rate : kMinRate); // NaN gives the minimum
+    designKWeighting(fs, refShelf, refHighPass);
+    designKWeighting(fs, outShelf, outHighPass);
+    cM = static_cast<float>(1.0 - std::exp(-1.0 / (kMeasureSeconds * fs)));
+    cG = static_cast<float>(1.0 - std::exp(-1.0 / (kGlideSeconds * fs)));
+    reset();
+}
+
+void LoudnessMatcher::reset() {
+    refShelf.reset();
+    refHighPass.reset();
+    outShelf.reset();
+    outHighPass.reset();
+    msRef = msOut = 0.0f;
+    gain = 1.0f;
+}
+
+void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
+    const FloatLanes k = processPair(refHighPass, processPair(refShelf, FloatLanes{refL, refR}));
+    msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
+    keepFinite(msRef);
+
+    const FloatLanes o = processPair(outHighPass, processPair(outShelf, FloatLanes{l, r}));
+    msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
+    keepFinite(msOut);
+
+    const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);
+    const float rOut = std::sqrt(msOut > 0.0f ? msOut : 0.0f);
+
+    float target;
+    if (rRef >= kMinReferenceRms && rOut >= kMinOutputRms) {
+        const float ratio = rRef / rOut;
+        target = ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
+    } else if (rRef < kUnityBelowRms) {
+        target = 1.0f;
+    } else {
+        target = gain; // dead zone: the correction holds
+    }
+    gain += cG * (target - gain);
+    if (!std::isfinite(gain)) gain = 1.0f;
+    l *= gain;
+    r *= gain;
+}
 
 } // namespace zephyl

@@ -10,12 +10,15 @@ struct KWeightingBiquad {
     double s1[2] = {0.0, 0.0};
     double s2[2] = {0.0, 0.0};
 
-    // Transposed direct form II in double; input and output single precision.
+    // Audio thread. Transposed direct form II in double on channel 0 (left) or 1 (right); input
+    // and output single precision. A non-finite input counts as 0 and a channel whose state
+    // turns non-finite is cleared, so one bad sample cannot freeze the measurement.
     float process(float x, int channel);
     void reset();
 };
 
-// The two K-weighting stages designed for a rate (Hz), as used by both chains.
+// Any thread. The two K-weighting stages (high shelf, then high-pass) designed for fs Hz, as
+// used by both chains; the states are left alone.
 void designKWeighting(double fs, KWeightingBiquad& shelf, KWeightingBiquad& highPass);
 
 struct LoudnessMatcher {
@@ -26,11 +29,13 @@ struct LoudnessMatcher {
     float msRef = 0.0f, msOut = 0.0f;
     float gain = 1.0f; // autoGainLinear
 
-    // Limits the rate to [8000, 384000], designs the filters, clears everything, gain 1.
+    // Control thread (or audio thread when handed over). Limits the rate (Hz) to [8000, 384000],
+    // designs the four filters, clears states and mean squares, gain 1.
     void prepareLoudness(double rate);
-    // Clears filter states and mean squares and sets the gain to 1, without redesigning.
+    // Audio thread. Clears filter states and mean squares and sets the gain to 1, no redesign.
     void reset();
-    // Per sample while AutoGn is on: scales l and r in place.
+    // Audio thread, real-time safe, per sample while AutoGn is on: measures the reference pair
+    // (the input after InGain) and the output pair, and scales l and r in place.
     void match(float refL, float refR, float& l, float& r);
 };
 

@@ -8,13 +8,37 @@
 namespace zephyl {
 
 namespace {
-constexpr std::array<double, 16> kCyclesPerBeat = {16.0, 8.0, 6.0,      4.0, 2.666667, 3.0,    2.0,   1.333333,
-                                                   1.5,  1.0, 0.666667, 0.5, 0.25,     0.125, 0.0625, 0.03125};
+constexpr std::array<double, 16> kCyclesPerBeat = {
+    16.0, 8.0, 6.0, 4.0, 2.666667, 3.0, 2.0, 1.333333, 1.5, 1.0, 0.666667, 0.5, 0.25, 0.125, 0.0625, 0.03125};
+
+// frac() of a phase sum in [0, 2), without the library floor call.
+inline float wrapOnce(float v) {
+    return v >= 1.0f ? v - 1.0f : v;
+}
 
 inline float wrapPhase(float phase, float inc) {
     phase += inc;
     if (phase >= 1.0f) phase -= 1.0f;
     return phase;
+}
+
+inline float waveValue(int wave, float q) {
+    constexpr float kTwoPi = 2.0f * kPi;
+    switch (wave) {
+    case 1:
+        return 4.0f * std::fabs(q - 0.5f) - 1.0f;
+    case 2:
+        return 2.0f * q - 1.0f;
+    case 3:
+        return 1.0f - 2.0f * q;
+    case 4:
+        return q < 0.5f ? 1.0f : -1.0f;
+    // A smooth irregular curve that repeats every cycle: two partials at 3x and 7x the rate.
+    case 5:
+        return 0.7f * std::sin(3.0f * kTwoPi * q + 0.7f) + 0.3f * std::cos(7.0f * kTwoPi * q);
+    default:
+        return std::sin(kTwoPi * q);
+    }
 }
 } // namespace
 
@@ -24,16 +48,7 @@ double lfoDivisionCyclesPerBeat(int index) {
 }
 
 float lfoWave(int wave, float q) {
-    constexpr float kTwoPi = 2.0f * kPi;
-    switch (wave) {
-    case 1: return 4.0f * std::fabs(q - 0.5f) - 1.0f;
-    case 2: return 2.0f * q - 1.0f;
-    case 3: return 1.0f - 2.0f * q;
-    case 4: return q < 0.5f ? 1.0f : -1.0f;
-    // A smooth irregular curve that repeats every cycle: two partials at 3x and 7x the rate.
-    case 5: return 0.7f * std::sin(3.0f * kTwoPi * q + 0.7f) + 0.3f * std::cos(7.0f * kTwoPi * q);
-    default: return std::sin(kTwoPi * q);
-    }
+    return waveValue(wave, q);
 }
 
 float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm) {
@@ -49,7 +64,9 @@ LfoIncrements computeLfoIncrements(const EngineParams& p, float fs, float tempoB
     return inc;
 }
 
-void ModulationState::reset() { phaserPhase = flangerPhase = driftPhase = 0.0f; }
+void ModulationState::reset() {
+    phaserPhase = flangerPhase = driftPhase = 0.0f;
+}
 
 void ModulationState::advance(const LfoIncrements& inc) {
     phaserPhase = wrapPhase(phaserPhase, inc.phaser);
@@ -59,10 +76,10 @@ void ModulationState::advance(const LfoIncrements& inc) {
 
 LfoValues ModulationState::values(const EngineParams& p) const {
     LfoValues v;
-    v.gL = lfoWave(p.P_Wave, phaserPhase);
-    v.gR = lfoWave(p.P_Wave, frac01(phaserPhase + 0.5f * p.P_Sprd));
-    v.fL = lfoWave(p.F_Wave, flangerPhase);
-    v.fR = lfoWave(p.F_Wave, frac01(flangerPhase + 0.5f * p.F_Sprd));
+    v.gL = waveValue(p.P_Wave, phaserPhase);
+    v.gR = waveValue(p.P_Wave, wrapOnce(phaserPhase + 0.5f * p.P_Sprd));
+    v.fL = waveValue(p.F_Wave, flangerPhase);
+    v.fR = waveValue(p.F_Wave, wrapOnce(flangerPhase + 0.5f * p.F_Sprd));
     return v;
 }
 

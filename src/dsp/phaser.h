@@ -10,9 +10,29 @@
 namespace zephyl {
 
 constexpr int kMaxPhaserStages = 12;
+constexpr int kBarberStages = 8;
+
+enum PhaserMode : int {
+    kTwoStage = 0,
+    kFourStage = 1,
+    kEightStage = 2,
+    kTwelveStage = 3,
+    kBarberUp = 4,
+    kBarberDown = 5
+};
 
 // Stage count of P_Mode 0..5 (2, 4, 8, 12, 8, 8); 4 for any other value.
 int phaserStageCount(int mode);
+
+// Coefficient a = (t - 1) / (t + 1), t = tan(pi f / fs), of the first-order all-pass
+// y = a x + x1 - a y1 whose phase is -90 degrees at freqHz (already limited to [20 Hz, 0.48 fs]).
+// Evaluated as tan(pi f/fs - pi/4) with a rational approximation: relative error below 1e-6
+// against the exact value, including around f = fs/4 where a crosses 0. Any thread, real-time safe.
+float allPassCoefficient(float freqHz, float fs);
+
+// tan(pi f / rate) for 0 < f < rate / 2, relative error below 1e-6 (the same rational form,
+// with tan(x) = 1 / tan(pi/2 - x) above rate / 4). Any thread, real-time safe.
+float tanPiRatio(float freqHz, float rateHz);
 
 struct PhaserStage {
     float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
@@ -30,14 +50,27 @@ struct PhaserSection {
     int stageCount = 4;
     float sweepPositionL = 0.0f; // left LFO sweep position of the last sample, for the display
 
-    // Clears the stage memories, the output pair and the formant states (not the coefficients).
+    // Audio or control thread (never both at once): clears the stage memories, the output pair
+    // and the formant states; coefficients are left as they are.
     void reset();
-    // Block rate: stage count from P_Mode.
+    // Audio thread, block rate: stage count from P_Mode and the stage spread factors.
     void prepareBlock(const EngineParams& p);
-    // Per sample. lfo carries gL/gR (already cross-modulated), gateMod mL/mR, input is the ladder
-    // input chosen by the routing (driven high band, or the previous flanger output for "F→P").
+    // Audio thread, per sample, real-time safe. lfo carries gL/gR (already cross-modulated),
+    // gateMod mL/mR, input is the ladder input chosen by the routing (driven high band, or the
+    // previous flanger output for "F→P"); phaserPhase 0..1 drives the barber modes; fs in Hz.
     void process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
                  float phaserPhase, float fs);
+
+  private:
+    void setStageCount(int n);
+    void updateLadderCoefficients(float posL, float posR, float fs);
+    void updateBarberCoefficient(float position01, float fs);
+    void applyFormant(const EngineParams& p, const LfoValues& lfo, float fs);
+
+    // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
+    float spreadL[kMaxPhaserStages] = {};
+    float spreadR[kMaxPhaserStages] = {};
+    int spreadCount = 0;
 };
 
 } // namespace zephyl

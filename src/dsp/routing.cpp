@@ -21,11 +21,16 @@ StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoP
 
 StereoPair wetPair(int topology, StereoPair ph, StereoPair fl) {
     switch (topology) {
-    case kPhaserIntoFlanger: return fl;
-    case kFlangerIntoPhaser: return ph;
-    case kParallel: return {0.65f * ph.l + 0.35f * fl.l, 0.35f * ph.r + 0.65f * fl.r};
-    case kCrossMod: return {0.5f * (ph.l + fl.l), 0.5f * (ph.r + fl.r)};
-    default: return fl;
+    case kPhaserIntoFlanger:
+        return fl;
+    case kFlangerIntoPhaser:
+        return ph;
+    case kParallel:
+        return {0.65f * ph.l + 0.35f * fl.l, 0.35f * ph.r + 0.65f * fl.r};
+    case kCrossMod:
+        return {0.5f * (ph.l + fl.l), 0.5f * (ph.r + fl.r)};
+    default:
+        return fl;
     }
 }
 

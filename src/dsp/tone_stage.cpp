@@ -1,33 +1,153 @@
+// Analog tone stage, in chain order.
+//
+// Band split: a 160 Hz RBJ-cookbook low-pass per channel; the high band is the exact complement
+// (input minus low), so low + high always sums back to the input and nothing is lost at the
+// crossover. Drive is a gain plus a small even-symmetric square term into the engine's rational
+// soft clipper. The low band returns through the same clipper after the modulation core.
+//
+// Width works on mid/side. Prism 3D derives an extra side signal from the mid through two
+// different chains of first-order all-passes: each chain is flat in magnitude, so their
+// difference is a frequency-dependent, decorrelated copy of the mid that widens even a mono
+// source. The Haas delay blends a short-delayed side (0.36 .. 0.8 ms) for widths above 1.02.
+// The sub-bass mono anchor high-passes the side signal twice at 140 Hz (fourth-order slope)
+// so that the bass folds to mono.
+//
+// Optional pieces are switched by a threshold of 0.005 on their amount; while off, their
+// filter and delay states are left exactly as they were, so they resume without a click.
 #include "dsp/tone_stage.h"
 
+#include <cmath>
+
 namespace zephyl {
+
+namespace {
+constexpr float kSplitHz = 160.0f;
+constexpr float kAnchorHz = 140.0f;
+constexpr float kButterworthQ = 0.7071f;
+constexpr float kOnThreshold = 0.005f;
+constexpr float kColorDeadBand = 0.02f;
+constexpr float kHaasWidth = 1.02f;
+constexpr float kHaasMaxDelay = 510.0f;
+constexpr int kHaasMask = kHaasLength - 1;
+static_assert((kHaasLength & kHaasMask) == 0, "the Haas ring is indexed by mask");
+constexpr float kPrismChainAHz[3] = {120.0f, 680.0f, 3200.0f};
+constexpr float kPrismChainBHz[3] = {340.0f, 1650.0f, 7400.0f};
+
+// First-order all-pass coefficient for a break frequency: prewarp t = tan(pi f / fs), then
+// a = (t - 1) / (t + 1). The frequency is kept below 0.48 fs (tan stays finite) and above 20 Hz.
+float allPassCoefficient(float freqHz, float fs) {
+    float f = freqHz > 0.48f * fs ? 0.48f * fs : freqHz;
+    f = f < 20.0f ? 20.0f : f;
+    const float t = std::tan(kPi * f / fs);
+    return (t - 1.0f) / (t + 1.0f);
+}
+} // namespace
 
 void ToneStage::reset() {
     splitL.reset();
     splitR.reset();
     anchorHp1.reset();
     anchorHp2.reset();
-    for (auto& s : prismA) s.reset();
-    for (auto& s : prismB) s.reset();
-    for (float& v : haasRing) v = 0.0f;
+    for (auto& s : prismA)
+        s.reset();
+    for (auto& s : prismB)
+        s.reset();
+    for (float& v : haasRing)
+        v = 0.0f;
     haasIndex = 0;
 }
 
-void ToneStage::prepareBlock(const EngineParams&, float) {}
-
-void ToneStage::splitAndDrive(StereoPair in, const EngineParams&, StereoPair& low, StereoPair& high) {
-    low = {};
-    high = in; // placeholder until the split is built
+void ToneStage::prepareBlock(const EngineParams& p, float fs) {
+    splitL.designLowPass(kSplitHz, kButterworthQ, fs);
+    splitR.designLowPass(kSplitHz, kButterworthQ, fs);
+    anchorHp1.designHighPass(kAnchorHz, kButterworthQ, fs);
+    anchorHp2.designHighPass(kAnchorHz, kButterworthQ, fs);
+    if (p.Prism3D > kOnThreshold) {
+        const float scale = 0.85f + 0.35f * p.Prism3D;
+        for (int k = 0; k < 3; ++k) {
+            prismA[k].a = allPassCoefficient(scale * kPrismChainAHz[k], fs);
+            prismB[k].a = allPassCoefficient(scale * kPrismChainBHz[k], fs);
+        }
+    }
 }
 
-void ToneStage::lowBandReturn(StereoPair&, StereoPair, const EngineParams&) const {}
-
-void ToneStage::color(StereoPair&, StereoPair, const EngineParams&) const {}
-
-MidSide ToneStage::widen(StereoPair wet, const EngineParams&, float) {
-    return {0.5f * (wet.l + wet.r), 0.5f * (wet.l - wet.r)};
+void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high) {
+    low.l = splitL.process(in.l);
+    low.r = splitR.process(in.r);
+    high.l = in.l - low.l;
+    high.r = in.r - low.r;
+    if (p.Drive > kOnThreshold) {
+        const float g = 1.0f + 3.8f * p.Drive;
+        const float bend = 0.16f * p.Drive;
+        const auto drive = [g, bend](float x) {
+            const float u = g * x;
+            return softClip(u + bend * u * std::fabs(u));
+        };
+        high.l = drive(high.l);
+        high.r = drive(high.r);
+    }
 }
 
-void ToneStage::subBassAnchor(StereoPair&, const EngineParams&) {}
+void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
+    const float f = p.Fatness;
+    const float pre = 1.0f + 1.8f * f;
+    const float post = 0.5f + 0.9f * f;
+    const float square = 0.12f * f;
+    const auto back = [=](float x) { return (square * x * std::fabs(x) + softClip(x * pre)) * post; };
+    wet.l += back(low.l);
+    wet.r += back(low.r);
+}
+
+void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {
+    const float d = p.Color - 0.5f;
+    if (std::fabs(d) <= kColorDeadBand) return;
+    const float k = 0.6f * d;
+    wet.l -= k * phaserOut.l;
+    wet.r -= k * phaserOut.r;
+}
+
+MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
+    const float mid = 0.5f * (wet.l + wet.r);
+    float side = 0.5f * (wet.l - wet.r) * p.Width;
+
+    if (p.Prism3D > kOnThreshold) {
+        float a = mid, b = mid;
+        for (auto& s : prismA)
+            a = s.process(a);
+        for (auto& s : prismB)
+            b = s.process(b);
+        side += 0.36f * p.Prism3D * (a - b);
+    }
+
+    if (p.Width > kHaasWidth) {
+        haasRing[haasIndex] = side;
+        haasIndex = (haasIndex + 1) & kHaasMask;
+        // The read position is taken from the index after it has moved on.
+        float d = ((p.Width - 1.0f) * 0.00045f + 0.00035f) * fs;
+        if (!std::isfinite(d)) d = 0.0f;
+        d = clampf(d, 0.0f, kHaasMaxDelay);
+        float r = static_cast<float>(haasIndex) - d;
+        if (r < 0.0f) r += static_cast<float>(kHaasLength);
+        if (r >= static_cast<float>(kHaasLength)) r -= static_cast<float>(kHaasLength);
+        int i = static_cast<int>(r);
+        const float w = clampf(r - static_cast<float>(i), 0.0f, 1.0f);
+        i &= kHaasMask;
+        const float x0 = haasRing[i];
+        const float delayed = x0 + w * (haasRing[(i + 1) & kHaasMask] - x0);
+        const float k = 0.35f * (p.Width - 1.0f);
+        side = k * delayed + (1.0f - k) * side;
+    }
+    return {mid, side};
+}
+
+void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
+    if (p.SubSafe <= kOnThreshold) return;
+    const float s = 0.5f * (out.l - out.r);
+    const float h = anchorHp2.process(anchorHp1.process(s));
+    const float s2 = (1.0f - p.SubSafe) * s + p.SubSafe * h;
+    const float m = 0.5f * (out.l + out.r);
+    out.l = m + s2;
+    out.r = m - s2;
+}
 
 } // namespace zephyl

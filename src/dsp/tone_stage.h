@@ -12,13 +12,17 @@ namespace zephyl {
 
 constexpr int kHaasLength = 512;
 
+// Audio thread only; every function is real-time safe (no allocation, no lock, no I/O).
+// Rates fs are in Hz; amounts are the engine's parameter members (Drive, Fatness, Color,
+// Width, Prism3D, SubSafe).
 struct ToneStage {
-    Biquad splitL, splitR;          // 160 Hz low-pass, Q 0.7071
-    Biquad anchorHp1, anchorHp2;    // two cascaded 140 Hz high-passes on the side signal
-    AllPass1 prismA[3], prismB[3];  // 120/680/3200 Hz and 340/1650/7400 Hz chains
+    Biquad splitL, splitR;         // 160 Hz low-pass, Q 0.7071
+    Biquad anchorHp1, anchorHp2;   // two cascaded 140 Hz high-passes on the side signal
+    AllPass1 prismA[3], prismB[3]; // 120/680/3200 Hz and 340/1650/7400 Hz chains
     float haasRing[kHaasLength] = {};
     int haasIndex = 0;
 
+    // Clears the split, anchor and Prism 3D states and the Haas ring and index.
     void reset();
     // Block rate: redesign the split and anchor biquads; Prism 3D coefficients when it is on.
     void prepareBlock(const EngineParams& p, float fs);

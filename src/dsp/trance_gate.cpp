@@ -1,6 +1,28 @@
+// Trance gate: a 16-step level pattern with a one-pole smoother per channel.
+//
+// Clock. Synced to a playing host, the step and the phase inside it come straight from the
+// host's musical position at the top of the block (quarter notes x steps per beat), so the gate
+// can never drift from the bar. Otherwise a free clock advances by a per-block increment kept in
+// double precision (an f32 phase would drift audibly over a long free-running take); it carries
+// on from whatever step and phase the synced clock left, so stopping the transport does not jump.
+//
+// Smoothing. Each gain follows its target through y = c y + (1 - c) x with
+// c = exp(-1 / (tau fs)), tau = 0.5 .. 40.5 ms from Gt_Smth. Even at the shortest setting a step
+// edge is a 0.5 ms ramp rather than a click.
 #include "dsp/trance_gate.h"
 
+#include <cmath>
+
 namespace zephyl {
+
+namespace {
+constexpr float kOffLevel = 0.01f; // a step at or below this is an "off" step, closed by Gt_Dpth
+constexpr int kTargetAmp = 0;
+constexpr int kTargetPhaser = 1;
+constexpr int kTargetFlanger = 2;
+static_assert((kGateSteps & (kGateSteps - 1)) == 0, "the step mask needs a power of two");
+constexpr double kIntegerPathLimit = 4.611686018427387904e18; // 2^62
+} // namespace
 
 double gateStepsPerBeat(int index) {
     constexpr double kTable[9] = {16.0, 8.0, 6.0, 4.0, 2.666667, 3.0, 2.0, 1.0, 0.5};
@@ -13,12 +35,79 @@ void TranceGate::reset() {
     gainL = gainR = level = 1.0f;
 }
 
-void TranceGate::prepareBlock(const EngineParams&, float, float) {}
+void TranceGate::prepareBlock(const EngineParams& p, float fs, float tempoBpm) {
+    const double rateHz = p.Gt_Sync ? static_cast<double>(tempoBpm) / 60.0 * gateStepsPerBeat(p.Gt_Div)
+                                    : static_cast<double>(p.Gt_Rate);
+    increment = rateHz / static_cast<double>(fs);
+    // A rate that is not a finite, non-negative number holds the clock instead of poisoning it.
+    if (!(increment >= 0.0) || !std::isfinite(increment)) increment = 0.0;
+}
 
-void TranceGate::tick(const EngineParams&, const std::array<float, kGateSteps>&, bool, double, float) {}
+float TranceGate::smoothingCoefficient(float smoothing, float fs) {
+    if (smoothing != cachedSmoothing || fs != cachedRate) {
+        const float tauSeconds = 0.04f * smoothing + 0.0005f;
+        cachedCoefficient = std::exp(-1.0f / (tauSeconds * fs));
+        cachedSmoothing = smoothing;
+        cachedRate = fs;
+    }
+    return cachedCoefficient;
+}
 
-StereoPair TranceGate::modulation(const EngineParams&, int) const { return {}; }
+void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                      double ppq, float fs) {
+    // 1. Clock. A non-finite host position is treated like a missing one.
+    const double x = ppq * gateStepsPerBeat(p.Gt_Div);
+    if (p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x)) {
+        // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample
+        // for every position a host can reach (below 2^62 steps).
+        if (x < kIntegerPathLimit) {
+            const long long whole = static_cast<long long>(x);
+            phase = x - static_cast<double>(whole);
+            step = static_cast<int>(whole & (kGateSteps - 1));
+        } else {
+            const double whole = std::floor(x);
+            phase = x - whole;
+            step = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
+        }
+    } else {
+        phase += increment;
+        if (phase >= 1.0) {
+            phase -= 1.0;
+            step = (step + 1) % kGateSteps;
+        }
+    }
 
-void TranceGate::applyVolume(StereoPair&, const EngineParams&) const {}
+    // 2. Step level, with depth for the "off" steps and stereo chop.
+    float targetL = 1.0f, targetR = 1.0f;
+    if (p.Gt_En) {
+        float lv = steps[static_cast<size_t>(step)];
+        if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
+        if (p.Gt_Chop) {
+            const float other = (1.0f - p.Gt_Wet) * lv;
+            const bool even = (step & 1) == 0;
+            targetL = even ? lv : other;
+            targetR = even ? other : lv;
+        } else {
+            targetL = targetR = lv;
+        }
+    }
+
+    // 3. Smoothing. The gains keep gliding (towards 1) while the gate is off.
+    const float c = smoothingCoefficient(p.Gt_Smth, fs);
+    gainL = c * gainL + (1.0f - c) * targetL;
+    gainR = c * gainR + (1.0f - c) * targetR;
+    level = 0.5f * (gainL + gainR);
+}
+
+StereoPair TranceGate::modulation(const EngineParams& p, int target) const {
+    if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) return {};
+    return {2.0f * (gainL - 0.5f) * p.Gt_Dpth, 2.0f * (gainR - 0.5f) * p.Gt_Dpth};
+}
+
+void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p) const {
+    if (!p.Gt_En || p.Gt_Tgt != kTargetAmp) return;
+    wet.l *= gainL;
+    wet.r *= gainR;
+}
 
 } // namespace zephyl

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 namespace zephyl {
 
@@ -16,6 +17,7 @@ constexpr int kGateSteps = 16;
 // Steps per beat of gate division 0..8 ("1/64" .. "1/2"); 4 outside that range.
 double gateStepsPerBeat(int index);
 
+// Audio thread only; every function is real-time safe (no allocation, no lock, no I/O).
 struct TranceGate {
     double phase = 0.0;     // gatePhase, position inside the step 0..1
     int step = 0;           // gateStep 0..15
@@ -29,11 +31,20 @@ struct TranceGate {
     // Block rate: step increment in double precision.
     void prepareBlock(const EngineParams& p, float fs, float tempoBpm);
     // Per sample: clock, step level, smoothing. ppq is the host position at the block start (< 0: none).
-    void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq, float fs);
+    void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
+              float fs);
     // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
     StereoPair modulation(const EngineParams& p, int target) const;
     // "AMP" volume gate on the wet pair, when on and targeted.
     void applyVolume(StereoPair& wet, const EngineParams& p) const;
+
+  private:
+    // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the
+    // exponential is evaluated again only when one of them changes; the value is the same.
+    float smoothingCoefficient(float smoothing, float fs);
+    float cachedSmoothing = std::numeric_limits<float>::quiet_NaN();
+    float cachedRate = 0.0f;
+    float cachedCoefficient = 0.0f;
 };
 
 } // namespace zephyl

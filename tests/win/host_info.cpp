@@ -15,14 +15,16 @@ using zephyl::testhost::TestHost;
 namespace {
 std::string fourCCText(int32_t v) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 0xFF);
     return s;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     zephyl::testhost::installCrashFilter();
-    const std::string path = argc > 1 ? zephyl::testhost::toWindowsPath(argv[1]) : zephyl::testhost::defaultPluginPath();
+    const std::string path =
+        argc > 1 ? zephyl::testhost::toWindowsPath(argv[1]) : zephyl::testhost::defaultPluginPath();
     TestHost host(path);
     if (!host.loaded()) {
         std::fprintf(stderr, "%s\n", host.loadError().c_str());
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
                     slot->parameterDisplay(i).c_str(), slot->parameterLabel(i).c_str());
 
     std::printf("\n%d programs\n", e->numPrograms);
-    for (int i = 0; i < e->numPrograms; ++i) std::printf("  %-3d %s\n", i, slot->programName(i).c_str());
+    for (int i = 0; i < e->numPrograms; ++i)
+        std::printf("  %-3d %s\n", i, slot->programName(i).c_str());
 
     slot->close();
     return 0;

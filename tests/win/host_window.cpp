@@ -31,8 +31,8 @@ ParentWindow::ParentWindow(int clientWidth, int clientHeight, const char* title)
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     RECT r{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&r, style, FALSE, 0);
-    HWND w = CreateWindowExA(0, kClassName, title, style, 0, 0, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+    HWND w = CreateWindowExA(0, kClassName, title, style, 0, 0, r.right - r.left, r.bottom - r.top, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!w) return;
     ShowWindow(w, SW_SHOWNORMAL);
     UpdateWindow(w);
@@ -40,9 +40,13 @@ ParentWindow::ParentWindow(int clientWidth, int clientHeight, const char* title)
     pumpPendingMessages();
 }
 
-ParentWindow::~ParentWindow() { destroy(); }
+ParentWindow::~ParentWindow() {
+    destroy();
+}
 
-bool ParentWindow::alive() const { return window && IsWindow(static_cast<HWND>(window)); }
+bool ParentWindow::alive() const {
+    return window && IsWindow(static_cast<HWND>(window));
+}
 
 void* ParentWindow::firstChild() const {
     return alive() ? GetWindow(static_cast<HWND>(window), GW_CHILD) : nullptr;

@@ -7,9 +7,10 @@
 namespace zephyl::testhost {
 
 class ParentWindow {
-public:
+  public:
     // A top-level window whose client area is clientWidth x clientHeight pixels.
-    explicit ParentWindow(int clientWidth = 1280, int clientHeight = 760, const char* title = "Zephyl test host");
+    explicit ParentWindow(int clientWidth = 1280, int clientHeight = 760,
+                          const char* title = "Zephyl test host");
     ~ParentWindow(); // destroys the window if it is still alive
     ParentWindow(const ParentWindow&) = delete;
     ParentWindow& operator=(const ParentWindow&) = delete;
@@ -20,7 +21,7 @@ public:
     void* firstChild() const;
     void destroy();
 
-private:
+  private:
     void* window = nullptr;
 };
 

@@ -125,13 +125,18 @@ intptr_t TestHost::answer(vst2::AEffect*, int32_t opcode, int32_t index, intptr_
     std::lock_guard<std::mutex> guard(lock);
     opcodes.push_back(opcode);
     switch (opcode) {
-    case vst2::kHostAutomate: automations.push_back({index, opt, value}); return 0;
-    case kHostGetVersion: return kHostVstVersion;
+    case vst2::kHostAutomate:
+        automations.push_back({index, opt, value});
+        return 0;
+    case kHostGetVersion:
+        return kHostVstVersion;
     case vst2::kHostGetTime: {
         ++timeQueryCount;
         lastMask = value;
         if (current.answerNull) return 0;
-        // A host fills the record per call; the plug-in reads it before its next request.
+        // A host fills the record per call; one record per calling thread, so slots processing on
+        // different threads never read each other's (or a half-written) record.
+        thread_local vst2::VstTimeInfo timeInfo;
         timeInfo = vst2::VstTimeInfo{};
         timeInfo.sampleRate = 44100.0;
         timeInfo.tempo = current.tempoBpm;
@@ -145,14 +150,16 @@ intptr_t TestHost::answer(vst2::AEffect*, int32_t opcode, int32_t index, intptr_
         timeInfo.flags = flags;
         return reinterpret_cast<intptr_t>(&timeInfo);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 StereoBlock::StereoBlock(int frameCount, float inLeft, float inRight, float outFill)
-    : frames(frameCount), inL(static_cast<size_t>(frameCount), inLeft), inR(static_cast<size_t>(frameCount), inRight),
-      outL(static_cast<size_t>(frameCount), outFill), outR(static_cast<size_t>(frameCount), outFill),
-      inputs{inL.data(), inR.data()}, outputs{outL.data(), outR.data()} {}
+    : frames(frameCount), inL(static_cast<size_t>(frameCount), inLeft),
+      inR(static_cast<size_t>(frameCount), inRight), outL(static_cast<size_t>(frameCount), outFill),
+      outR(static_cast<size_t>(frameCount), outFill), inputs{inL.data(), inR.data()}, outputs{outL.data(),
+                                                                                              outR.data()} {}
 
 intptr_t PluginSlot::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -179,9 +186,13 @@ intptr_t PluginSlot::canDo(const char* query) const {
     return dispatch(vst2::kCanDo, 0, 0, const_cast<char*>(query), 0.0f);
 }
 
-void PluginSlot::setParameter(int32_t index, float value) const { effect->setParameter(effect, index, value); }
+void PluginSlot::setParameter(int32_t index, float value) const {
+    effect->setParameter(effect, index, value);
+}
 
-float PluginSlot::getParameter(int32_t index) const { return effect->getParameter(effect, index); }
+float PluginSlot::getParameter(int32_t index) const {
+    return effect->getParameter(effect, index);
+}
 
 void PluginSlot::processReplacing(float** inputs, float** outputs, int32_t frames) const {
     effect->processReplacing(effect, inputs, outputs, frames);

@@ -42,7 +42,7 @@ struct Transport {
 class PluginSlot;
 
 class TestHost {
-public:
+  public:
     // Loads the DLL; check loaded() / loadError() before use.
     explicit TestHost(const std::string& dllPath = defaultPluginPath());
     ~TestHost(); // closes the slots still open (opcode 1), then frees the library
@@ -67,8 +67,8 @@ public:
 
     // Recorded callback traffic.
     std::vector<AutomateCall> automateCalls() const;
-    int timeQueries() const;                 // opcode-7 calls so far
-    intptr_t lastTimeRequestMask() const;    // value argument of the last opcode-7 call
+    int timeQueries() const;                      // opcode-7 calls so far
+    intptr_t lastTimeRequestMask() const;         // value argument of the last opcode-7 call
     std::vector<int32_t> callbackOpcodes() const; // every opcode in order of arrival
     void clearRecords();
 
@@ -76,8 +76,9 @@ public:
     static intptr_t callback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                              float opt);
 
-private:
-    intptr_t answer(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+  private:
+    intptr_t answer(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                    float opt);
 
     void* module = nullptr; // HMODULE
     std::string path;
@@ -86,7 +87,6 @@ private:
 
     mutable std::mutex lock;
     Transport current;
-    vst2::VstTimeInfo timeInfo{};
     std::vector<AutomateCall> automations;
     std::vector<int32_t> opcodes;
     int timeQueryCount = 0;
@@ -97,7 +97,7 @@ private:
 // that the test can see how many bytes the plug-in touched.
 struct TextAnswer {
     intptr_t result = 0;
-    std::string text;       // up to the first zero byte (empty if none was written)
+    std::string text;        // up to the first zero byte (empty if none was written)
     bool terminated = false; // a zero byte was written within the buffer
     size_t bytesTouched = 0; // one past the last byte that differs from the marker
 };
@@ -113,7 +113,7 @@ struct StereoBlock {
 
 // One plug-in slot (a descriptor) as a host drives it.
 class PluginSlot {
-public:
+  public:
     explicit PluginSlot(vst2::AEffect* effect) : effect(effect) {}
     vst2::AEffect* descriptor() const { return effect; }
 
@@ -139,7 +139,7 @@ public:
     intptr_t close();
     bool closed() const { return isClosed; }
 
-private:
+  private:
     vst2::AEffect* effect;
     bool isClosed = false;
 };

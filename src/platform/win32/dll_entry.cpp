@@ -14,7 +14,9 @@ HMODULE gPluginModule = nullptr;
 } // namespace
 
 namespace zephyl::win32 {
-HMODULE pluginModule() { return gPluginModule; }
+HMODULE pluginModule() {
+    return gPluginModule;
+}
 } // namespace zephyl::win32
 
 // Loader lock is held here: record the module handle and nothing else.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds OrvaneZephyl and shows it at work on this machine: loads the real Windows DLL under wine
+# the way a host does and prints what the host sees (identity, the 48 parameters with their
+# texts, the 160 programs), then says where the DLL is and how to install it on Windows.
+# Installs missing Debian packages first (as root), or names them and exits 2.
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")"
+source scripts/common.sh
+
+zephyl_install_packages
+status=$?
+((status == 0)) || exit "$status"
+
+# Step 1: build the native tools and the Windows plug-in.
+zephyl_build native || exit 1
+zephyl_build windows || exit 1
+dll="$ZEPHYL_ROOT/build/windows/OrvaneZephyl.dll"
+
+# Step 2: load the DLL as a host does and show what the host sees.
+zephyl_log "What a VST 2 host sees when it loads OrvaneZephyl.dll"
+trap zephyl_wine_stop EXIT
+if ! zephyl_wine_start; then
+    echo "could not start wine with the prefix $WINEPREFIX" >&2
+    exit 1
+fi
+if ! tests/win/wine_run.sh build/windows/tests/win/zephyl_host_info.exe "$dll"; then
+    echo "the plug-in did not load under wine" >&2
+    exit 1
+fi
+zephyl_wine_stop
+trap - EXIT
+
+# Step 3: render audio through the effect.
+# (Reserved for the offline renderer, tools/render, which processes audio files with the engine.)
+
+# Step 4: where the plug-in is and how to install it.
+zephyl_log "The plug-in"
+cat <<INFO
+OrvaneZephyl.dll (VST 2, Windows x86-64) is at:
+    $dll
+
+To use it on Windows, copy OrvaneZephyl.dll into your host's VST 2 plug-in folder, for example
+    C:\\Program Files\\VSTPlugins
+or
+    C:\\Program Files\\Common Files\\VST2
+(or whichever folder your host scans; see its plug-in settings), then rescan plug-ins in the
+host. It needs no other files: the C and C++ run-times are linked in.
+INFO

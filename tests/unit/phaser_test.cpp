@@ -1,0 +1,592 @@
+// Phaser section: measured responses (impulse response + DTFT) against the all-pass ladder,
+// barber-pole and formant definitions.
+#include "dsp/phaser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+namespace {
+using namespace zephyl;
+using cd = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Probe {
+    std::vector<double> l, r;
+};
+
+EngineParams ladderParams(int mode, float freq) {
+    EngineParams p;
+    p.P_Mode = mode;
+    p.P_Freq = freq;
+    p.P_Dpth = 0.0f;
+    p.P_Feed = 0.0f;
+    p.P_FbIv = false;
+    p.Formant = 0.0f;
+    return p;
+}
+
+LfoValues phaserLfo(float gL, float gR) {
+    LfoValues v;
+    v.gL = gL;
+    v.gR = gR;
+    return v;
+}
+
+// Response of a fresh section to an impulse of the given amplitude on both channels, normalised
+// by the amplitude. The barber phase and the LFO values are held constant.
+Probe impulseResponse(const EngineParams& p, LfoValues lfo, StereoPair gate, float phase, float fs,
+                      int length, float amplitude = 1.0f) {
+    PhaserSection ph;
+    ph.prepareBlock(p);
+    Probe r;
+    r.l.resize(static_cast<size_t>(length));
+    r.r.resize(static_cast<size_t>(length));
+    for (int j = 0; j < length; ++j) {
+        const float x = j == 0 ? amplitude : 0.0f;
+        ph.process(p, lfo, gate, {x, x}, phase, fs);
+        r.l[static_cast<size_t>(j)] = ph.out.l / amplitude;
+        r.r[static_cast<size_t>(j)] = ph.out.r / amplitude;
+    }
+    return r;
+}
+
+cd dtft(const std::vector<double>& h, double f, double fs) {
+    const cd w = std::polar(1.0, -2.0 * kPi * f / fs);
+    cd z = 1.0, acc = 0.0;
+    for (double v : h) {
+        acc += v * z;
+        z *= w;
+    }
+    return acc;
+}
+
+// Unwrapped phase of a cascade of first-order all-passes, each at -90 degrees at its own frequency.
+double cascadePhase(const std::vector<double>& stageHz, double f, double fs) {
+    const double t = std::tan(kPi * f / fs);
+    double phase = 0.0;
+    for (double fi : stageHz)
+        phase -= 2.0 * std::atan(t / std::tan(kPi * fi / fs));
+    return phase;
+}
+
+// Stage frequencies from the sweep definition: centre x (1 + spread (i/n - 0.5)), limited to
+// at most 0.48 fs, then at least 20 Hz.
+std::vector<double> expectedStages(int n, double centreHz, double spread, double fs) {
+    std::vector<double> f;
+    for (int i = 0; i < n; ++i) {
+        double v = centreHz * (1.0 + spread * (static_cast<double>(i) / n - 0.5));
+        v = std::min(v, 0.48 * fs);
+        f.push_back(std::max(v, 20.0));
+    }
+    return f;
+}
+
+double centreHz(double position) {
+    return 50.0 * std::pow(220.0, position);
+}
+
+// Frequency where the measured, unwrapped phase first reaches targetRad (scanning upwards).
+double measuredCrossingHz(const std::vector<double>& h, double fs, double targetRad) {
+    auto unwrappedNear = [&](double f, double reference) {
+        double ph = std::arg(dtft(h, f, fs));
+        while (ph - reference > kPi)
+            ph -= 2.0 * kPi;
+        while (ph - reference < -kPi)
+            ph += 2.0 * kPi;
+        return ph;
+    };
+    double fPrev = 2.0, phPrev = std::arg(dtft(h, fPrev, fs));
+    for (double f = fPrev * 1.01; f < 0.499 * fs; f *= 1.01) {
+        const double ph = unwrappedNear(f, phPrev);
+        if (ph <= targetRad) {
+            double lo = fPrev, hi = f;
+            for (int k = 0; k < 40; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (unwrappedNear(mid, phPrev) > targetRad ? lo : hi) = mid;
+            }
+            return 0.5 * (lo + hi);
+        }
+        fPrev = f;
+        phPrev = ph;
+    }
+    return -1.0;
+}
+
+double modelCrossingHz(const std::vector<double>& stageHz, double fs, double targetRad) {
+    double lo = 1e-3, hi = 0.5 * fs * (1.0 - 1e-12);
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (cascadePhase(stageHz, mid, fs) > targetRad ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Largest |H_measured - e^{j phase_model}| over a log grid: checks flat magnitude and the phase
+// of every stage at once.
+double worstDeviation(const std::vector<double>& h, const std::vector<double>& stageHz, double fs) {
+    double worst = 0.0;
+    for (double f = 20.0; f < 0.49 * fs; f *= 1.07) {
+        const cd expected = std::polar(1.0, cascadePhase(stageHz, f, fs));
+        worst = std::max(worst, std::abs(dtft(h, f, fs) - expected));
+    }
+    return worst;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ladder sweep and stage frequencies
+
+struct LadderCase {
+    int mode;
+    int stages;
+    float freq, depth, gL, gR, mL, mR;
+    float fs;
+};
+
+class LadderResponse : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(LadderResponse, MatchesTheAllPassCascadeOfTheSweepPosition) {
+    const LadderCase c = GetParam();
+    EngineParams p = ladderParams(c.mode, c.freq);
+    p.P_Dpth = c.depth;
+    const Probe h = impulseResponse(p, phaserLfo(c.gL, c.gR), {c.mL, c.mR}, 0.3f, c.fs, 32768);
+
+    const double posL = std::clamp(c.gL * 0.5 * c.depth + c.freq + 0.3 * c.mL, 0.0, 1.0);
+    const double posR = std::clamp(c.gR * 0.5 * c.depth + c.freq + 0.3 * c.mR, 0.0, 1.0);
+    const auto stagesL = expectedStages(c.stages, centreHz(posL), 0.28, c.fs);
+    const auto stagesR = expectedStages(c.stages, centreHz(posR), 0.32, c.fs);
+
+    EXPECT_LT(worstDeviation(h.l, stagesL, c.fs), 2e-4);
+    EXPECT_LT(worstDeviation(h.r, stagesR, c.fs), 2e-4);
+
+    // The phase passes -180 degrees once per stage pair, where the stage frequencies put it.
+    for (int m = 1; m <= c.stages / 2; ++m) {
+        const double target = -kPi * m;
+        const double expectedL = modelCrossingHz(stagesL, c.fs, target);
+        const double expectedR = modelCrossingHz(stagesR, c.fs, target);
+        EXPECT_NEAR(measuredCrossingHz(h.l, c.fs, target), expectedL, 2e-3 * expectedL) << "pair " << m;
+        EXPECT_NEAR(measuredCrossingHz(h.r, c.fs, target), expectedR, 2e-3 * expectedR) << "pair " << m;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LadderResponse,
+    ::testing::Values(LadderCase{0, 2, 0.45f, 0.0f, 0.9f, -0.4f, 0.0f, 0.0f, 48000.0f}, // fixed: depth 0
+                      LadderCase{1, 4, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 44100.0f},
+                      LadderCase{2, 8, 0.6f, 0.8f, 0.5f, -0.5f, 0.0f, 0.0f, 96000.0f},   // LFO +-0.2
+                      LadderCase{3, 12, 0.5f, 0.4f, -1.0f, 1.0f, 0.5f, -0.5f, 48000.0f}, // gate mod
+                      LadderCase{3, 12, 1.0f, 0.7f, 1.0f, 1.0f, 0.0f, 0.0f, 8000.0f},    // 0.48 fs limit
+                      LadderCase{1, 4, 0.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 44100.0f},  // 50 Hz floor
+                      LadderCase{9, 4, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 48000.0f}));  // unknown mode
+
+TEST(PhaserLadder, TwoStagesCrossMinus180AtTheWarpedGeometricMeanOfTheirFrequencies) {
+    // Two first-order all-passes at t0 = tan(pi f0/fs), t1: -180 degrees where tan(pi f/fs) = sqrt(t0 t1).
+    const float fs = 48000.0f;
+    const EngineParams p = ladderParams(0, 0.45f);
+    const Probe h = impulseResponse(p, {}, {}, 0.0f, fs, 16384);
+    const double fc = centreHz(0.45); // 50 x 220^0.45 = 564 Hz
+    const double t0 = std::tan(kPi * fc * 0.86 / fs), t1 = std::tan(kPi * fc * 1.0 / fs);
+    const double expected = fs / kPi * std::atan(std::sqrt(t0 * t1));
+    EXPECT_NEAR(measuredCrossingHz(h.l, fs, -kPi), expected, 1e-3 * expected);
+    const double r0 = std::tan(kPi * fc * 0.84 / fs), r1 = std::tan(kPi * fc * 1.0 / fs);
+    const double expectedR = fs / kPi * std::atan(std::sqrt(r0 * r1));
+    EXPECT_NEAR(measuredCrossingHz(h.r, fs, -kPi), expectedR, 1e-3 * expectedR);
+}
+
+TEST(PhaserLadder, DepthZeroIgnoresTheLfo) {
+    const EngineParams p = ladderParams(1, 0.45f);
+    const Probe a = impulseResponse(p, phaserLfo(1.0f, -1.0f), {}, 0.1f, 48000.0f, 4096);
+    const Probe b = impulseResponse(p, phaserLfo(-1.0f, 0.3f), {}, 0.7f, 48000.0f, 4096);
+    EXPECT_EQ(a.l, b.l);
+    EXPECT_EQ(a.r, b.r);
+}
+
+struct PositionCase {
+    int mode;
+    float gL, depth, freq, mL, expected;
+};
+
+TEST(PhaserLadder, PublishesTheLeftSweepPositionInEveryMode) {
+    const PositionCase cases[] = {
+        {1, 0.5f, 0.8f, 0.3f, 0.2f, 0.56f}, // 0.5 x 0.5 x 0.8 + 0.3 + 0.3 x 0.2
+        {3, -1.0f, 1.0f, 0.2f, 0.0f, 0.0f}, // limited at 0
+        {0, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f},  // limited at 1
+        {4, 0.5f, 0.8f, 0.3f, 0.2f, 0.56f}, // barber modes still publish the LFO position
+        {5, -0.25f, 0.4f, 0.6f, 0.0f, 0.55f},
+    };
+    for (const auto& c : cases) {
+        EngineParams p = ladderParams(c.mode, c.freq);
+        p.P_Dpth = c.depth;
+        PhaserSection ph;
+        ph.prepareBlock(p);
+        ph.process(p, phaserLfo(c.gL, 0.0f), {c.mL, 0.0f}, {0.1f, 0.1f}, 0.42f, 48000.0f);
+        EXPECT_NEAR(ph.sweepPositionL, c.expected, 1e-6f) << "mode " << c.mode;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Barber pole
+
+double barberCrossing(int mode, float phase, float fs, EngineParams p = ladderParams(4, 0.45f)) {
+    p.P_Mode = mode;
+    const Probe h = impulseResponse(p, {}, {}, phase, fs, 32768);
+    // Eight stages at one frequency: -720 degrees exactly there.
+    return measuredCrossingHz(h.l, fs, -4.0 * kPi);
+}
+
+TEST(PhaserBarber, RisingModeGlidesUpOncePerCycleThenJumpsBack) {
+    const float fs = 48000.0f;
+    double previous = 0.0;
+    for (float phase : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f}) {
+        const double f = barberCrossing(kBarberUp, phase, fs);
+        EXPECT_NEAR(f, centreHz(phase), 2e-3 * centreHz(phase)) << phase;
+        EXPECT_GT(f, previous);
+        previous = f;
+    }
+    EXPECT_NEAR(barberCrossing(kBarberUp, 0.999f, fs), 10941.0, 15.0); // 50 x 220^0.999
+    EXPECT_NEAR(barberCrossing(kBarberUp, 0.0f, fs), 50.0, 0.1);       // after the wrap
+}
+
+TEST(PhaserBarber, FallingModeGlidesDownOncePerCycle) {
+    const float fs = 44100.0f;
+    double previous = 1e9;
+    for (float phase : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f}) {
+        const double f = barberCrossing(kBarberDown, phase, fs);
+        EXPECT_NEAR(f, centreHz(1.0 - phase), 2e-3 * centreHz(1.0 - phase)) << phase;
+        EXPECT_LT(f, previous);
+        previous = f;
+    }
+    EXPECT_NEAR(barberCrossing(kBarberDown, 0.001f, fs), 10941.0, 15.0); // just after the wrap
+    EXPECT_NEAR(barberCrossing(kBarberDown, 0.0f, fs), 50.0, 0.1);
+}
+
+TEST(PhaserBarber, OneCoefficientForBothChannelsWhateverTheSweepControls) {
+    EngineParams a = ladderParams(kBarberUp, 0.1f);
+    EngineParams b = ladderParams(kBarberUp, 0.9f);
+    b.P_Dpth = 1.0f;
+    b.P_Wave = 4;
+    b.P_Sprd = 1.0f;
+    const Probe ha = impulseResponse(a, phaserLfo(0.0f, 0.0f), {}, 0.4f, 48000.0f, 8192);
+    const Probe hb = impulseResponse(b, phaserLfo(1.0f, -1.0f), {0.7f, -0.7f}, 0.4f, 48000.0f, 8192);
+    EXPECT_EQ(ha.l, hb.l);
+    EXPECT_EQ(ha.l, ha.r);
+    EXPECT_EQ(hb.l, hb.r);
+}
+
+TEST(PhaserBarber, StopsAtTheUpperLimitAtLowSampleRates) {
+    // At 8 kHz, 50 x 220^0.9 = 6.5 kHz is limited to 0.48 fs = 3840 Hz.
+    EXPECT_NEAR(barberCrossing(kBarberUp, 0.9f, 8000.0f), 3840.0, 4.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feedback
+
+struct FeedbackCase {
+    float feed;
+    bool invert;
+};
+
+class PhaserFeedback : public ::testing::TestWithParam<FeedbackCase> {};
+
+TEST_P(PhaserFeedback, ClosesTheLoopWithGainPlusOrMinus096TimesFeed) {
+    const auto c = GetParam();
+    const float fs = 48000.0f;
+    const int n = 3000;
+    constexpr float kSmall = 1e-4f; // keeps the saturator in its linear range (error ~ 1e-9)
+    EngineParams open = ladderParams(1, 0.35f);
+    const Probe h = impulseResponse(open, {}, {}, 0.0f, fs, n, kSmall);
+    EngineParams closed = open;
+    closed.P_Feed = c.feed;
+    closed.P_FbIv = c.invert;
+    const Probe y = impulseResponse(closed, {}, {}, 0.0f, fs, n, kSmall);
+
+    // u[j] = x[j] + k y[j-1], y = h * u.
+    const double k = (c.invert ? -0.96 : 0.96) * c.feed;
+    std::vector<double> u(n, 0.0), ref(n, 0.0);
+    double worst = 0.0, peak = 0.0;
+    for (int j = 0; j < n; ++j) {
+        u[static_cast<size_t>(j)] =
+            (j == 0 ? 1.0 : 0.0) + (j > 0 ? k * ref[static_cast<size_t>(j - 1)] : 0.0);
+        double acc = 0.0;
+        for (int m = 0; m <= j; ++m)
+            acc += h.l[static_cast<size_t>(m)] * u[static_cast<size_t>(j - m)];
+        ref[static_cast<size_t>(j)] = acc;
+        worst = std::max(worst, std::abs(acc - y.l[static_cast<size_t>(j)]));
+        peak = std::max(peak, std::abs(acc));
+    }
+    EXPECT_LT(worst, 1e-4 * peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignAndAmount, PhaserFeedback,
+                         ::testing::Values(FeedbackCase{0.5f, false}, FeedbackCase{0.5f, true},
+                                           FeedbackCase{1.0f, false}, FeedbackCase{1.0f, true}));
+
+TEST(PhaserFeedbackLimits, FullFeedbackWithHotInputStaysBoundedAndDecays) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-4.0f, 4.0f);
+    for (int mode = 0; mode <= 5; ++mode) {
+        for (bool invert : {false, true}) {
+            EngineParams p = ladderParams(mode, 0.5f);
+            p.P_Feed = 1.0f;
+            p.P_FbIv = invert;
+            p.P_Dpth = 1.0f;
+            PhaserSection ph;
+            ModulationState mod;
+            LfoIncrements inc;
+            inc.phaser = 7.0f / 48000.0f;
+            float peak = 0.0f;
+            for (int j = 0; j < 48000; ++j) {
+                mod.advance(inc);
+                const float x = noise(rng);
+                ph.process(p, mod.values(p), {}, {x, -x}, mod.phaserPhase, 48000.0f);
+                ASSERT_TRUE(std::isfinite(ph.out.l) && std::isfinite(ph.out.r));
+                peak = std::max({peak, std::fabs(ph.out.l), std::fabs(ph.out.r)});
+            }
+            EXPECT_LT(peak, 40.0f) << "mode " << mode;
+            float tail = 0.0f;
+            for (int j = 0; j < 96000; ++j) {
+                mod.advance(inc);
+                ph.process(p, mod.values(p), {}, {0.0f, 0.0f}, mod.phaserPhase, 48000.0f);
+                if (j >= 95000) tail = std::max({tail, std::fabs(ph.out.l), std::fabs(ph.out.r)});
+            }
+            EXPECT_LT(tail, 1e-6f) << "mode " << mode << " invert " << invert;
+        }
+    }
+}
+
+TEST(PhaserFeedbackLimits, ResonantFormantInsideFullFeedbackStaysBounded) {
+    // The vowel peaks lift the loop gain above 1, so the loop may ring on its own; the saturator
+    // keeps the ladder input within |x| + 1 and the output finite.
+    EngineParams p = ladderParams(kTwelveStage, 0.5f);
+    p.P_Feed = 1.0f;
+    p.Formant = 1.0f;
+    PhaserSection ph;
+    float peak = 0.0f;
+    for (int j = 0; j < 96000; ++j) {
+        const float x = j < 100 ? 1.0f : 0.0f;
+        ph.process(p, phaserLfo(0.3f, -0.3f), {}, {x, x}, 0.0f, 48000.0f);
+        ASSERT_TRUE(std::isfinite(ph.out.l) && std::isfinite(ph.out.r));
+        peak = std::max({peak, std::fabs(ph.out.l), std::fabs(ph.out.r)});
+    }
+    EXPECT_LT(peak, 40.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formant
+
+TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> in(3000);
+    for (float& v : in)
+        v = noise(rng);
+    const LfoValues lfo = phaserLfo(0.2f, 0.1f);
+
+    EngineParams off = ladderParams(2, 0.4f);
+    off.P_Feed = 0.6f;
+    for (float amount : {0.0f, 0.003f, 0.005f}) {
+        EngineParams p = off;
+        p.Formant = amount;
+        // b has run its formant filters before; a never has.
+        PhaserSection a, b;
+        EngineParams warm = off;
+        warm.Formant = 0.7f;
+        for (int j = 0; j < 500; ++j)
+            b.process(warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+        FormantFilter saved[4];
+        for (int f = 0; f < 4; ++f)
+            saved[f] = b.formant[f];
+        b.reset();
+        for (int f = 0; f < 4; ++f)
+            b.formant[f] = saved[f];
+        ASSERT_NE(saved[0].ic1, 0.0f);
+
+        for (size_t j = 0; j < in.size(); ++j) {
+            a.process(off, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+            b.process(p, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+            ASSERT_EQ(a.out.l, b.out.l) << amount;
+            ASSERT_EQ(a.out.r, b.out.r) << amount;
+        }
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(b.formant[f].ic1, saved[f].ic1) << amount;
+            EXPECT_EQ(b.formant[f].ic2, saved[f].ic2) << amount;
+        }
+    }
+    // Just above the threshold the filters run.
+    EngineParams on = off;
+    on.Formant = 0.006f;
+    PhaserSection c;
+    for (int j = 0; j < 10; ++j)
+        c.process(on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+    EXPECT_NE(c.formant[0].ic1, 0.0f);
+}
+
+// Unity-peak band-pass of the trapezoidal SVF: the bilinear image of k s/(s^2 + k s + 1),
+// prewarped so that its centre lands exactly on centreHz at the working rate.
+cd unityBandPass(double f, double centreHz, double q, double rate) {
+    const double k = 1.0 / q;
+    const cd s(0.0, std::tan(kPi * f / rate) / std::tan(kPi * centreHz / rate));
+    return k * s / (s * s + k * s + 1.0);
+}
+
+struct VowelCase {
+    float gL, depth, formant, feed;
+    float fs;
+};
+
+class PhaserVowel : public ::testing::TestWithParam<VowelCase> {};
+
+TEST_P(PhaserVowel, ResonatesAtTheTableFormants) {
+    const auto c = GetParam();
+    static const double kF1[5] = {730, 530, 270, 570, 300};
+    static const double kF2[5] = {1090, 1840, 2290, 840, 870};
+    const double v =
+        std::clamp((0.5 * c.gL + 0.5) * 0.28 * (0.65 * c.depth + 0.35) + 0.72 * c.formant, 0.0, 1.0);
+    const int i = std::min(static_cast<int>(4.0 * v), 3);
+    const double w = 4.0 * v - i;
+    const double rate = std::max<double>(c.fs, 8000.0);
+    const double f1 = kF1[i] + (kF1[i + 1] - kF1[i]) * w, f2 = kF2[i] + (kF2[i + 1] - kF2[i]) * w;
+    const double q1 = 5.0 * c.feed + 4.2, q2 = q1 + 1.5;
+    const double x = std::min(1.15 * c.formant, 1.0);
+    const double k = 0.96 * c.feed;
+
+    EngineParams p = ladderParams(1, 0.5f);
+    p.P_Dpth = c.depth;
+    p.P_Feed = c.feed;
+    p.Formant = c.formant;
+    constexpr float kSmall = 1e-4f; // linear range of the feedback saturator
+    const Probe h = impulseResponse(p, phaserLfo(c.gL, c.gL), {}, 0.0f, c.fs, 32768, kSmall);
+    const auto ladder = expectedStages(4, centreHz(c.gL * 0.5 * c.depth + 0.5), 0.28, c.fs);
+
+    // Frequencies f in Hz at the real rate; the filters are tuned against the working rate.
+    auto expected = [&](double f) {
+        const double fw = f * rate / c.fs;
+        const cd vowel =
+            1.35 * x * (0.68 * unityBandPass(fw, f1, q1, rate) + 0.54 * unityBandPass(fw, f2, q2, rate)) +
+            (1.0 - 0.55 * x);
+        const cd open = std::polar(1.0, cascadePhase(ladder, f, c.fs)) * vowel;
+        return open / (1.0 - k * std::polar(1.0, -2.0 * kPi * f / c.fs) * open);
+    };
+    const double scale = c.fs / rate;
+    for (double f : {f1, f2, 0.5 * f1, 0.5 * (f1 + f2), 2.0 * f2, 0.3 * rate}) {
+        const cd e = expected(f * scale);
+        EXPECT_LT(std::abs(dtft(h.l, f * scale, c.fs) - e), 2e-3 * std::max(1.0, std::abs(e))) << "f " << f;
+    }
+    if (c.feed == 0.0f && x >= 0.3) {
+        // A real resonance: the first formant stands well above the signal an octave below it.
+        EXPECT_GT(std::abs(dtft(h.l, f1 * scale, c.fs)), 1.2 * std::abs(dtft(h.l, 0.5 * f1 * scale, c.fs)));
+        EXPECT_NEAR(std::abs(dtft(h.l, f1 * scale, c.fs)), std::abs(expected(f1 * scale)), 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vowels, PhaserVowel,
+                         ::testing::Values(VowelCase{-1.0f, 0.0f, 0.01f, 0.0f, 48000.0f}, // near vowel 0
+                                           VowelCase{-1.0f, 0.0f, 0.25f / 0.72f, 0.0f, 48000.0f}, // vowel 1
+                                           VowelCase{-1.0f, 0.3f, 0.5f / 0.72f, 0.0f, 44100.0f},  // vowel 2
+                                           VowelCase{1.0f, 1.0f, 0.47f / 0.72f, 0.0f, 48000.0f},  // vowel 3
+                                           VowelCase{1.0f, 1.0f, 1.0f, 0.0f, 48000.0f},           // vowel 4
+                                           VowelCase{0.0f, 0.5f, 0.4f, 0.0f, 96000.0f}, // between two
+                                           VowelCase{-1.0f, 0.0f, 0.5f, 0.0f, 6000.0f}, // below 8 kHz
+                                           VowelCase{0.5f, 0.6f, 0.6f, 0.5f, 48000.0f}, // Q with feedback
+                                           VowelCase{-0.5f, 0.2f, 0.3f, 0.7f, 48000.0f}));
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    EngineParams p = ladderParams(kTwelveStage, 0.5f);
+    p.P_Dpth = 0.6f;
+    p.P_Feed = 0.5f;
+    PhaserSection ph;
+    for (int j = 0; j < 400; ++j)
+        ph.process(p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
+
+    const struct { int mode, count; } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 8}};
+    for (const auto& s : shrinks) {
+        PhaserSection copy = ph;
+        EngineParams q = p;
+        q.P_Mode = s.mode;
+        for (int j = 0; j < 400; ++j)
+            copy.process(q, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.37f, 48000.0f);
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < kMaxPhaserStages; ++i) {
+                if (i < s.count) {
+                    EXPECT_NE(copy.stages[c][i].y1, ph.stages[c][i].y1) << s.mode << " stage " << i;
+                } else {
+                    EXPECT_EQ(copy.stages[c][i].x1, ph.stages[c][i].x1) << s.mode << " stage " << i;
+                    EXPECT_EQ(copy.stages[c][i].y1, ph.stages[c][i].y1) << s.mode << " stage " << i;
+                    EXPECT_EQ(copy.stages[c][i].a, ph.stages[c][i].a) << s.mode << " stage " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
+    EngineParams p = ladderParams(kTwelveStage, 0.5f);
+    p.Formant = 0.5f;
+    p.P_Feed = 0.5f;
+    PhaserSection ph;
+    for (int j = 0; j < 100; ++j)
+        ph.process(p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
+    const float a5 = ph.stages[1][5].a;
+    ph.reset();
+    EXPECT_EQ(ph.out.l, 0.0f);
+    EXPECT_EQ(ph.out.r, 0.0f);
+    for (const auto& ch : ph.stages)
+        for (const auto& s : ch) {
+            EXPECT_EQ(s.x1, 0.0f);
+            EXPECT_EQ(s.y1, 0.0f);
+        }
+    for (const auto& f : ph.formant) {
+        EXPECT_EQ(f.ic1, 0.0f);
+        EXPECT_EQ(f.ic2, 0.0f);
+    }
+    EXPECT_EQ(ph.stages[1][5].a, a5);
+}
+
+TEST(PhaserState, StageCountsOfEveryMode) {
+    const int expected[] = {2, 4, 8, 12, 8, 8};
+    for (int m = 0; m < 6; ++m)
+        EXPECT_EQ(phaserStageCount(m), expected[m]);
+    EXPECT_EQ(phaserStageCount(-1), 4);
+    EXPECT_EQ(phaserStageCount(6), 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coefficient evaluation
+
+TEST(PhaserCoefficients, WithinOneMillionthOfTheExactTangentDesign) {
+    // a = (t - 1)/(t + 1): -90 degrees at f for y = a x + x1 - a y1.
+    for (float fs : {1001.0f, 8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        double worst = 0.0;
+        for (float f = 20.0f; f <= 0.48f * fs; f *= 1.0007f) {
+            const long double t = std::tan(static_cast<long double>(kPi) * f / fs);
+            const long double exact = (t - 1.0L) / (t + 1.0L);
+            const double err =
+                static_cast<double>(std::fabs(allPassCoefficient(f, fs) - exact) / std::fabs(exact));
+            worst = std::max(worst, err);
+        }
+        // Right at a quarter of the rate the coefficient is 0 and must come out as 0.
+        EXPECT_EQ(allPassCoefficient(0.25f * fs, fs), 0.0f);
+        EXPECT_LT(worst, 1e-6) << "fs " << fs;
+    }
+}
+
+TEST(PhaserCoefficients, TangentOfTheFormantFiltersWithinOneMillionth) {
+    for (float rate : {8000.0f, 44100.0f, 96000.0f}) {
+        double worst = 0.0;
+        for (float f = 1.0f; f <= 0.49f * rate; f *= 1.0007f) {
+            const long double exact = std::tan(static_cast<long double>(kPi) * f / rate);
+            worst = std::max(worst, static_cast<double>(std::fabs(tanPiRatio(f, rate) - exact) / exact));
+        }
+        EXPECT_LT(worst, 1e-6) << "rate " << rate;
+    }
+}
+
+} // namespace
