@@ -31,8 +31,19 @@ fi
 zephyl_wine_stop
 trap - EXIT
 
-# Step 3: render audio through the effect.
-# (Reserved for the offline renderer, tools/render, which processes audio files with the engine.)
+# Step 3: render audio through the effect: the offline renderer's built-in demo (chords and
+# drums) through a handful of showcase presets into out/, with a table of preset, peak and
+# loudness change.
+render_showcase() {
+    local exe="$ZEPHYL_ROOT/build/native/tools/render/zephyl-render"
+    if [[ ! -x "$exe" ]]; then
+        echo "zephyl-render was not built (it needs libsndfile1-dev and pkg-config)" >&2
+        return 1
+    fi
+    zephyl_log "The demo rendered through showcase presets (files in out/)"
+    tools/render/showcase.sh "$exe" out
+}
+render_showcase || exit 1
 
 # Step 4: where the plug-in is and how to install it.
 zephyl_log "The plug-in"

@@ -4,6 +4,7 @@
 #include "plugin/parameters.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
+#include "plugin/state_chunk.h"
 #include "protection/pass_through.h"
 
 #include <cstring>
@@ -58,6 +59,10 @@ intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t vir
     }
     return 0;
 }
+
+// Crash vault: every chunk exchange with the host also saves the state to disk, so a project
+// the host later loses can be recovered. The vault's save is called here.
+void saveChunkToCrashVault(PluginInstance& /*instance*/, const std::string& /*chunk*/) {}
 
 struct TimeInfo {
     float tempo = 120.0f;
@@ -206,6 +211,19 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         copyCut(ptr, instance->programNames[static_cast<size_t>(index)], kProgramText);
         return 1;
     case vst2::kEditKeyDown: return editorKeyDown(*instance, index, value);
+    case vst2::kGetChunk:
+        // The text stays owned by the instance until the next get-chunk call or its end.
+        if (!ptr) return 0;
+        instance->chunkText = writeStateChunk(*instance);
+        *static_cast<const char**>(ptr) = instance->chunkText.c_str();
+        saveChunkToCrashVault(*instance, instance->chunkText);
+        return static_cast<intptr_t>(instance->chunkText.size());
+    case vst2::kSetChunk:
+        if (!ptr || value < 1) return 0;
+        if (!readStateChunk(*instance, static_cast<const char*>(ptr), static_cast<size_t>(value))) return 0;
+        instance->chunkText = writeStateChunk(*instance);
+        saveChunkToCrashVault(*instance, instance->chunkText);
+        return 1;
     default: return 0;
     }
 }

@@ -1,0 +1,463 @@
+#include "plugin/factory_presets.h"
+#include "plugin/parameters.h"
+#include "plugin/plugin_instance.h"
+#include "support/integrated_loudness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace zephyl;
+namespace P = zephyl::param;
+
+namespace {
+
+float value(int preset, int index) {
+    return factoryPreset(preset).values[index];
+}
+int choiceOf(int preset, int index) {
+    return decodeChoice(value(preset, index), parameterTable()[static_cast<size_t>(index)].choices);
+}
+bool on(int preset, int index) {
+    return value(preset, index) > 0.5f;
+}
+std::string nameOf(int preset) {
+    return factoryPreset(preset).name;
+}
+bool hasTwoDecimals(float v) {
+    return std::fabs(v * 100.0f - std::round(v * 100.0f)) < 1e-3f;
+}
+bool allStepsOne(int preset) {
+    const auto& s = factoryPreset(preset).steps;
+    return std::all_of(std::begin(s), std::end(s), [](float x) { return x == 1.0f; });
+}
+
+const std::set<int> kGatePresets = {30, 31, 32, 33, 34,  35,  36,  37,  38,  39, 54,
+                                    88, 89, 94, 99, 106, 117, 126, 131, 136, 153};
+
+} // namespace
+
+// ---- The shape of the table. ----
+
+TEST(FactoryPresets, ListedRowsAreKeptExactly) {
+    struct Row {
+        int index;
+        std::vector<float> values;
+        std::vector<float> steps;
+    };
+    const std::vector<float> ones(16, 1.0f);
+    const std::vector<Row> rows = {
+        {0,
+         {0.2f, 0.45f, 0.7f, 0.2f, 0,    0.14f, 0,     0.25f, 0.2f, 0.4f,  0,     0.2f, 0, 0,    0,     0.1f,
+          0,    0.25f, 0,    0,    0,    0.18f, 0.52f, 0.5f,  0,    0,     0.25f, 0.2f, 1, 0.5f, 0.67f, 0.5f,
+          0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,    0, 0,    0,     0},
+         ones},
+        {6,
+         {0.8f, 0.5f,  0.9f, 0.6f, 0,    0.2f,  0,     0.25f, 0.4f, 0.8f,  0,     0.15f, 0, 0,    0,     0.1f,
+          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.67f, 0.5f,
+          0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,     0, 0,    0,     0},
+         ones},
+        {30,
+         {0.4f, 0.45f, 0.75f, 0.45f, 0, 0.15f, 1,     0.25f, 0.2f, 0.6f,  0,    0.25f,
+          0.7f, 0.5f,  0,     0.2f,  1, 0.25f, 0,     0.6f,  0,    0.15f, 0.5f, 0.65f,
+          1,    0,     0.35f, 0.05f, 1, 0.6f,  0.67f, 0.5f,  0.7f, 1,     0,    1,
+          0.4f, 0.05f, 0.45f, 0,     1, 0.25f, 1,     1,     0,    0,     0,    0},
+         {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
+        {108,
+         {0.4f,  0.48f, 0.72f, 0.42f, 0,     0.14f, 0,     0.4f,  0.2f, 0.65f, 0.8f,  0.42f,
+          0.58f, 0.14f, 0,     0.16f, 0,     0.6f,  0,     0.88f, 0,    0.12f, 0.54f, 0.68f,
+          0,     0,     0.38f, 0.22f, 0.85f, 0.64f, 0.67f, 0.5f,  0.2f, 1,     0,     1,
+          0.4f,  0.05f, 0.45f, 0,     1,     0.25f, 0,     1,     0.2f, 0.68f, 0.62f, 1},
+         ones},
+    };
+    for (const Row& row : rows) {
+        const FactoryPreset& p = factoryPreset(row.index);
+        for (int i = 0; i < kNumParams; ++i)
+            EXPECT_EQ(p.values[i], row.values[static_cast<size_t>(i)]) << row.index << " " << i;
+        for (int j = 0; j < 16; ++j)
+            EXPECT_EQ(p.steps[j], row.steps[static_cast<size_t>(j)]) << row.index << " step " << j;
+    }
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(value(0, i), parameterTable()[static_cast<size_t>(i)].defaultValue) << i;
+}
+
+TEST(FactoryPresets, EveryValueHasTheDocumentedShape) {
+    for (int p = 0; p < kNumPresets; ++p) {
+        for (int i = 0; i < kNumParams; ++i) {
+            const float v = value(p, i);
+            const ParamInfo& info = parameterTable()[static_cast<size_t>(i)];
+            ASSERT_TRUE(v >= 0.0f && v <= 1.0f && hasTwoDecimals(v))
+                << nameOf(p) << " " << info.name << " " << v;
+            if (info.kind == ParamKind::Switch) {
+                EXPECT_TRUE(v == 0.0f || v == 1.0f) << nameOf(p) << " " << info.name;
+            }
+            if (info.kind == ParamKind::Choice) {
+                // Stored near k / (n - 1) of the index it decodes to, as the editor writes choices.
+                const int k = decodeChoice(v, info.choices);
+                EXPECT_NEAR(v, static_cast<float>(k) / static_cast<float>(info.choices - 1), 0.051f)
+                    << nameOf(p) << " " << info.name;
+            }
+        }
+        for (float s : factoryPreset(p).steps)
+            EXPECT_TRUE(s >= 0.0f && s <= 1.0f && hasTwoDecimals(s)) << nameOf(p);
+    }
+}
+
+TEST(FactoryPresets, SharedSettingsGateSetAndStepTables) {
+    int allOnes = 0;
+    for (int p = 0; p < kNumPresets; ++p) {
+        EXPECT_EQ(value(p, P::EQ_En), 1.0f) << p;
+        EXPECT_EQ(value(p, P::EQ_Lfo), 0.0f) << p;
+        EXPECT_EQ(value(p, P::EQ_Sync), 1.0f) << p;
+        EXPECT_EQ(value(p, P::EQ_Div), 0.4f) << p;
+        EXPECT_EQ(value(p, P::EQ_Rate), 0.05f) << p;
+        EXPECT_EQ(value(p, P::EQ_Dpth), 0.45f) << p;
+        EXPECT_EQ(value(p, P::EQ_Wave), 0.0f) << p;
+        EXPECT_EQ(value(p, P::Gt_Sync), 1.0f) << p;
+        EXPECT_EQ(on(p, P::Gt_En), kGatePresets.count(p) == 1) << nameOf(p);
+        if (allStepsOne(p))
+            ++allOnes;
+        else
+            EXPECT_TRUE(kGatePresets.count(p)) << nameOf(p) << " carries a pattern it never plays";
+    }
+    EXPECT_EQ(allOnes, 140);
+}
+
+TEST(FactoryPresets, NoTwoPresetsAreAlike) {
+    std::set<std::vector<float>> seen;
+    for (int p = 0; p < kNumPresets; ++p) {
+        const FactoryPreset& f = factoryPreset(p);
+        std::vector<float> all(f.values, f.values + kNumParams);
+        all.insert(all.end(), f.steps, f.steps + 16);
+        EXPECT_TRUE(seen.insert(all).second) << nameOf(p) << " repeats another preset";
+    }
+}
+
+// ---- Names promise sounds: each keyword is checked against what the values decode to. ----
+
+namespace {
+enum PhaserMode { k2Stage, k4Stage, k8Stage, k12Stage, kBarberUp, kBarberDown };
+enum DelayMode { kBbd, kThruZero, kComb, kEnvelope, kChorus, kEnsemble };
+constexpr const char* kLfoDivisions[] = {"1/64", "1/32", "1/16T", "1/16", "1/16D", "1/8T",  "1/8",   "1/8D",
+                                         "1/4T", "1/4",  "1/4D",  "1/2",  "1 BAR", "2 BAR", "4 BAR", "8 BAR"};
+constexpr const char* kGateDivisions[] = {"1/64", "1/32", "1/16T", "1/16", "1/16D",
+                                          "1/8T", "1/8",  "1/4",   "1/2"};
+
+bool contains(const std::string& name, const char* word) {
+    return name.find(word) != std::string::npos;
+}
+
+// The divisions that some tempo-locked clock of the preset runs at.
+std::set<std::string> syncedDivisions(int p) {
+    std::set<std::string> d;
+    if (on(p, P::Gt_En)) d.insert(kGateDivisions[choiceOf(p, P::Gt_Div)]);
+    if (on(p, P::P_Sync)) d.insert(kLfoDivisions[choiceOf(p, P::P_Div)]);
+    if (on(p, P::F_Sync)) d.insert(kLfoDivisions[choiceOf(p, P::F_Div)]);
+    return d;
+}
+
+// Highest vowel position the formant filter reaches (0 "A" .. 1 "U").
+float topVowelPosition(int p) {
+    return std::min(1.0f, 0.28f * (0.65f * value(p, P::P_Dpth) + 0.35f) + 0.72f * value(p, P::Formant));
+}
+
+struct KeywordRule {
+    const char* what;
+    std::function<bool(const std::string&)> applies;
+    std::function<bool(int)> holds;
+};
+
+bool any(const std::string& n, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return contains(n, w); });
+}
+bool isEnsembleName(const std::string& n) {
+    return any(n, {"Ensemble", "3-Voice", "Tri-"});
+}
+
+const std::vector<KeywordRule>& keywordRules() {
+    static const std::vector<KeywordRule> rules = {
+        {"\"12\" is the 12-stage ladder", [](auto& n) { return contains(n, "12"); },
+         [](int p) { return choiceOf(p, P::P_Mode) == k12Stage; }},
+        {"rising barber-pole",
+         [](auto& n) { return contains(n, "Rising") || (contains(n, "Barber") && contains(n, " Up")); },
+         [](int p) { return choiceOf(p, P::P_Mode) == kBarberUp; }},
+        {"falling barber-pole",
+         [](auto& n) { return contains(n, "Descending") || (contains(n, "Barber") && contains(n, " Down")); },
+         [](int p) { return choiceOf(p, P::P_Mode) == kBarberDown; }},
+        {"\"8-Stg\" is the 8-stage ladder",
+         [](auto& n) {
+             return any(n, {"8-Stg", "8-Pole"});
+         },
+         [](int p) { return choiceOf(p, P::P_Mode) == k8Stage; }},
+        {"\"2-Stage\" and \"4-Stage\"",
+         [](auto& n) {
+             return (contains(n, "2-Stage") && !contains(n, "12-Stage")) || contains(n, "4-Stage");
+         },
+         [](int p) {
+             return choiceOf(p, P::P_Mode) == (contains(nameOf(p), "2-Stage") ? k2Stage : k4Stage);
+         }},
+        {"BBD delay mode", [](auto& n) { return contains(n, "BBD"); },
+         [](int p) { return choiceOf(p, P::F_Mode) == kBbd; }},
+        {"thru-zero delay mode",
+         [](auto& n) {
+             return any(n, {"Thru-Zero", "TZF"});
+         },
+         [](int p) { return choiceOf(p, P::F_Mode) == kThruZero; }},
+        {"comb delay mode", [](auto& n) { return contains(n, "Comb"); },
+         [](int p) { return choiceOf(p, P::F_Mode) == kComb; }},
+        {"envelope delay mode",
+         [](auto& n) {
+             return any(n, {"Envelope", "Auto-Env"});
+         },
+         [](int p) { return choiceOf(p, P::F_Mode) == kEnvelope; }},
+        {"ensemble delay mode", isEnsembleName, [](int p) { return choiceOf(p, P::F_Mode) == kEnsemble; }},
+        {"chorus delay mode", [](auto& n) { return contains(n, "Chorus") && !isEnsembleName(n); },
+         [](int p) { return choiceOf(p, P::F_Mode) == kChorus; }},
+        {"parallel topology", [](auto& n) { return contains(n, "Parallel"); },
+         [](int p) { return choiceOf(p, P::Topolgy) == 2; }},
+        {"cross-mod topology", [](auto& n) { return contains(n, "Cross-Mod"); },
+         [](int p) { return choiceOf(p, P::Topolgy) == 3; }},
+        {"\"A Into B\" is that serial order", [](auto& n) { return contains(n, " Into "); },
+         [](int p) { return choiceOf(p, P::Topolgy) == (nameOf(p).rfind("Phaser", 0) == 0 ? 0 : 1); }},
+        {"sub-bass mono anchor",
+         [](auto& n) {
+             return any(n, {"Sub-Safe", "Mono Anchor", "Sub-Locked", "Sub-Anchored"});
+         },
+         [](int p) { return value(p, P::SubSafe) > 0.5f; }},
+        {"vowel and formant names use the formant filter",
+         [](auto& n) {
+             return any(n, {"Vowel", "Formant", "A-E-I", "O-U", "Talkbox"});
+         },
+         [](int p) { return value(p, P::Formant) >= 0.25f; }},
+        {"\"O-U\" reaches the O and U vowels", [](auto& n) { return contains(n, "O-U"); },
+         [](int p) { return value(p, P::Formant) >= 0.9f; }},
+        {"\"A-E-I\" stays on A, E and I", [](auto& n) { return contains(n, "A-E-I"); },
+         [](int p) { return topVowelPosition(p) <= 0.55f; }},
+        {"chop, L-R and alternating use the stereo chop",
+         [](auto& n) {
+             return any(n, {"Chop", "L-R", "Alternating"});
+         },
+         [](int p) { return on(p, P::Gt_En) && on(p, P::Gt_Chop); }},
+        {"\"1/32\" clock", [](auto& n) { return contains(n, "1/32"); },
+         [](int p) { return syncedDivisions(p).count("1/32") == 1; }},
+        {"\"1/16\" and \"16th\" clock",
+         [](auto& n) {
+             return any(n, {"1/16", "16th"});
+         },
+         [](int p) { return syncedDivisions(p).count("1/16") == 1; }},
+        {"\"1/8\" clock", [](auto& n) { return contains(n, "1/8"); },
+         [](int p) { return syncedDivisions(p).count("1/8") == 1; }},
+        {"\"1/2\" clock", [](auto& n) { return contains(n, "1/2"); },
+         [](int p) { return syncedDivisions(p).count("1/2") == 1; }},
+        {"dotted eighth clock", [](auto& n) { return contains(n, "Dotted Eighth"); },
+         [](int p) { return syncedDivisions(p).count("1/8D") == 1; }},
+        {"gentle: subtle, polish, glue, mastering",
+         [](auto& n) {
+             return any(n, {"Subtle", "Polish", "Glue", "Mastering"});
+         },
+         [](int p) {
+             return value(p, P::DryWet) <= 0.35f && value(p, P::P_Feed) <= 0.35f &&
+                    value(p, P::F_Feed) <= 0.3f && value(p, P::Drive) <= 0.15f && !on(p, P::Gt_En);
+         }},
+        {"strong feedback: jet, screamer, resonant, laser",
+         [](auto& n) {
+             return any(n, {"Jet", "Screamer", "Resonant", "Laser"});
+         },
+         [](int p) { return std::max(value(p, P::P_Feed), value(p, P::F_Feed)) >= 0.7f; }},
+        {"\"Negative\" inverts the flanger feedback", [](auto& n) { return contains(n, "Negative"); },
+         [](int p) { return on(p, P::F_FbIv); }},
+        {"stereo and wide names widen",
+         [](auto& n) {
+             return any(n, {"Stereo", "Wide", "Widener"});
+         },
+         [](int p) { return value(p, P::Width) >= 0.6f || value(p, P::Prism3D) >= 0.3f; }},
+        {"tape and lo-fi names are driven and dark",
+         [](auto& n) {
+             return any(n, {"Lo-Fi", "Lofi", "Tape", "Cassette", "Vinyl"});
+         },
+         [](int p) { return value(p, P::Drive) >= 0.2f && value(p, P::Color) <= 0.46f; }},
+        {"\"Gate\" names switch the gate on", [](auto& n) { return contains(n, "Gate"); },
+         [](int p) { return on(p, P::Gt_En); }},
+        {"\"100\" is fully wet", [](auto& n) { return contains(n, "100"); },
+         [](int p) { return value(p, P::DryWet) == 1.0f; }},
+    };
+    return rules;
+}
+} // namespace
+
+TEST(FactoryPresets, NamesKeepTheirPromises) {
+    for (const KeywordRule& rule : keywordRules()) {
+        int matched = 0;
+        for (int p = 0; p < kNumPresets; ++p) {
+            if (!rule.applies(nameOf(p))) continue;
+            ++matched;
+            EXPECT_TRUE(rule.holds(p)) << rule.what << ": " << p << " \"" << nameOf(p) << "\"";
+        }
+        EXPECT_GT(matched, 0) << rule.what << " matches no preset";
+    }
+}
+
+// ---- The loudness meter used below, checked against the standard's own reference levels. ----
+
+namespace {
+std::vector<float> sineWave(size_t frames, double amplitude, double freqHz, double fs) {
+    std::vector<float> x(frames);
+    for (size_t i = 0; i < frames; ++i)
+        x[i] = static_cast<float>(amplitude *
+                                  std::sin(2.0 * std::numbers::pi * freqHz * static_cast<double>(i) / fs));
+    return x;
+}
+} // namespace
+
+TEST(IntegratedLoudness, ReferenceSineLevelsAndGating) {
+    for (double fs : {44100.0, 48000.0}) {
+        const std::vector<float> tone = sineWave(static_cast<size_t>(5 * fs), 0.1, 997.0, fs);
+        const std::vector<float> silence(tone.size(), 0.0f);
+        // A 997 Hz sine at -20 dBFS in both channels reads -20 LKFS; in one channel 3 dB less.
+        EXPECT_NEAR(loudness::integratedLoudness(tone.data(), tone.data(), tone.size(), fs), -20.0, 0.05)
+            << fs;
+        EXPECT_NEAR(loudness::integratedLoudness(tone.data(), silence.data(), tone.size(), fs), -23.01, 0.05)
+            << fs;
+        // Silence before the tone is gated away; only the blocks straddling the onset pull it down.
+        std::vector<float> padded(silence);
+        padded.insert(padded.end(), tone.begin(), tone.end());
+        EXPECT_NEAR(loudness::integratedLoudness(padded.data(), padded.data(), padded.size(), fs), -20.1, 0.1)
+            << fs;
+        EXPECT_EQ(loudness::integratedLoudness(silence.data(), silence.data(), silence.size(), fs),
+                  loudness::kSilentLkfs);
+    }
+    // K-weighting: the shelf lifts 8 kHz by about 4 dB (less the 0.691 dB that levels 1 kHz); the
+    // high-pass takes 20 Hz down by about 13 dB.
+    const double fs = 48000.0;
+    const std::vector<float> high = sineWave(240000, 0.1, 8000.0, fs), low = sineWave(240000, 0.1, 20.0, fs);
+    EXPECT_NEAR(loudness::integratedLoudness(high.data(), high.data(), high.size(), fs), -20.0 + 4.0 - 0.691,
+                0.2);
+    EXPECT_NEAR(loudness::integratedLoudness(low.data(), low.data(), low.size(), fs), -20.0 - 13.0, 1.5);
+}
+
+// ---- Listening test: every preset through the engine on a chord with drums. ----
+
+namespace {
+constexpr double kFs = 44100.0;
+constexpr double kTempo = 120.0;
+constexpr size_t kFrames = static_cast<size_t>(3.0 * kFs);
+
+struct Stereo {
+    std::vector<float> l, r;
+};
+
+// A sustained A minor seventh chord (four partials per note, the right channel slightly
+// detuned) with a kick on every beat, a noise snare on beats 2 and 4 and closed hats on eighths.
+const Stereo& testSignal() {
+    static const Stereo signal = [] {
+        Stereo s{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        const double notes[] = {220.0, 261.63, 329.63, 392.0};
+        std::mt19937 rng(1770);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        const double beat = 60.0 / kTempo;
+        double hatPrev = 0.0;
+        for (size_t i = 0; i < kFrames; ++i) {
+            const double t = static_cast<double>(i) / kFs;
+            double chordL = 0.0, chordR = 0.0;
+            for (double f : notes)
+                for (int h = 1; h <= 4; ++h) {
+                    chordL += std::sin(2.0 * std::numbers::pi * f * h * t) / h;
+                    chordR += std::sin(2.0 * std::numbers::pi * f * 1.003 * h * t + 0.4 * h) / h;
+                }
+            const double tb = std::fmod(t, beat); // time since the beat
+            const int beatIndex = static_cast<int>(t / beat);
+            const double kickPhase =
+                2.0 * std::numbers::pi * (50.0 * tb + 12.0 * (1.0 - std::exp(-tb / 0.03)));
+            const double kick = std::sin(kickPhase) * std::exp(-tb / 0.15);
+            const double n = noise(rng);
+            const double snare = (beatIndex % 2 == 1) ? n * std::exp(-tb / 0.08) : 0.0;
+            const double th = std::fmod(t, beat / 2.0);
+            const double hat = (n - hatPrev) * 0.5 * std::exp(-th / 0.02); // first difference: a bright noise
+            hatPrev = n;
+            const double drums = 0.5 * kick + 0.25 * snare + 0.15 * hat;
+            s.l[i] = static_cast<float>(0.06 * chordL + drums);
+            s.r[i] = static_cast<float>(0.06 * chordR + drums);
+        }
+        // Peaks at -6 dBFS: the level of a typical track feeding an insert effect.
+        float peak = 0.0f;
+        for (size_t i = 0; i < kFrames; ++i)
+            peak = std::max({peak, std::fabs(s.l[i]), std::fabs(s.r[i])});
+        for (size_t i = 0; i < kFrames; ++i) {
+            s.l[i] *= 0.5f / peak;
+            s.r[i] *= 0.5f / peak;
+        }
+        return s;
+    }();
+    return signal;
+}
+
+Stereo renderPreset(int preset) {
+    auto instance = std::make_unique<PluginInstance>();
+    setProgram(*instance, preset);
+    const Stereo& in = testSignal();
+    Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    constexpr size_t kBlock = 512;
+    for (size_t start = 0; start < kFrames; start += kBlock) {
+        const int n = static_cast<int>(std::min(kBlock, kFrames - start));
+        const double ppq = static_cast<double>(start) / kFs * kTempo / 60.0;
+        instance->engine.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start,
+                                            out.r.data() + start, n, true, static_cast<float>(kTempo), ppq);
+    }
+    return out;
+}
+
+double lkfs(const Stereo& s) {
+    return loudness::integratedLoudness(s.l.data(), s.r.data(), s.l.size(), kFs);
+}
+
+// Presets whose names promise a level change the plain window would not allow.
+const std::map<int, const char*> kLoudnessExceptions = {};
+} // namespace
+
+TEST(FactoryPresets, EveryPresetSoundsAndStaysNearTheInputLevel) {
+    const Stereo& in = testSignal();
+    const double inLoudness = lkfs(in);
+    double inEnergy = 0.0;
+    for (size_t i = 0; i < kFrames; ++i)
+        inEnergy += double(in.l[i]) * in.l[i] + double(in.r[i]) * in.r[i];
+    ASSERT_GT(inLoudness, -30.0);
+
+    std::map<std::vector<float>, int> renders;
+    for (int p = 0; p < kNumPresets; ++p) {
+        const Stereo out = renderPreset(p);
+        double outEnergy = 0.0, diffEnergy = 0.0;
+        bool finite = true;
+        for (size_t i = 0; i < kFrames; ++i) {
+            finite = finite && std::isfinite(out.l[i]) && std::isfinite(out.r[i]);
+            outEnergy += double(out.l[i]) * out.l[i] + double(out.r[i]) * out.r[i];
+            const double dl = out.l[i] - in.l[i], dr = out.r[i] - in.r[i];
+            diffEnergy += dl * dl + dr * dr;
+        }
+        const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
+        ASSERT_TRUE(finite) << label;
+        EXPECT_GT(10.0 * std::log10(outEnergy / inEnergy), -30.0) << label << " is (nearly) silent";
+        // The change must be heard: the difference from the input at least 26 dB below it is
+        // still clearly audible on a chord with drums.
+        EXPECT_GT(10.0 * std::log10(diffEnergy / inEnergy), -26.0) << label << " barely changes the input";
+
+        const double change = lkfs(out) - inLoudness;
+        const auto exception = kLoudnessExceptions.find(p);
+        if (exception == kLoudnessExceptions.end()) {
+            EXPECT_GE(change, -9.0) << label << " loses " << change << " dB";
+            EXPECT_LE(change, 3.0) << label << " gains " << change << " dB";
+        }
+        std::vector<float> fingerprint(out.l.begin() + 44100, out.l.begin() + 44100 + 4096);
+        const auto [it, fresh] = renders.emplace(fingerprint, p);
+        EXPECT_TRUE(fresh) << label << " sounds exactly like " << it->second;
+        RecordProperty("loudness_change_" + std::to_string(p), std::to_string(change));
+    }
+}

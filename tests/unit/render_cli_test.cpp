@@ -1,0 +1,264 @@
+// zephyl-render from the outside: the real executable, real files in a temporary folder.
+
+#include "plugin/plugin_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace zephyl;
+
+namespace {
+
+#ifdef ZEPHYL_RENDER_EXE
+constexpr const char* kRenderExe = ZEPHYL_RENDER_EXE;
+#else
+constexpr const char* kRenderExe = nullptr;
+#endif
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Wav {
+    int channels = 0, sampleRate = 0, bits = 0;
+    std::vector<float> samples; // interleaved, -1..1
+};
+
+void put16(std::string& s, uint16_t v) {
+    s.append({char(v & 0xff), char(v >> 8)});
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16));
+}
+
+void writeWav16(const fs::path& p, int channels, int rate, const std::vector<float>& interleaved) {
+    std::string data;
+    for (float x : interleaved)
+        put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767.0f))));
+    std::string f = "RIFF";
+    put32(f, static_cast<uint32_t>(36 + data.size()));
+    f += "WAVEfmt ";
+    put32(f, 16);
+    put16(f, 1);
+    put16(f, static_cast<uint16_t>(channels));
+    put32(f, static_cast<uint32_t>(rate));
+    put32(f, static_cast<uint32_t>(rate * channels * 2));
+    put16(f, static_cast<uint16_t>(channels * 2));
+    put16(f, 16);
+    f += "data";
+    put32(f, static_cast<uint32_t>(data.size()));
+    f += data;
+    std::ofstream(p, std::ios::binary) << f;
+}
+
+uint32_t get32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+uint16_t get16(const std::string& s, size_t at) {
+    return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
+}
+
+// A 16-bit PCM WAV read by walking its chunks.
+Wav readWav16(const fs::path& p) {
+    const std::string f = slurp(p);
+    Wav w;
+    if (f.size() < 12 || f.compare(0, 4, "RIFF") != 0 || f.compare(8, 4, "WAVE") != 0) return w;
+    for (size_t at = 12; at + 8 <= f.size();) {
+        const std::string id = f.substr(at, 4);
+        const uint32_t size = get32(f, at + 4);
+        if (id == "fmt ") {
+            w.channels = get16(f, at + 10);
+            w.sampleRate = static_cast<int>(get32(f, at + 12));
+            w.bits = get16(f, at + 22);
+        } else if (id == "data" && w.bits == 16) {
+            for (size_t i = 0; i + 1 < size && at + 8 + i + 1 < f.size(); i += 2)
+                w.samples.push_back(static_cast<int16_t>(get16(f, at + 8 + i)) / 32768.0f);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+class RenderCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!kRenderExe) GTEST_SKIP() << "zephyl-render was not built (libsndfile missing)";
+        dir = fs::temp_directory_path() / ("zephyl_render_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    CliResult render(const std::string& args) {
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string command = std::string("'") + kRenderExe + "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        CliResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::string path(const char* name) const { return "'" + (dir / name).string() + "'"; }
+
+    // Half a second of a mono 440 Hz tone with a click every 0.1 s, 16-bit at 48 kHz.
+    std::vector<float> writeMonoInput(const char* name) {
+        std::vector<float> x(24000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.3f * static_cast<float>(
+                              std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0)) +
+                   (i % 4800 < 20 ? 0.4f : 0.0f);
+        writeWav16(dir / name, 1, 48000, x);
+        return readWav16(dir / name).samples; // as quantised in the file
+    }
+
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
+    const std::vector<float> input = writeMonoInput("in.wav");
+    const CliResult r =
+        render(path("in.wav") + " " + path("out.wav") + " --preset 10 --tempo 100 --block 256");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("0.50 s"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("real time"), std::string::npos) << r.out;
+
+    const Wav out = readWav16(dir / "out.wav");
+    ASSERT_EQ(out.channels, 2);
+    EXPECT_EQ(out.sampleRate, 48000);
+    EXPECT_EQ(out.bits, 16); // the input's format
+    ASSERT_EQ(out.samples.size(), 2 * input.size());
+
+    // The same engine, preset, tempo, block size and transport, in this process.
+    auto instance = std::make_unique<PluginInstance>();
+    instance->engine.setSampleRate(48000.0f);
+    setProgram(*instance, 10);
+    std::vector<float> l(input.size()), r2(input.size());
+    for (size_t pos = 0; pos < input.size(); pos += 256) {
+        const int n = static_cast<int>(std::min<size_t>(256, input.size() - pos));
+        instance->engine.processEngineBlock(input.data() + pos, input.data() + pos, l.data() + pos,
+                                            r2.data() + pos, n, true, 100.0f,
+                                            static_cast<double>(pos) / 48000.0 * 100.0 / 60.0);
+    }
+    double maxError = 0.0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        maxError = std::max({maxError, std::fabs(double(out.samples[2 * i]) - l[i]),
+                             std::fabs(double(out.samples[2 * i + 1]) - r2[i])});
+    }
+    EXPECT_LE(maxError, 1.5 / 32768.0); // 16-bit rounding only
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+TEST_F(RenderCli, SavedChunkReproducesTheRenderAndTailLengthens) {
+    writeMonoInput("in.wav");
+    ASSERT_EQ(render(path("in.wav") + " " + path("a.wav") +
+                     " --preset \"phase-flange smear 100\" --param DryWet=0.4 --save-chunk " +
+                     path("state.txt"))
+                  .status,
+              0);
+    const std::string chunk = slurp(dir / "state.txt");
+    EXPECT_EQ(chunk.rfind("ORVANEZEPHYL_V2:29:", 0), 0u) << chunk;
+    ASSERT_EQ(render(path("in.wav") + " " + path("b.wav") + " --chunk " + path("state.txt")).status, 0);
+    EXPECT_TRUE(slurp(dir / "a.wav") == slurp(dir / "b.wav")) << "the chunk does not reproduce the render";
+
+    ASSERT_EQ(render(path("in.wav") + " " + path("c.flac") + " --tail 0.25").status, 0);
+    ASSERT_EQ(render(path("c.flac") + " " + path("c.wav")).status, 0); // FLAC in, WAV out
+    EXPECT_EQ(readWav16(dir / "c.wav").samples.size(), 2u * (24000 + 12000));
+}
+
+TEST_F(RenderCli, DemoNeedsNoInputButNeverOverwritesByAccident) {
+    const CliResult first = render(path("demo.wav"));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("demo ->"), std::string::npos) << first.out;
+    const std::string before = slurp(dir / "demo.wav");
+    const CliResult again = render(path("demo.wav") + " --preset 6");
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+    EXPECT_TRUE(slurp(dir / "demo.wav") == before) << "an existing file was overwritten";
+    EXPECT_EQ(render("--demo " + path("demo.wav") + " --preset 6").status, 0);
+    EXPECT_TRUE(slurp(dir / "demo.wav") != before) << "--demo did not replace the file";
+}
+
+TEST_F(RenderCli, BadRequestsExitWithTwoAndWriteNothing) {
+    writeMonoInput("in.wav");
+    std::ofstream(dir / "text.wav") << "not audio at all";
+    std::ofstream(dir / "junk.chunk") << "junk";
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const std::string io = path("in.wav") + " " + path("out.wav");
+    const Case cases[] = {
+        {path("missing.wav") + " " + path("out.wav"), "not found"},
+        {path("text.wav") + " " + path("out.wav"), "cannot read"},
+        {io + " --preset \"Jet Airlner\"", "\"Jet Airliner Takeoff\""},
+        {io + " --preset 160", "unknown preset"},
+        {io + " --param Dry_Wet=0.5", "unknown parameter \"Dry_Wet\""},
+        {io + " --param DryWet=1.5", "within 0..1"},
+        {io + " --param DryWet=-0.1", "within 0..1"},
+        {io + " --param DryWet=half", "not a number"},
+        {io + " --param DryWet", "NAME=VALUE"},
+        {io + " --chunk " + path("junk.chunk"), "not a state chunk"},
+        {io + " --chunk " + path("absent.chunk"), "not found"},
+        {io + " --tempo 10", "20..400"},
+        {io + " --block 0", "1..8192"},
+        {io + " --tail -1", "0..60"},
+        {io + " --frobnicate", "unknown option"},
+        {"", "no output file"},
+        {io + " " + path("third.wav"), "too many files"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 3u) << c.args << ": something was left behind";
+    }
+}
+
+TEST_F(RenderCli, HelpAndListings) {
+    const CliResult help = render("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: zephyl-render IN OUT"), std::string::npos);
+    const CliResult presets = render("--list-presets");
+    EXPECT_EQ(presets.status, 0);
+    EXPECT_EQ(std::count(presets.out.begin(), presets.out.end(), '\n'), 160);
+    EXPECT_NE(presets.out.find("Barberpole Endless Up"), std::string::npos);
+    const CliResult params = render("--list-params");
+    EXPECT_EQ(std::count(params.out.begin(), params.out.end(), '\n'), 48);
+}
