@@ -7,7 +7,8 @@
 #
 # Environment:
 #   ZEPHYL_JOBS        parallel build jobs (default: nproc)
-#   ZEPHYL_TSAN_LABEL  ctest label regex run under ThreadSanitizer (default: every native test)
+#   ZEPHYL_TSAN_LABEL  ctest label regex run under ThreadSanitizer (default: threading, the
+#                      suites that start threads; "native" runs every native test)
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -73,16 +74,26 @@ if build_step native; then
     run_ctest native ctest --test-dir build/native --output-on-failure -j"$ZEPHYL_JOBS"
 fi
 
-# 2. ThreadSanitizer build: the threading tests (for now every native test) with data-race checks.
+# 2. ThreadSanitizer build: the suites that start threads, with data-race checks.
 if build_step tsan; then
     zephyl_log "Native tests under ThreadSanitizer"
-    tsan_args=()
-    [[ -n "${ZEPHYL_TSAN_LABEL:-}" ]] && tsan_args=(-L "$ZEPHYL_TSAN_LABEL")
+    tsan_args=(-L "${ZEPHYL_TSAN_LABEL:-threading}")
     TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}" \
         run_ctest tsan ctest --test-dir build/tsan --output-on-failure -j"$ZEPHYL_JOBS" "${tsan_args[@]}"
 fi
 
-# 3. Windows cross build, then the Windows tests under wine in one virtual X display.
+# 3. The state-chunk reader under libFuzzer with AddressSanitizer, for a bounded number of inputs.
+zephyl_log "Fuzzing the state-chunk reader (libFuzzer + AddressSanitizer)"
+if cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    cmake --build build/fuzz --target chunk_reader_fuzz -j"$ZEPHYL_JOBS"; then
+    run_ctest fuzz ctest --test-dir build/fuzz -L fuzz --output-on-failure
+else
+    failed=$((failed + 1))
+    problems+=("fuzz build failed")
+fi
+
+# 4. Windows cross build, then the Windows tests under wine in one virtual X display.
 if build_step windows; then
     zephyl_log "Windows tests under wine"
     trap zephyl_wine_stop EXIT

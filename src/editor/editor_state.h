@@ -2,22 +2,108 @@
 // EditorWindow: the editor's state inside the plug-in instance. It lives as long as the
 // instance, not the window, so closing and reopening the editor keeps it. User-interface thread.
 
+#include "editor/graphics_target.h"
+
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace zephyl {
+
+constexpr int kEditorWidth = 1280;
+constexpr int kEditorHeight = 760;
+constexpr int kSpectrumHistoryRows = 8;
+constexpr int kSpectrumHistoryBins = 32;
 
 struct TypedEntry {
     int target = -1; // parameter being typed into, -1 for none
     std::string text;
-    uint64_t lastKeyTimeMs = 0;
+    uint64_t lastKeyTimeMs = 0; // system tick count of the last key, 0 when none
 };
 
+// The flick motion of a rate knob (only P_Rate and F_Rate use theirs).
+struct ThrowState {
+    bool held = false;
+    int pressY = 0;
+    int lastY = 0;
+    int64_t lastSampleTimeNs = 0;
+    float velocityEstimate = 0.0f; // pixels per millisecond, positive upwards
+    float throwVelocity = 0.0f;    // normalised value per timer tick
+    float damping = 0.022f;
+    float bounce = 0.75f;
+};
+
+struct PresetBrowserState {
+    int category = 0;
+    int scroll = 0;
+    int hoverCategory = -1;
+    int hoverRow = -1;
+    bool closeHover = false;
+};
+
+// An off-screen GDI layer: memory device context, 32-bit top-down DIB section, the bitmap that
+// was selected before it, the pixels and the size it was made for. The handles are opaque here;
+// only the Windows layer creates and releases them.
+struct OffscreenLayer {
+    void* dc = nullptr;
+    void* bitmap = nullptr;
+    void* previousBitmap = nullptr;
+    void* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Knob faces by radius; each bitmap is owned by the cache.
+using KnobFaceCache = std::unordered_map<int, std::unique_ptr<Bitmap>>;
+
 struct EditorWindow {
+    uintptr_t gdiplusToken = 0; // copy of the process-wide start-up token
+    OffscreenLayer backBuffer;
+    OffscreenLayer staticLayer;
+    KnobFaceCache knobFaceCache;
+    bool animating = false;
+
     TypedEntry typedEntry;
+    int hoveredKnob = -1;
+    int headerHover = 0; // 0 none, 1 previous preset, 2 preset display, 3 next preset
+    int meterHover = -1; // 0 input, 1 output, -1 neither
+    int dotHover = -1;   // 0 power, 1 and 2 the hide dots
+    bool throwHover = false;
+    bool recoverHover = false;
+    bool feedbackHover = false;
+    bool updateBadgeHover = false;
+
     bool presetBrowserOpen = false;
-    int restoredTicks = 0;
-    int centreTab = 1;
+    PresetBrowserState presetBrowser;
+
+    float orbitPhase = 0.0f; // radians
+    std::array<ThrowState, 48> throwStates{};
+
+    bool inputMeterDrag = false;
+    bool outputMeterDrag = false;
+    bool inputMeterRelative = false;
+    bool outputMeterRelative = false;
+    // Input L, input R, output L, output R.
+    std::array<float, 4> smoothedLevels{};
+    std::array<float, 4> peakLevels{};
+    std::array<int, 4> holdCounters{};
+
+    int dragParameter = -1;
+    int dragStartY = 0;
+    float dragStartValue = 0.0f;
+    int gateStepDrag = -1;
+
+    std::array<std::array<float, kSpectrumHistoryBins>, kSpectrumHistoryRows> spectrumHistory{};
+    int spectrumRow = 0;
+
+    int centreTab = 1; // 0 waterfall, 1 EQ editor
+    int draggedEqBand = -1;
+    bool eqDepthDrag = false;
+    bool eqRateDrag = false;
+
+    int restoredTicks = 0; // timer ticks left to show "RESTORED"
 };
 
 } // namespace zephyl

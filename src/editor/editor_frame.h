@@ -1,0 +1,56 @@
+#pragma once
+// The editor's frame loop, independent of the windowing system: composing a frame from the
+// static layer and the dynamic blocks (paintEditor) and the 25 ms timer step (editorTick). The
+// window layer supplies a WindowHost; native tests supply a driver. User-interface thread.
+
+#include "editor/graphics_target.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zephyl {
+
+struct PluginInstance;
+
+enum class EditorLayer { BackBuffer, Static };
+
+// What the frame loop needs from the window that shows it.
+class WindowHost {
+  public:
+    virtual ~WindowHost() = default;
+    // Width and height of the client area.
+    virtual int clientWidth() = 0;
+    virtual int clientHeight() = 0;
+    // Makes the layer usable for w x h, recreating it when it is missing, incomplete or of another
+    // size; `fresh` is set when it was (re)created. False when it cannot be made.
+    virtual bool prepareLayer(EditorLayer layer, int w, int h, bool& fresh) = 0;
+    // A drawing target on the layer's pixels (null on failure); released before presenting.
+    virtual std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer layer) = 0;
+    // Block copies: static layer to back buffer, back buffer to the window.
+    virtual void copyStaticToBack(RectI area) = 0;
+    virtual void present(RectI area) = 0;
+    // Invalidates the whole window (no erase).
+    virtual void invalidate() = 0;
+    // The system tick count in milliseconds and the steady clock in nanoseconds.
+    virtual uint64_t tickCountMs() = 0;
+    virtual int64_t steadyNowNs() = 0;
+};
+
+// The area a paint presents: the paint rectangle clipped to the w x h client, or the whole
+// client when that is empty or a full redraw is forced.
+RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw);
+
+// Composes and presents one frame. updateRegion null: no clip (WM_PRINTCLIENT, or no region).
+void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion, RectI paintRect);
+
+// One timer tick: typed-entry expiry, throw motion, crash-vault debounce, restored ticks, meter
+// ballistics, spectrum history, activity test, and the repaint decision (with one trailing frame).
+void editorTick(PluginInstance& instance, WindowHost& host);
+
+// Releases what survives between frames: knob faces (the layers are the window layer's).
+void clearKnobFaces(PluginInstance& instance);
+
+constexpr uint64_t kTypedEntryTimeoutMs = 8000;
+constexpr int64_t kVaultDebounceNs = 1'200'000'000;
+
+} // namespace zephyl

@@ -1,0 +1,462 @@
+#include "editor/knobs.h"
+
+#include "editor/toolkit.h"
+#include "plugin/factory_presets.h"
+#include "plugin/parameters.h"
+#include "plugin/plugin_instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zephyl {
+
+namespace {
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+
+float clamp01(float v) {
+    if (!(v >= 0.0f)) return 0.0f; // NaN too
+    return v > 1.0f ? 1.0f : v;
+}
+
+int clampInt(int v, int lo, int hi) {
+    return std::max(lo, std::min(hi, v));
+}
+
+template <typename... Args> std::string format(const char* fmt, Args... args) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+PointF onCircle(float cx, float cy, float radius, float angleDeg) {
+    const float a = angleDeg * kDegToRad;
+    return {cx + radius * std::cos(a), cy + radius * std::sin(a)};
+}
+
+RectF circleBounds(float cx, float cy, float radius) {
+    return {cx - radius, cy - radius, 2.0f * radius, 2.0f * radius};
+}
+
+std::string divisionName(ChoiceList list, int index) {
+    const auto names = choiceNames(list);
+    if (names.empty()) return {};
+    return names[static_cast<size_t>(clampInt(index, 0, static_cast<int>(names.size()) - 1))];
+}
+
+int choiceIndex(float v, float scale, int last) {
+    return clampInt(static_cast<int>(scale * v), 0, last);
+}
+
+} // namespace
+
+float parameterValue(const PluginInstance& instance, int index) {
+    if (index < 0 || index >= kNumParams) return 0.0f;
+    return instance.paramValues[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+bool parameterOn(const PluginInstance& instance, int index) {
+    return parameterValue(instance, index) > 0.5f;
+}
+
+std::string cutToCharacters(std::string text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == maxChars) {
+            text.resize(i);
+            break;
+        }
+        ++chars;
+    }
+    return text;
+}
+
+std::array<KnobSpec, kKnobCount> buildKnobList(bool gateSynced) {
+    using namespace param;
+    return {{
+        {P_Freq, 136, 178, 24, "CENTER FREQ", false, false, true},
+        {P_Dpth, 247, 178, 24, "DEPTH", false, false, true},
+        {P_Feed, 358, 178, 24, "RESONANCE", false, false, true},
+        {P_Rate, 136, 296, 24, "RATE [THROW]", false, false, true},
+        {P_Sprd, 247, 296, 24, "STEREO SPREAD", false, false, true},
+        {P_Div, 358, 296, 24, "TEMPO SYNC", false, false, true},
+        {F_Dly, 922, 178, 24, "BASE DELAY", true, false, true},
+        {F_Dpth, 1033, 178, 24, "SWEEP DEPTH", true, false, true},
+        {F_Feed, 1144, 178, 24, "FEEDBACK", true, false, true},
+        {F_Rate, 922, 296, 24, "RATE [THROW]", true, false, true},
+        {F_Sprd, 1033, 296, 24, "STEREO SPREAD", true, false, true},
+        {F_Div, 1144, 296, 24, "TEMPO SYNC", true, false, true},
+        {Drive, 160, 516, 26, "ANALOG DRIVE", true, false, true},
+        {Color, 334, 516, 26, "COLOR TILT", true, true, true},
+        {Width, 160, 640, 26, "STEREO WIDTH", false, true, true},
+        {Fatness, 334, 640, 26, "THICCC BASS", true, false, true},
+        {Gt_Dpth, 485, 492, 19, "DEPTH", false, false, false},
+        {Gt_Smth, 562, 492, 19, "SMOOTH", false, false, false},
+        gateSynced ? KnobSpec{Gt_Div, 640, 492, 19, "RHYTHM", false, false, false}
+                   : KnobSpec{Gt_Rate, 640, 492, 19, "RATE", true, false, false},
+        {Gt_Wet, 718, 492, 19, "L \u21C4 R", false, false, false},
+        {Gt_Tgt, 795, 492, 19, "DEST", false, false, false},
+        {DryWet, 1120, 498, 36, "DRY / WET MIX", true, false, true},
+        {Formant, 950, 616, 19, "FORMANT", false, false, false},
+        {Prism3D, 1120, 616, 19, "PRISM 3D", true, false, false},
+    }};
+}
+
+std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool delaySynced, int delayMode) {
+    using namespace param;
+    const float v = clamp01(value);
+    const double d = v;
+    switch (parameter) {
+    case P_Freq: {
+        const double f = 50.0 * std::pow(220.0, d);
+        return f >= 1000.0 ? format("%.2f kHz", f / 1000.0) : format("%.0f Hz", f);
+    }
+    case P_Dpth:
+    case P_Feed:
+    case F_Dpth:
+    case F_Feed:
+        return format("%.1f%%", 100.0 * d);
+    case P_Rate:
+    case F_Rate:
+        return format("%.2f Hz", 0.01 + 19.99 * d * d);
+    case P_Div:
+    case F_Div: {
+        const bool synced = parameter == P_Div ? phaserSynced : delaySynced;
+        const std::string name = divisionName(ChoiceList::LfoDivisions, choiceIndex(v, 15.99f, 15));
+        return (synced ? "SYNC " : "DIV ") + name;
+    }
+    case P_Sprd:
+    case F_Sprd:
+        return format("%.0f\u00B0", 180.0 * d);
+    case F_Dly:
+        switch (delayMode) {
+        case 4:
+            return format("%.1f ms", 7.0 + 17.0 * d);
+        case 5:
+            return format("%.1f ms", 9.0 + 20.0 * d);
+        case 2:
+            return format("%.2f ms", 0.2 + 2.8 * d);
+        default:
+            return format("%.2f ms", 0.2 + 12.3 * d);
+        }
+    case Color: {
+        const double b = 200.0 * (d - 0.5);
+        if (b < -4.0) return format("WARM %.0f", b);
+        if (b > 4.0) return format("CRISP +%.0f", b);
+        return "FLAT";
+    }
+    case Width:
+        return v > 0.505f ? format("%.0f%% HAAS", 200.0 * d) : format("%.0f%%", 200.0 * d);
+    case Gt_Tgt: {
+        const int k = std::min(static_cast<int>(2.99f * v), 2);
+        return k == 1 ? "PHASER" : k == 2 ? "FLANGER" : "AMP";
+    }
+    case Gt_Div:
+        return divisionName(ChoiceList::GateDivisions, choiceIndex(v, 8.99f, 8));
+    case Gt_Smth:
+        return format("%.1f ms", 0.5 + 40.0 * d);
+    case DryWet:
+        if (v > 0.995f) return "100% WET";
+        if (v < 0.005f) return "100% DRY";
+        return format("%.0f%% BLEND", 100.0 * d);
+    case Fatness:
+        return v > 0.05f ? format("%.0f%% SUB", 100.0 * d) : "OFF";
+    case Gt_Rate:
+        return format("%.1f Hz", 0.1 + 49.9 * d * d);
+    case Formant:
+        return v > 0.01f ? format("%.0f%% VOC", 100.0 * d) : "OFF";
+    case Prism3D:
+        return v > 0.01f ? format("%.0f%% 3D", 100.0 * d) : "OFF";
+    default:
+        return format("%.0f%%", 100.0 * d);
+    }
+}
+
+int knobFaceRadius(float r) {
+    return clampInt(static_cast<int>(std::lround(r)), 10, 72);
+}
+
+std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R) {
+    const int size = 2 * R + 12;
+    const int S = 4 * size;
+    std::unique_ptr<Bitmap> work = g.createBitmap(S, S);
+    if (!work) return nullptr;
+    {
+        std::unique_ptr<GraphicsTarget> w = g.targetFor(*work);
+        if (!w) return nullptr;
+        const float c = static_cast<float>(S) / 2.0f;
+        const float K = 4.0f * static_cast<float>(R);
+        w->clear(0x00000000);
+        w->setSmoothing(SmoothingMode::HighQuality);
+        w->setPixelOffset(PixelOffsetMode::HighQuality);
+
+        for (int n = 5; n >= 1; --n) {
+            const float fn = static_cast<float>(n);
+            w->fillEllipse(
+                {c - K - 1.15f * fn, c - K + 3.51f * fn, 2.0f * K + 2.3f * fn, 2.0f * K + 2.3f * fn},
+                Fill::solid(0x1A000000));
+        }
+        const RectF body = circleBounds(c, c, K);
+        w->fillEllipse(body, Fill::solid(0xFF070A10));
+        w->drawEllipse(body, Pen::solid(0xD2243042, 5.4f));
+
+        const float ri = 0.8f * K;
+        const RectF inner = circleBounds(c, c, ri);
+        w->fillEllipse(inner, Fill::linear({c - ri, c - ri}, 0xFF242C3A, {c + ri, c + ri}, 0xFF0B0E15));
+        w->drawEllipse(inner,
+                       Pen{Fill::linear({c, c - ri}, 0xB48EB2D6, {c, c + ri}, 0x41243040), 5.2f, false});
+
+        const float rc = 0.61f * K;
+        const RectF cap = circleBounds(c, c, rc);
+        w->fillEllipse(cap, Fill::linear({c, c - rc}, 0xFF161C26, {c, c + rc}, 0xFF0A0D13));
+        w->drawEllipse(cap, Pen::solid(0x73485C74, 3.6f));
+    }
+
+    std::unique_ptr<Bitmap> face = g.createBitmap(size, size);
+    if (!face) return nullptr;
+    std::unique_ptr<GraphicsTarget> f = g.targetFor(*face);
+    if (!f) return nullptr;
+    f->setInterpolation(InterpolationMode::HighQualityBicubic);
+    f->setSmoothing(SmoothingMode::HighQuality);
+    f->setPixelOffset(PixelOffsetMode::HighQuality);
+    f->drawBitmap(*work, {0.0f, 0.0f, static_cast<float>(size), static_cast<float>(size)});
+    return face;
+}
+
+void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, float r, float value,
+              const std::string& caption, const std::string& valueText, bool bipolar, bool hovered,
+              bool typingTarget, bool dragged, bool gold, bool ticks) {
+    const float v = clamp01(value);
+    const bool large = r >= 28.0f;
+
+    if (ticks) {
+        const Pen tickPen = Pen::solid(0x5F768AA6, 1.0f);
+        for (int i = 0; i <= 10; ++i) {
+            const float a = 135.0f + 27.0f * static_cast<float>(i);
+            const float outer = (i == 0 || i == 5 || i == 10) ? r + 5.2f : r + 3.8f;
+            g.drawLine(onCircle(cx, cy, r + 2.2f, a), onCircle(cx, cy, outer, a), tickPen);
+        }
+    }
+
+    const int R = knobFaceRadius(r);
+    auto it = faceCache.find(R);
+    if (it == faceCache.end()) {
+        std::unique_ptr<Bitmap> face = renderKnobFace(g, R);
+        // A face that cannot be made is not cached, so the next paint tries again.
+        if (face) it = faceCache.emplace(R, std::move(face)).first;
+    }
+    if (it != faceCache.end()) {
+        const float w = static_cast<float>(it->second->width());
+        const float h = static_cast<float>(it->second->height());
+        g.drawBitmap(*it->second, {cx - w / 2.0f, cy - h / 2.0f, w, h});
+    }
+
+    const RectF arcBounds = circleBounds(cx, cy, r - 1.5f);
+    g.drawArc(arcBounds, 135.0f, 270.0f, Pen::solid(palette::kKnobTrack, large ? 3.2f : 2.5f, true));
+
+    const Argb accent = gold ? palette::kGoldAccent : palette::kCyanAccent;
+    const Argb light = gold ? palette::kGoldLight : palette::kCyanLight;
+
+    const float sweep = bipolar ? (v - 0.5f) * 270.0f : v * 270.0f;
+    const float start = bipolar ? 270.0f : 135.0f;
+    if (std::fabs(sweep) > 1.0f) {
+        g.drawArc(arcBounds, start, sweep,
+                  Pen::solid(withAlpha(accent, dragged ? 0x4C : 0x26), large ? 6.0f : 4.8f, true));
+        g.drawArc(arcBounds, start, sweep,
+                  Pen::solid((hovered || dragged) ? light : accent, large ? 3.2f : 2.55f, true));
+    }
+
+    if (typingTarget) {
+        g.drawEllipse(circleBounds(cx, cy, ticks ? r + 6.5f : r + 3.5f), Pen::solid(0xA588D6F6, 1.3f));
+    }
+
+    const float a = 135.0f + 270.0f * v;
+    const PointF outerEnd = onCircle(cx, cy, 0.65f * r, a);
+    g.drawLine(onCircle(cx, cy, 0.22f * r, a), outerEnd, Pen::solid(0xFFEAF2FC, large ? 2.4f : 2.0f, true));
+    g.fillEllipse({outerEnd.x - 1.4f, outerEnd.y - 1.4f, 2.8f, 2.8f}, Fill::solid(light));
+
+    const TextFormat centred = TextFormat::centred();
+    if (!caption.empty()) {
+        const float y = cy - (ticks ? r + 15.0f : r + 11.5f);
+        g.drawText(caption, makeFont(kEditorFont, large ? 10.0f : 9.0f, FontStyle::Bold), {cx, y, 0.0f, 0.0f},
+                   centred, hovered ? light : palette::kKnobCaption);
+    }
+    if (!valueText.empty()) {
+        const float y = cy + (ticks ? r + 15.5f : r + 12.5f);
+        g.drawText(valueText, makeFont(kEditorFont, large ? 10.5f : 9.5f, FontStyle::Regular),
+                   {cx, y, 0.0f, 0.0f}, centred, (hovered || dragged) ? light : palette::kKnobValue);
+    }
+}
+
+void paintKnobs(GraphicsTarget& g, PluginInstance& instance) {
+    using namespace param;
+    const EditorWindow& ed = instance.editor;
+    const bool phaserSynced = parameterOn(instance, P_Sync);
+    const bool delaySynced = parameterOn(instance, F_Sync);
+    const int delayMode = choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5);
+    for (const KnobSpec& k : buildKnobList(parameterOn(instance, Gt_Sync))) {
+        const float r = k.radius;
+        if (!g.isVisible({k.cx - r - 36.0f, k.cy - r - 38.0f, 2.0f * (r + 36.0f), 2.0f * (r + 38.0f)}))
+            continue;
+        const float v = parameterValue(instance, k.parameter);
+        drawKnob(g, instance.editor.knobFaceCache, k.cx, k.cy, r, v, k.caption,
+                 formatKnobValue(k.parameter, v, phaserSynced, delaySynced, delayMode), k.bipolar,
+                 ed.hoveredKnob == k.parameter, ed.typedEntry.target == k.parameter,
+                 ed.dragParameter == k.parameter, k.gold, k.ticks);
+    }
+}
+
+std::string presetDisplayText(const PluginInstance& instance) {
+    const int program = clampInt(instance.currentProgram, 0, kNumPresets - 1);
+    const FactoryPreset& preset = factoryPreset(program);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%03d  %s  (%s)  \u25BE", program + 1, preset.name, preset.category);
+    return cutToCharacters(buf, 95); // a 96-character buffer with its terminator
+}
+
+void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool vaultBackupExists) {
+    const EditorWindow& ed = instance.editor;
+    drawPillButton(g, 358, 11, 26, 26, "<", false, false, ed.headerHover == 1, 10.5f, 4.5f);
+    drawPillButton(g, 388, 11, 324, 26, presetDisplayText(instance), ed.presetBrowserOpen, false,
+                   ed.headerHover == 2, 9.6f, 4.5f);
+    drawPillButton(g, 716, 11, 26, 26, ">", false, false, ed.headerHover == 3, 10.5f, 4.5f);
+    if (ed.restoredTicks > 0)
+        drawPillButton(g, 766, 11, 82, 26, "RESTORED", true, false, false, 9.0f, 4.5f);
+    else
+        drawPillButton(g, 766, 11, 82, 26, "RECOVER", vaultBackupExists, true, ed.recoverHover, 9.0f, 4.5f);
+    drawPillButton(g, 856, 11, 82, 26, "FEEDBACK", false, false, ed.feedbackHover, 9.0f, 4.5f);
+    drawPillButton(g, 946, 11, 96, 26, instance.throwEnabled ? "THROW: ON" : "THROW: OFF",
+                   instance.throwEnabled, false, ed.throwHover, 9.0f, 4.5f);
+}
+
+void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance) {
+    const int hover = instance.editor.dotHover;
+    drawHeaderDot(g, 1204, 24, 5.5f, palette::kPowerDot, instance.userBypass.load(std::memory_order_relaxed),
+                  hover == 0);
+    drawHeaderDot(g, 1224, 24, 5.5f, palette::kAmberDot, false, hover == 1);
+    drawHeaderDot(g, 1244, 24, 5.5f, palette::kRedDot, false, hover == 2);
+}
+
+void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
+    static const char* const kLabels[] = {"2-STG", "4-STG", "8-STG", "12-STG", "BARB+", "BARB-"};
+    const int active = choiceIndex(parameterValue(instance, param::P_Mode), 5.99f, 5);
+    for (int i = 0; i < 6; ++i)
+        drawPillButton(g, 82.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, false,
+                       false, 8.5f, 4.0f);
+}
+
+void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
+    static const char* const kLabels[] = {"BBD", "TZF", "COMB", "ENV", "CHORUS", "ENSMB"};
+    const int active = choiceIndex(parameterValue(instance, param::F_Mode), 5.99f, 5);
+    for (int i = 0; i < 6; ++i)
+        drawPillButton(g, 868.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, true,
+                       false, 8.2f, 4.0f);
+}
+
+void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance) {
+    static const char* const kLabels[] = {"P \u2192 F", "F \u2192 P", "PARALLEL", "CROSS-FD"};
+    const int active = choiceIndex(parameterValue(instance, param::Topolgy), 3.99f, 3);
+    for (int i = 0; i < 4; ++i)
+        drawPillButton(g, 82.0f + 84.0f * static_cast<float>(i), 426, 78, 22, kLabels[i], i == active, true,
+                       false, 8.5f, 4.0f);
+}
+
+void drawCentreTabs(GraphicsTarget& g, const PluginInstance& instance) {
+    const int tab = instance.editor.centreTab;
+    drawPillButton(g, 640, 66, 96, 21, "3D WATERFALL", tab == 0, false, false, 8.5f, 4.0f);
+    drawPillButton(g, 742, 66, 94, 21, "PARAMETRIC EQ", tab == 1, true, false, 8.5f, 4.0f);
+}
+
+void drawGateSwitch(GraphicsTarget& g, const PluginInstance& instance) {
+    const bool on = parameterOn(instance, param::Gt_En);
+    drawPillButton(g, 744, 402, 90, 21, on ? "GATE: ACTIVE" : "GATE: BYPASS", on, false, false, 8.5f, 4.0f);
+}
+
+void drawGateClockAndChop(GraphicsTarget& g, const PluginInstance& instance) {
+    const bool synced = parameterOn(instance, param::Gt_Sync);
+    const bool chop = parameterOn(instance, param::Gt_Chop);
+    drawPillButton(g, 598, 428, 64, 20, synced ? "SYNC" : "FREE HZ", true, !synced, false, 8.5f, 4.0f);
+    drawPillButton(g, 668, 428, 104, 20, chop ? "L \u21C4 R : ON" : "L \u21C4 R : OFF", chop, false, false,
+                   8.5f, 4.0f);
+    drawPillButton(g, 778, 428, 56, 20, "CHOP", chop, true, false, 8.5f, 4.0f);
+}
+
+void drawMasterSwitches(GraphicsTarget& g, const PluginInstance& instance) {
+    drawPillButton(g, 1048, 402, 76, 20, "SUB SAFE", parameterOn(instance, param::SubSafe), false, false,
+                   8.2f, 4.0f);
+    drawPillButton(g, 1130, 402, 68, 20, "MATCH", parameterOn(instance, param::AutoGn), true, false, 8.2f,
+                   4.0f);
+}
+
+std::string lowEndStatusText(const PluginInstance& instance, bool* active) {
+    std::string text;
+    bool on = true;
+    const float fatness = parameterValue(instance, param::Fatness);
+    if (parameterOn(instance, param::SubSafe)) {
+        text = "SUB SAFE: <140Hz MONO";
+    } else if (fatness > 0.05f) {
+        text = format("SUB ANCHOR: %.0f%% THICCC", 100.0 * fatness);
+    } else {
+        text = "SUB ANCHOR: BYPASSED";
+        on = false;
+    }
+    if (active) *active = on;
+    return cutToCharacters(text, 63);
+}
+
+std::string outputStatusText(const PluginInstance& instance, bool* active) {
+    std::string text;
+    bool on = true;
+    if (parameterOn(instance, param::AutoGn)) {
+        const float gain = instance.engine.telemetry.autoGainLinear.load(std::memory_order_relaxed);
+        const double db = gain > 0.0001f ? 20.0 * std::log10(static_cast<double>(gain)) : 0.0;
+        text = format("BS.1770: %+.1f dB", db);
+    } else {
+        const double w = 200.0 * parameterValue(instance, param::Width);
+        if (parameterValue(instance, param::Width) > 0.505f) {
+            text = format("HAAS 3D: %.0f%%", w);
+        } else {
+            text = format("MATCH: OFF (%.0f%% W)", w);
+            on = false;
+        }
+    }
+    if (active) *active = on;
+    return cutToCharacters(text, 63);
+}
+
+void drawMasterStatusPills(GraphicsTarget& g, const PluginInstance& instance) {
+    bool lowActive = false;
+    bool outActive = false;
+    const std::string low = lowEndStatusText(instance, &lowActive);
+    const std::string out = outputStatusText(instance, &outActive);
+    drawPillButton(g, 868, 668, 161, 23, low, lowActive, false, false, 8.4f, 4.5f);
+    drawPillButton(g, 1037, 668, 161, 23, out, outActive, true, false, 8.4f, 4.5f);
+}
+
+void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const TypedEntry& entry) {
+    if (entry.target < 0 || entry.text.empty()) return;
+    const float x = cx - 44.0f;
+    float y = cy - r - 30.0f;
+    if (y < 4.0f) y = cy + r + 22.0f;
+    drawRoundedBox(g, x, y, 88.0f, 21.0f, 4.5f, Fill::solid(0xF2080D16),
+                   Pen::solid(palette::kGoldLight, 1.35f));
+    g.drawText("KEY: " + entry.text + "_", makeFont(kEditorFont, 10.0f, FontStyle::Bold),
+               {x, y, 88.0f, 21.0f}, TextFormat::centred(), palette::kGoldLight);
+}
+
+void paintTypedEntry(GraphicsTarget& g, const PluginInstance& instance) {
+    const TypedEntry& entry = instance.editor.typedEntry;
+    if (entry.target < 0 || entry.text.empty()) return;
+    for (const KnobSpec& k : buildKnobList(parameterOn(instance, param::Gt_Sync))) {
+        if (k.parameter == entry.target) {
+            drawTypedEntryBox(g, k.cx, k.cy, k.radius, entry);
+            return;
+        }
+    }
+    if (entry.target == param::InGain) drawTypedEntryBox(g, 108, 690, 10, entry);
+    if (entry.target == param::OutGain) drawTypedEntryBox(g, 1172, 690, 10, entry);
+}
+
+} // namespace zephyl

@@ -1,0 +1,84 @@
+#pragma once
+// The editor's controls as they are drawn: the 24 rotary knobs (table, value texts, painter and
+// the cached 4x-supersampled faces), the pill-button selectors, switches, tabs and header
+// buttons, the two master status pills, the header dots and the typed-entry box.
+// User-interface thread.
+
+#include "editor/editor_state.h"
+#include "editor/graphics_target.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace zephyl {
+
+struct PluginInstance;
+
+struct KnobSpec {
+    int parameter;
+    float cx;
+    float cy;
+    float radius;
+    const char* caption;
+    bool gold;
+    bool bipolar;
+    bool ticks;
+};
+
+constexpr int kKnobCount = 24;
+
+// The knob table in drawing and hit-testing order; row 18 follows whether the gate is synced.
+std::array<KnobSpec, kKnobCount> buildKnobList(bool gateSynced);
+
+// Value text shown under a knob (any index 0..47; value clamped to 0..1).
+// delayMode is trunc(F_Mode x 5.99) clamped to 0..5.
+std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool delaySynced, int delayMode);
+
+// One knob centred on (cx, cy) with radius r: ticks, cached face, track, value arc and glow,
+// typing ring, pointer, caption and value text.
+void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, float r, float value,
+              const std::string& caption, const std::string& valueText, bool bipolar, bool hovered,
+              bool typingTarget, bool dragged, bool gold, bool ticks);
+
+// A new (2R + 12)-pixel square knob face rendered at four times that size and scaled down with
+// high-quality bicubic interpolation; null when a bitmap cannot be made.
+std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R);
+
+// Face radius used for a knob of radius r.
+int knobFaceRadius(float r);
+
+// The 24 knobs from the instance's values and editor state, each skipped when its area lies
+// outside the clip.
+void paintKnobs(GraphicsTarget& g, PluginInstance& instance);
+
+// The control rows, drawn from the instance's values and editor state.
+void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool vaultBackupExists);
+void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance);
+void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance);
+void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance);
+void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance);
+void drawCentreTabs(GraphicsTarget& g, const PluginInstance& instance);
+void drawGateSwitch(GraphicsTarget& g, const PluginInstance& instance);
+void drawGateClockAndChop(GraphicsTarget& g, const PluginInstance& instance);
+void drawMasterSwitches(GraphicsTarget& g, const PluginInstance& instance);
+void drawMasterStatusPills(GraphicsTarget& g, const PluginInstance& instance);
+
+// Texts of the header preset display and the two master status pills.
+std::string presetDisplayText(const PluginInstance& instance);
+std::string lowEndStatusText(const PluginInstance& instance, bool* active);
+std::string outputStatusText(const PluginInstance& instance, bool* active);
+
+// "KEY: <text>_" above (or, near the top, below) the knob of centre (cx, cy) and radius r.
+// Drawn only while the entry has a target and text.
+void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const TypedEntry& entry);
+// The box for the current typed entry, placed at its knob or side meter.
+void paintTypedEntry(GraphicsTarget& g, const PluginInstance& instance);
+
+// Shared helpers for the editor's painters.
+float parameterValue(const PluginInstance& instance, int index);
+bool parameterOn(const PluginInstance& instance, int index);
+// UTF-8 text cut to at most maxChars characters (the fixed wide-character buffers of the editor).
+std::string cutToCharacters(std::string text, size_t maxChars);
+
+} // namespace zephyl

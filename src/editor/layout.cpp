@@ -1,0 +1,166 @@
+#include "editor/layout.h"
+
+#include "editor/knobs.h"
+#include "editor/toolkit.h"
+#include "editor/vault_link.h"
+#include "plugin/parameters.h"
+#include "plugin/plugin_instance.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zephyl {
+
+namespace {
+
+struct PanelRow {
+    RectF rect;
+    const char* title;
+    bool gold;
+    const char* subtitle;
+    float corner;
+};
+
+constexpr PanelRow kPanels[] = {
+    {{12, 58, 48, 674}, nullptr, false, nullptr, 7},
+    {{1220, 58, 48, 674}, nullptr, true, nullptr, 7},
+    {{70, 58, 354, 326}, "01 // ANALOG PHASER LADDER", false, "74-JFET OPTICAL", 8},
+    {{434, 58, 412, 326}, nullptr, false, nullptr, 8},
+    {{856, 58, 354, 326}, "03 // FLANGER & CHORUS", true, "BBD / TZF / CHORUS", 8},
+    {{70, 394, 354, 338}, "04 // ROUTING & ANALOG TONE", true, "2X ADAA BUS", 8},
+    {{434, 394, 412, 338}, "05 // 16-STEP TRANCE GATE", false, nullptr, 8},
+    {{856, 394, 354, 338}, "06 // MASTER SOUNDSTAGE", true, nullptr, 8},
+};
+
+struct FooterRow {
+    RectF rect;
+    const char* text;
+};
+
+constexpr FooterRow kFooters[] = {
+    {{80, 364, 334, 14}, "ANALOG OPTICAL MATRIX  //  6-MODE PHASE SHIFTER"},
+    {{866, 364, 334, 14}, "ANALOG BBD FLANGE  //  2-VOICE CHORUS  //  3-VOICE ENSEMBLE"},
+    {{80, 712, 334, 14}, "MIL-STD TRANSFORMER  //  SUB-BASS MONO ANCHOR (<160 Hz)"},
+    {{444, 712, 392, 14}, "DISCRETE OP-AMP VCA  //  DRAG STEPS TO SCULPT PATTERN"},
+    {{866, 712, 334, 14}, "BALANCED OUT STAGE  //  ZERO-LATENCY ANALOG BLEND"},
+};
+
+int choiceIndex(float v, float scale, int last) {
+    return std::clamp(static_cast<int>(scale * v), 0, last);
+}
+
+// Blocks whose painters belong to other units. Each keeps its place in the frame order; until
+// its unit lands it draws nothing.
+void paintUpdateBadge(GraphicsTarget&, const PluginInstance&, RectF) {}
+bool updateAvailable(const PluginInstance&) {
+    return false;
+}
+void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
+void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
+void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
+void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
+void paintGateStepEditor(GraphicsTarget&, const PluginInstance&, bool /*gateOn*/, bool /*chop*/) {}
+void paintOrbit(GraphicsTarget&, const PluginInstance&) {}
+
+void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
+    drawHeaderButtons(g, instance, vaultLink().hasBackup && vaultLink().hasBackup());
+    paintUpdateBadge(g, instance, {1052, 11, 116, 26});
+    drawHeaderDots(g, instance);
+    if (updateAvailable(instance)) paintUpdateBanner(g, instance);
+    (void)w;
+}
+
+void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
+    const bool eq = instance.editor.centreTab == 1;
+    g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
+    g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL", makeFont(kEditorFont, 10.0f, FontStyle::Bold),
+               {453, 67.5f, 0, 0}, TextFormat{}, palette::kPanelTitle);
+    drawCentreTabs(g, instance);
+    if (eq)
+        paintEqEditor(g, instance);
+    else
+        paintWaterfall(g, instance);
+}
+
+void paintGateHeader(GraphicsTarget& g, PluginInstance& instance) {
+    drawGateSwitch(g, instance);
+    g.drawText("MODULATED STEREO VCA", makeFont(kEditorFont, 8.5f, FontStyle::Bold), {446, 431, 0, 0},
+               TextFormat{}, palette::kMutedText);
+    drawGateClockAndChop(g, instance);
+}
+
+void paintMasterSection(GraphicsTarget& g, PluginInstance& instance) {
+    drawMasterSwitches(g, instance);
+    paintOrbit(g, instance);
+    drawGlow(g, 1060, 438, 120, 120, 0x1EE2BC7A);
+    drawMasterStatusPills(g, instance);
+}
+
+void paintStatusLine(GraphicsTarget& g, const PluginInstance& instance) {
+    TextFormat format;
+    format.lineAlign = TextAlign::Centre;
+    g.drawText(statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
+               format, palette::kSecondaryText);
+}
+
+} // namespace
+
+void paintStaticLayer(GraphicsTarget& g, int w, int h) {
+    g.setSmoothing(SmoothingMode::HighQuality);
+    g.setTextRendering(TextRenderingMode::ClearTypeGridFit);
+    drawBackground(g, static_cast<float>(w), static_cast<float>(h));
+    drawTitleBlock(g, 16, 10, 17.5f);
+    for (const PanelRow& p : kPanels)
+        drawPanel(g, p.rect.x, p.rect.y, p.rect.w, p.rect.h, p.title, p.gold, p.subtitle, p.corner);
+    for (const FooterRow& f : kFooters)
+        g.drawText(f.text, makeFont(kEditorFont, 8.0f, FontStyle::Regular), f.rect, TextFormat::centred(),
+                   palette::kMutedText);
+    TextFormat far;
+    far.align = TextAlign::Far;
+    far.lineAlign = TextAlign::Centre;
+    g.drawText(kVersionLine, makeFont(kEditorFont, 9.0f, FontStyle::Bold), {620, 736, 646, 18}, far,
+               0xBE6EC4E8);
+}
+
+std::string statusLineText(const PluginInstance& instance) {
+    using namespace param;
+    const auto topologies = choiceNames(ChoiceList::Topologies);
+    const auto phaserModes = choiceNames(ChoiceList::PhaserModes);
+    const auto delayModes = choiceNames(ChoiceList::DelayModes);
+    const char* route =
+        topologies[static_cast<size_t>(choiceIndex(parameterValue(instance, Topolgy), 3.99f, 3))];
+    const char* phaser =
+        phaserModes[static_cast<size_t>(choiceIndex(parameterValue(instance, P_Mode), 5.99f, 5))];
+    const char* mod =
+        delayModes[static_cast<size_t>(choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5))];
+    const int bands = instance.engine.eq.bandCount.load(std::memory_order_relaxed);
+    const char* gate = !parameterOn(instance, Gt_En)     ? "Bypass"
+                       : !parameterOn(instance, Gt_Chop) ? "Active"
+                                                         : "L\u21C4R Chop";
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "Route: %s  |  Phaser: %s  |  Mod: %s  |  EQ: %d-Band  |  Gate: %s", route,
+                  phaser, mod, bands, gate);
+    return cutToCharacters(buf, 127); // a 128-character buffer with its terminator
+}
+
+void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h) {
+    (void)h;
+    const float fw = static_cast<float>(w);
+    if (g.isVisible({0, 0, fw, 76})) paintHeader(g, instance, w);
+    if (g.isVisible({10, 56, 52, 678})) paintLevelMeter(g, instance, false);
+    if (g.isVisible({1218, 56, 52, 678})) paintLevelMeter(g, instance, true);
+    if (g.isVisible({70, 86, 354, 30})) drawPhaserModeSelector(g, instance);
+    if (g.isVisible({856, 86, 354, 30})) drawDelayModeSelector(g, instance);
+    if (g.isVisible({70, 422, 354, 30})) drawTopologySelector(g, instance);
+    if (g.isVisible({434, 58, 412, 326})) paintSection02(g, instance);
+    if (g.isVisible({434, 394, 412, 60})) paintGateHeader(g, instance);
+    if (g.isVisible({444, 538, 392, 170}))
+        paintGateStepEditor(g, instance, parameterOn(instance, param::Gt_En),
+                            parameterOn(instance, param::Gt_Chop));
+    if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, instance);
+    paintKnobs(g, instance); // each knob tests its own area
+    paintTypedEntry(g, instance);
+    if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, instance);
+}
+
+} // namespace zephyl

@@ -1,0 +1,27 @@
+#pragma once
+// The fixed 1280 x 760 layout: the static background rendered once per window size into the
+// static layer, and the dynamic blocks drawn over its copy on every frame, each skipped when its
+// rectangle lies outside the clip. User-interface thread.
+
+#include "editor/graphics_target.h"
+
+#include <string>
+
+namespace zephyl {
+
+struct PluginInstance;
+
+constexpr const char* kVersionLine =
+    "OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to reset";
+
+// Background, title block, the eight panels, the panel footers and the version line.
+void paintStaticLayer(GraphicsTarget& g, int w, int h);
+
+// Everything drawn per frame, in painting order: header, side meters, mode selectors, section
+// 02, gate header, gate step editor, master section, knobs, typed-entry box, status line.
+void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h);
+
+// "Route: ...  |  Phaser: ...  |  Mod: ...  |  EQ: n-Band  |  Gate: ..." for the current values.
+std::string statusLineText(const PluginInstance& instance);
+
+} // namespace zephyl

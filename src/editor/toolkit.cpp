@@ -1,0 +1,134 @@
+#include "editor/toolkit.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zephyl {
+
+FontSpec makeFont(std::string_view family, float sizePx, FontStyle style) {
+    return FontSpec{std::string(family), sizePx, style};
+}
+
+void drawRoundedBox(GraphicsTarget& g, float x, float y, float w, float h, float radius,
+                    const std::optional<Fill>& fill, const std::optional<Pen>& pen) {
+    const float d = std::min({2.0f * radius, w, h});
+    Path path;
+    if (d <= 0.5f) {
+        path.addRectangle({x, y, w, h});
+    } else {
+        path.addArc({x, y, d, d}, 180.0f, 90.0f);
+        path.addArc({x + w - d, y, d, d}, 270.0f, 90.0f);
+        path.addArc({x + w - d, y + h - d, d, d}, 0.0f, 90.0f);
+        path.addArc({x, y + h - d, d, d}, 90.0f, 90.0f);
+        path.close();
+    }
+    if (fill) g.fillPath(path, *fill);
+    if (pen) g.drawPath(path, *pen);
+}
+
+void drawPillButton(GraphicsTarget& g, float x, float y, float w, float h, std::string_view text, bool active,
+                    bool gold, bool hover, float fontSizePx, float cornerRadius) {
+    Fill fill;
+    Pen pen;
+    if (active) {
+        const Argb base = gold ? palette::kGoldAccent : palette::kCyanAccent;
+        fill = Fill::solid(withAlpha(base, 0x2A));
+        pen = Pen::solid(withAlpha(base, 0xDC), 1.25f);
+    } else {
+        fill = Fill::solid(hover ? palette::kPillFillHover : palette::kPillFill);
+        pen = Pen::solid(hover ? palette::kPillBorderHover : palette::kPillBorder, 1.0f);
+    }
+    drawRoundedBox(g, x, y, w, h, cornerRadius, fill, pen);
+    if (text.empty()) return;
+
+    const Argb colour = active ? (gold ? palette::kGoldLight : palette::kCyanLight)
+                               : (hover ? palette::kBrightText : palette::kSecondaryText);
+    TextFormat format = TextFormat::centred();
+    format.ellipsis = true;
+    format.noWrap = true;
+    g.drawText(text, makeFont(kEditorFont, fontSizePx, active ? FontStyle::Bold : FontStyle::Regular),
+               {x + 2.0f, y, w - 4.0f, h}, format, colour);
+}
+
+void drawPanel(GraphicsTarget& g, float x, float y, float w, float h, const char* title, bool gold,
+               const char* subtitle, float cornerRadius) {
+    const float r = cornerRadius;
+    drawRoundedBox(g, x, y, w, h, r,
+                   Fill::linear({x, y}, palette::kPanelTop, {x, y + h}, palette::kPanelBottom),
+                   Pen::solid(palette::kPanelBorder, 1.0f));
+    g.drawLine({x + r, y + 1.0f}, {x + w - r, y + 1.0f}, Pen::solid(palette::kPanelHighlight, 1.0f));
+
+    if (title && *title) {
+        g.fillRectangle({x + 11.0f, y + 10.5f, 3.0f, 11.5f},
+                        Fill::solid(gold ? palette::kGoldAccent : palette::kCyanAccent));
+        g.drawText(title, makeFont(kEditorFont, 10.0f, FontStyle::Bold), {x + 19.0f, y + 9.5f, 0.0f, 0.0f},
+                   TextFormat{}, palette::kPanelTitle);
+    }
+    if (subtitle && *subtitle) {
+        TextFormat far;
+        far.align = TextAlign::Far;
+        g.drawText(subtitle, makeFont(kEditorFont, 8.5f, FontStyle::Bold),
+                   {x + 10.0f, y + 10.0f, w - 20.0f, 14.0f}, far,
+                   gold ? palette::kGoldAccent : palette::kMutedText);
+    }
+}
+
+void drawHeaderDot(GraphicsTarget& g, float x, float y, float radius, Argb colour, bool dim, bool halo) {
+    const float r = radius;
+    if (halo) {
+        const float rh = r + 3.0f;
+        g.fillEllipse({x - rh, y - rh, 2.0f * rh, 2.0f * rh}, Fill::solid(withAlpha(colour, 0x3C)));
+    }
+    g.fillEllipse({x - r, y - r, 2.0f * r, 2.0f * r}, Fill::solid(dim ? withAlpha(colour, 0x64) : colour));
+    g.drawEllipse({x - r + 0.5f, y - r + 0.5f, 2.0f * r - 1.0f, 2.0f * r - 1.0f},
+                  Pen::solid(0x6EFFFFFF, 0.7f));
+}
+
+void drawScrew(GraphicsTarget& g, float x, float y) {
+    constexpr float r = 3.8f;
+    const RectF disc{x - r, y - r, 2.0f * r, 2.0f * r};
+    g.fillEllipse(disc, Fill::solid(0xFF10151E));
+    g.drawEllipse(disc, Pen::solid(0x9B38465A, 1.0f));
+    g.drawLine({x - 2.0f, y - 2.0f}, {x + 2.0f, y + 2.0f}, Pen::solid(0x8C4E5C70, 1.0f));
+}
+
+void drawBackground(GraphicsTarget& g, float w, float h) {
+    g.fillRectangle({0.0f, 0.0f, w, h}, Fill::linear({0.0f, 0.0f}, 0xFF070A11, {0.0f, h}, 0xFF04060B));
+    drawGlow(g, 0.15f * w, -0.15f * h, 0.7f * w, 0.55f * h, 0x1248A8DA);
+    g.fillRectangle({0.0f, 0.0f, w, 48.0f},
+                    Fill::linear({0.0f, 0.0f}, 0xFF0D121C, {0.0f, 48.0f}, 0xFF080B12));
+    g.drawLine({0.0f, 48.0f}, {w, 48.0f}, Pen::solid(0x962A3A52, 1.0f));
+    g.drawRectangle({0.5f, 0.5f, w - 1.0f, h - 1.0f}, Pen::solid(0x732A384C, 1.0f));
+    drawScrew(g, 9.0f, h - 9.0f);
+    drawScrew(g, w - 9.0f, h - 9.0f);
+}
+
+void drawTitleBlock(GraphicsTarget& g, float x, float y, float s) {
+    g.fillRectangle({x, y, 3.5f, 27.0f}, Fill::solid(0xFF70C6EA));
+    g.fillRectangle({x + 5.5f, y, 2.5f, 27.0f}, Fill::solid(0xFFD69860));
+
+    const FontSpec word = makeFont(kEditorFont, s, FontStyle::Bold);
+    g.drawText("ORVANE", word, {x + 13.0f, y - 3.5f, 0.0f, 0.0f}, TextFormat{},
+               Fill::linear({x + 12.0f, y - 3.0f}, 0xFFF0F8FF, {x + 112.0f, y + 20.0f}, 0xFF88D0EE));
+
+    const float w1 = g.measureText("ORVANE", word).w;
+    const float w2 = g.measureText("ZEPHYL", word).w;
+    const float x2 = x + 13.0f + w1 - 4.0f;
+    g.drawText("ZEPHYL", word, {x2, y - 3.5f, 0.0f, 0.0f}, TextFormat{},
+               Fill::linear({x2, y - 3.0f}, 0xFFEEC484, {x2 + w2 + 4.0f, y + 20.0f}, 0xFFC48452));
+
+    g.fillEllipse({x2 + w2 + 6.0f, y + 5.0f, 4.2f, 4.2f}, Fill::solid(0xFFD69860));
+    g.drawText("ANALOG MODULATOR", makeFont(kEditorFont, 8.0f, FontStyle::Bold),
+               {x2 + w2 + 14.0f, y + 2.0f, 0, 0}, TextFormat{}, 0xFF8AA0BA);
+    g.drawText("HYBRID PHASER  \u2022  THRU-ZERO FLANGER  \u2022  24-BAND EQ",
+               makeFont(kEditorFont, 8.3f, FontStyle::Regular), {x + 13.0f, y + 17.5f, 0, 0}, TextFormat{},
+               0xFF72849C);
+}
+
+void drawGlow(GraphicsTarget& g, float x, float y, float w, float h, Argb centreColour) {
+    Path path;
+    path.addEllipse({x, y, w, h});
+    g.fillPath(path, Fill::pathGradient(centreColour, 0x00000000));
+}
+
+} // namespace zephyl

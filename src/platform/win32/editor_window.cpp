@@ -1,0 +1,300 @@
+#include "platform/win32/editor_window.h"
+
+#include "editor/editor_frame.h"
+#include "editor/knobs.h"
+#include "platform/win32/dll_module.h"
+#include "platform/win32/gdiplus_target.h"
+#include "plugin/platform_hooks.h"
+#include "plugin/plugin_instance.h"
+
+#include <vector>
+
+namespace zephyl::win32 {
+
+namespace {
+
+// Dark caption and border for the host's frame window, where the desktop window manager offers
+// them; looked up at run time so that systems without it simply keep their frame.
+void styleHostFrame(HWND parent) {
+    const HWND root = GetAncestor(parent, GA_ROOT);
+    HWND target = parent;
+    for (;;) {
+        const HWND up = GetParent(target);
+        if (!up || up == root) break;
+        target = up;
+    }
+    HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+    if (!dwm) return;
+    using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+    auto set =
+        reinterpret_cast<SetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+    if (set) {
+        const struct {
+            DWORD attribute;
+            DWORD value;
+        } attributes[] = {{20, 1}, {19, 1}, {35, 0x000F0A07}, {34, 0x00221B16}, {36, 0x008C8278}};
+        for (const auto& a : attributes)
+            set(target, a.attribute, &a.value, sizeof(DWORD));
+    }
+    FreeLibrary(dwm);
+}
+
+void releaseLayer(OffscreenLayer& layer) {
+    if (!layer.dc && !layer.bitmap) return;
+    if (layer.dc && layer.previousBitmap) SelectObject(static_cast<HDC>(layer.dc), layer.previousBitmap);
+    if (layer.bitmap) DeleteObject(static_cast<HBITMAP>(layer.bitmap));
+    if (layer.dc) DeleteDC(static_cast<HDC>(layer.dc));
+    layer = OffscreenLayer{};
+}
+
+void releaseEditorResources(PluginInstance& instance) {
+    clearKnobFaces(instance);
+    releaseLayer(instance.editor.backBuffer);
+    releaseLayer(instance.editor.staticLayer);
+}
+
+bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
+    releaseLayer(layer);
+    HDC dc = CreateCompatibleDC(compatible);
+    if (!dc) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!bitmap || !pixels) {
+        if (bitmap) DeleteObject(bitmap);
+        DeleteDC(dc);
+        return false;
+    }
+    layer.dc = dc;
+    layer.bitmap = bitmap;
+    layer.previousBitmap = SelectObject(dc, bitmap);
+    layer.pixels = pixels;
+    layer.width = w;
+    layer.height = h;
+    return true;
+}
+
+// The frame loop's view of this window: layers in the instance, presenting into `targetDc`.
+class Win32WindowHost : public WindowHost {
+  public:
+    Win32WindowHost(HWND window, HDC targetDc, PluginInstance& instance)
+        : window_(window), dc_(targetDc), instance_(instance) {}
+
+    int clientWidth() override { return clientRect().right - clientRect().left; }
+    int clientHeight() override { return clientRect().bottom - clientRect().top; }
+
+    bool prepareLayer(EditorLayer which, int w, int h, bool& fresh) override {
+        OffscreenLayer& layer = layerOf(which);
+        fresh = false;
+        if (layer.dc && layer.pixels && layer.width == w && layer.height == h) return true;
+        if (!makeLayer(layer, dc_, w, h)) return false; // retried on the next paint
+        fresh = true;
+        return true;
+    }
+
+    std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer which) override {
+        const OffscreenLayer& layer = layerOf(which);
+        GdiFlush(); // GDI block copies into the DIB must land before GDI+ touches its pixels
+        return makePixelTarget(layer.pixels, layer.width, layer.height);
+    }
+
+    void copyStaticToBack(RectI a) override {
+        BitBlt(static_cast<HDC>(instance_.editor.backBuffer.dc), a.x, a.y, a.w, a.h,
+               static_cast<HDC>(instance_.editor.staticLayer.dc), a.x, a.y, SRCCOPY);
+    }
+
+    void present(RectI a) override {
+        if (dc_)
+            BitBlt(dc_, a.x, a.y, a.w, a.h, static_cast<HDC>(instance_.editor.backBuffer.dc), a.x, a.y,
+                   SRCCOPY);
+    }
+
+    void invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
+    uint64_t tickCountMs() override { return GetTickCount64(); }
+    int64_t steadyNowNs() override { return zephyl::steadyNowNs(); }
+
+  private:
+    RECT clientRect() {
+        RECT r{};
+        GetClientRect(window_, &r);
+        return r;
+    }
+    OffscreenLayer& layerOf(EditorLayer which) {
+        return which == EditorLayer::BackBuffer ? instance_.editor.backBuffer : instance_.editor.staticLayer;
+    }
+
+    HWND window_;
+    HDC dc_;
+    PluginInstance& instance_;
+};
+
+bool regionToRects(HRGN region, ClipRegion& out) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size == 0) return false;
+    std::vector<unsigned char> buffer(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (GetRegionData(region, size, data) == 0) return false;
+    const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        out.rects.push_back(
+            {rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top});
+    return true;
+}
+
+void onPaint(HWND window, PluginInstance& instance) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = region ? GetUpdateRgn(window, region, FALSE) : ERROR;
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window, &ps);
+    ClipRegion clip;
+    const bool haveRegion = kind != ERROR && regionToRects(region, clip);
+    if (dc) {
+        Win32WindowHost host(window, dc, instance);
+        const RECT& r = ps.rcPaint;
+        paintEditor(host, instance, haveRegion ? &clip : nullptr,
+                    {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    EndPaint(window, &ps);
+    if (region) DeleteObject(region);
+}
+
+// Background check of the release manifest when automatic checks are on; the update client
+// lands separately and until then nothing is started.
+void startAutomaticUpdateCheck(PluginInstance&) {}
+
+// Pointer and keyboard input; the interaction unit lands separately and until then every input
+// message goes to the default window procedure.
+bool handleInputMessage(HWND, PluginInstance&, UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
+
+// The window procedure's body; ZephylWndProc runs it inside the host shield's guard.
+LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* instance = static_cast<PluginInstance*>(create->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(instance));
+        if (!instance) return 0;
+        instance->editor.gdiplusToken = startGdiplusOnce();
+        SetTimer(window, kEditorTimerId, kEditorTimerMs, nullptr);
+        startAutomaticUpdateCheck(*instance);
+        return 0;
+    }
+    auto* instance = reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!instance) return DefWindowProcW(window, message, wParam, lParam);
+
+    switch (message) {
+    case WM_PAINT:
+        onPaint(window, *instance);
+        return 0;
+    case WM_PRINTCLIENT: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        if (!dc) return 0;
+        RECT r{};
+        GetClientRect(window, &r);
+        Win32WindowHost host(window, dc, *instance);
+        paintEditor(host, *instance, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_TIMER:
+        if (wParam == kEditorTimerId) {
+            Win32WindowHost host(window, nullptr, *instance);
+            editorTick(*instance, host);
+        }
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window, kEditorTimerId);
+        releaseEditorResources(*instance);
+        instance->editorWindow = nullptr;
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        break;
+    }
+    LRESULT result = 0;
+    if (handleInputMessage(window, *instance, message, wParam, lParam, result)) return result;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return editorWindowProcedure(window, message, wParam, lParam);
+}
+
+bool openEditorWindow(PluginInstance& instance, void* parent) {
+    const HWND parentWindow = static_cast<HWND>(parent);
+    if (!parentWindow) return false;
+    // A host that asks twice keeps the one editor; asked with another parent, the editor moves
+    // there by being made anew (a second child would be orphaned and keep its timer running).
+    const HWND existing = static_cast<HWND>(instance.editorWindow);
+    if (existing && IsWindow(existing)) {
+        if (GetParent(existing) == parentWindow) return true;
+        closeEditorWindow(instance);
+    }
+    styleHostFrame(parentWindow);
+
+    const HMODULE module = pluginModule();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(WNDCLASSEXW);
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = ZephylWndProc;
+    wc.hInstance = module;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kEditorWindowClass;
+    if (!RegisterClassExW(&wc)) {
+        // Registered by an earlier open: fine. A host that unloaded and reloaded the module can
+        // leave a registration whose procedure points into the old image; Windows keeps a DLL's
+        // classes after it unloads, so replace such a stale class instead of reusing it.
+        WNDCLASSEXW existing{};
+        existing.cbSize = sizeof(WNDCLASSEXW);
+        if (GetClassInfoExW(module, kEditorWindowClass, &existing) && existing.lpfnWndProc != ZephylWndProc &&
+            UnregisterClassW(kEditorWindowClass, module))
+            RegisterClassExW(&wc);
+    }
+
+    const HWND window =
+        CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
+                        kEditorHeight, parentWindow, nullptr, module, &instance);
+    instance.editorWindow = window;
+    return window != nullptr;
+}
+
+void closeEditorWindow(PluginInstance& instance) {
+    const HWND window = static_cast<HWND>(instance.editorWindow);
+    if (window && IsWindow(window)) {
+        KillTimer(window, kEditorTimerId);
+        DestroyWindow(window);
+    }
+    instance.editorWindow = nullptr;
+    releaseEditorResources(instance);
+}
+
+void repaintEditorWindow(PluginInstance& instance) {
+    const HWND window = static_cast<HWND>(instance.editorWindow);
+    if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
+}
+
+void installEditorHooks() {
+    PlatformHooks& hooks = platformHooks();
+    hooks.openEditor = openEditorWindow;
+    hooks.closeEditor = closeEditorWindow;
+    hooks.repaintEditor = repaintEditorWindow;
+}
+
+namespace {
+// The hooks are in place as soon as the module's static objects are constructed (DLL load).
+[[maybe_unused]] const bool kHooksInstalled = (installEditorHooks(), true);
+} // namespace
+
+} // namespace zephyl::win32

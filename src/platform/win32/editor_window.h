@@ -1,0 +1,29 @@
+#pragma once
+// The editor's Windows window: a 1280 x 760 child of the host's window, drawn with GDI+ into
+// two 32-bit DIB layers, driven by timer 101 at 25 ms. User-interface thread.
+
+#include <windows.h>
+
+namespace zephyl {
+struct PluginInstance;
+}
+
+namespace zephyl::win32 {
+
+constexpr UINT_PTR kEditorTimerId = 101;
+constexpr UINT kEditorTimerMs = 25;
+constexpr const wchar_t* kEditorWindowClass = L"OrvaneZephylEditorWndClass";
+
+// Creates the editor as a child of `parent`; true when the window exists.
+bool openEditorWindow(PluginInstance& instance, void* parent);
+// Destroys the window if it is alive, then releases the knob faces and both layers.
+void closeEditorWindow(PluginInstance& instance);
+// Invalidates the whole editor window when it is open.
+void repaintEditorWindow(PluginInstance& instance);
+
+// Makes the shell's editor requests reach the functions above.
+void installEditorHooks();
+
+LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace zephyl::win32

@@ -1,0 +1,219 @@
+#include "editor/editor_frame.h"
+#include "editor/vault_link.h"
+#include "plugin/parameters.h"
+#include "plugin/plugin_instance.h"
+#include "support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+using namespace zephyl;
+using zephyl::test::countLines;
+using zephyl::test::RecordingHost;
+
+namespace {
+
+int gSaves = 0;
+void countSave(PluginInstance&) {
+    ++gSaves;
+}
+
+class FrameTest : public ::testing::Test {
+  protected:
+    PluginInstance instance;
+    RecordingHost host;
+    VaultLink saved = vaultLink();
+
+    void SetUp() override {
+        gSaves = 0;
+        vaultLink().saveNow = countSave;
+        instance.vaultSavePending = false;
+    }
+    void TearDown() override { vaultLink() = saved; }
+
+    void paintAll() { paintEditor(host, instance, nullptr, {0, 0, 0, 0}); }
+    int ticksThatInvalidate(int ticks) {
+        const int before = host.invalidations;
+        for (int i = 0; i < ticks; ++i) {
+            host.tickMs += 25;
+            host.nowNs += 25'000'000;
+            editorTick(instance, host);
+        }
+        return host.invalidations - before;
+    }
+};
+
+bool sameRect(RectI a, RectI b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+} // namespace
+
+TEST(PresentArea, ClipsToTheClientAndFallsBackToTheWholeWindow) {
+    struct Case {
+        RectI paint;
+        bool full;
+        RectI want;
+    };
+    const Case cases[] = {
+        {{300, 300, 10, 10}, false, {300, 300, 10, 10}},
+        {{-20, 700, 100, 100}, false, {0, 700, 80, 60}}, // partly outside
+        {{0, 0, 0, 0}, false, {0, 0, 1280, 760}},        // empty
+        {{1300, 10, 50, 50}, false, {0, 0, 1280, 760}},  // wholly outside
+        {{300, 300, 10, 10}, true, {0, 0, 1280, 760}},   // browser open
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameRect(presentArea(c.paint, 1280, 760, c.full), c.want));
+}
+
+TEST_F(FrameTest, StaticLayerIsRenderedOncePerOpen) {
+    paintAll();
+    paintAll();
+    paintEditor(host, instance, nullptr, {100, 100, 20, 20});
+    EXPECT_EQ(host.statics.creations, 1);
+    EXPECT_EQ(countLines(host.statics.lines, "\"01 // ANALOG PHASER LADDER\""), 1);
+    host.releaseLayers(); // close and reopen
+    paintAll();
+    EXPECT_EQ(host.statics.creations, 2);
+    EXPECT_EQ(countLines(host.statics.lines, "\"01 // ANALOG PHASER LADDER\""), 2);
+    EXPECT_EQ(host.back.creations, 2);
+}
+
+TEST_F(FrameTest, ResizedClientRemakesBothLayers) {
+    paintAll();
+    host.width = 640;
+    paintAll();
+    EXPECT_EQ(host.statics.creations, 2);
+    EXPECT_TRUE(sameRect(host.presents.back(), {0, 0, 640, 760}));
+}
+
+TEST_F(FrameTest, UpdateRegionIsCopiedClippedAndPresented) {
+    paintAll();
+    host.back.lines.clear();
+    const ClipRegion region{{{300, 300, 10, 10}}};
+    paintEditor(host, instance, &region, {300, 300, 10, 10});
+    EXPECT_TRUE(sameRect(host.staticCopies.back(), {300, 300, 10, 10}));
+    EXPECT_TRUE(sameRect(host.presents.back(), {300, 300, 10, 10}));
+    EXPECT_EQ(host.back.lines.front(), "setClip (300,300,10,10)");
+    EXPECT_EQ(countLines(host.back.lines, "\"STEREO SPREAD\""), 1);
+    EXPECT_EQ(countLines(host.back.lines, "\"CENTER FREQ\""), 0);
+}
+
+TEST_F(FrameTest, OpenBrowserForcesTheWholeFrameWithoutClip) {
+    instance.editor.presetBrowserOpen = true;
+    const ClipRegion region{{{300, 300, 10, 10}}};
+    paintEditor(host, instance, &region, {300, 300, 10, 10});
+    EXPECT_TRUE(sameRect(host.staticCopies.back(), {0, 0, 1280, 760}));
+    EXPECT_TRUE(sameRect(host.presents.back(), {0, 0, 1280, 760}));
+    EXPECT_EQ(countLines(host.back.lines, "setClip"), 0);
+    EXPECT_EQ(countLines(host.back.lines, "\"CENTER FREQ\""), 1);
+}
+
+TEST_F(FrameTest, NothingIsPaintedWithoutAClientAreaOrABackBuffer) {
+    host.width = 0;
+    paintAll();
+    host.width = 1280;
+    host.layersAvailable = false;
+    paintAll();
+    EXPECT_TRUE(host.presents.empty());
+    EXPECT_TRUE(host.back.lines.empty());
+}
+
+TEST_F(FrameTest, QuietEditorRepaintsOnceAfterMotionStopsThenNever) {
+    EXPECT_EQ(ticksThatInvalidate(10), 0);
+    instance.engine.telemetry.meterOutR.store(0.01f);
+    EXPECT_EQ(ticksThatInvalidate(3), 3);
+    instance.engine.telemetry.meterOutR.store(0.0f);
+    EXPECT_EQ(ticksThatInvalidate(1), 1); // the trailing frame
+    EXPECT_FALSE(instance.editor.animating);
+    EXPECT_EQ(ticksThatInvalidate(40), 0);
+}
+
+TEST_F(FrameTest, ActivityThresholds) {
+    instance.engine.telemetry.meterInL.store(0.0004f); // not above the threshold
+    instance.editor.smoothedLevels[1] = 1.0f;          // input right is not watched
+    instance.editor.peakLevels[2] = 0.001f;
+    EXPECT_EQ(ticksThatInvalidate(5), 0);
+    instance.editor.peakLevels[2] = 0.0011f;
+    EXPECT_EQ(ticksThatInvalidate(2), 2);
+}
+
+TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepRepainting) {
+    instance.editor.dragParameter = param::DryWet;
+    EXPECT_EQ(ticksThatInvalidate(4), 4);
+    instance.editor.dragParameter = -1;
+    instance.editor.typedEntry = {param::DryWet, "", 0}; // a target without text is not busy
+    EXPECT_EQ(ticksThatInvalidate(3), 1);
+    instance.editor.restoredTicks = 3;
+    EXPECT_EQ(ticksThatInvalidate(2), 2);
+    EXPECT_EQ(instance.editor.restoredTicks, 1);
+    EXPECT_EQ(ticksThatInvalidate(3), 1); // reaching 0 draws the trailing frame, then nothing
+    EXPECT_EQ(instance.editor.restoredTicks, 0);
+}
+
+TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
+    ticksThatInvalidate(3);
+    EXPECT_FLOAT_EQ(instance.editor.orbitPhase, 0.0f);
+    instance.engine.telemetry.meterInR.store(0.5f);
+    instance.editor.orbitPhase = 6.25f;
+    ticksThatInvalidate(2);
+    EXPECT_NEAR(instance.editor.orbitPhase, 6.37f - 6.2831853f, 1e-4f);
+}
+
+TEST_F(FrameTest, TypedEntryExpiresAfterEightSecondsKeepingItsTarget) {
+    host.tickMs = 1000;
+    instance.editor.typedEntry = {param::Color, "-5", 1000};
+    host.tickMs = 9000;
+    editorTick(instance, host);
+    EXPECT_EQ(instance.editor.typedEntry.text, "-5"); // exactly 8000 ms: not yet
+    host.tickMs = 9001;
+    editorTick(instance, host);
+    EXPECT_TRUE(instance.editor.typedEntry.text.empty());
+    EXPECT_EQ(instance.editor.typedEntry.lastKeyTimeMs, 0u);
+    EXPECT_EQ(instance.editor.typedEntry.target, param::Color);
+}
+
+TEST_F(FrameTest, CrashVaultSaveWaitsForOnePointTwoSecondsOfStillness) {
+    host.nowNs = 10'000'000'000;
+    setParameterFromEditor(instance, param::Drive, 0.3f);
+    ASSERT_TRUE(instance.vaultSavePending);
+    instance.lastEditTime = host.nowNs;
+    host.nowNs += kVaultDebounceNs;
+    editorTick(instance, host);
+    EXPECT_EQ(gSaves, 0);
+    EXPECT_TRUE(instance.vaultSavePending);
+    host.nowNs += 1;
+    editorTick(instance, host);
+    EXPECT_EQ(gSaves, 1);
+    EXPECT_FALSE(instance.vaultSavePending);
+    ticksThatInvalidate(100);
+    EXPECT_EQ(gSaves, 1);
+}
+
+TEST_F(FrameTest, SpectrumHistoryRingTakesOneFramePerTick) {
+    for (int tick = 0; tick < 9; ++tick) {
+        for (int b = 0; b < 32; ++b)
+            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(b)].store(
+                static_cast<float>(tick * 100 + b));
+        editorTick(instance, host);
+    }
+    EXPECT_EQ(instance.editor.spectrumRow, 1);
+    EXPECT_FLOAT_EQ(instance.editor.spectrumHistory[0][5], 805.0f); // tick 8 overwrote row 0
+    EXPECT_FLOAT_EQ(instance.editor.spectrumHistory[7][31], 731.0f);
+}
+
+TEST_F(FrameTest, EditorStateSurvivesClosingAndReopening) {
+    instance.editor.centreTab = 0;
+    instance.editor.presetBrowser.category = 3;
+    instance.throwEnabled = true;
+    instance.selectedEqBand.store(7);
+    paintAll();
+    host.releaseLayers();
+    clearKnobFaces(instance);
+    EXPECT_TRUE(instance.editor.knobFaceCache.empty());
+    paintAll();
+    EXPECT_EQ(instance.editor.centreTab, 0);
+    EXPECT_EQ(instance.editor.presetBrowser.category, 3);
+    EXPECT_TRUE(instance.throwEnabled);
+    EXPECT_EQ(instance.selectedEqBand.load(), 7);
+    EXPECT_EQ(instance.editor.knobFaceCache.size(), 4u); // radii 19, 24, 26 and 36 again
+}

@@ -1,0 +1,42 @@
+#include "support/recording_host.h"
+
+namespace zephyl::test {
+
+void RecordingHost::releaseLayers() {
+    back.made = false;
+    statics.made = false;
+}
+
+bool RecordingHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
+    Layer& l = layer == EditorLayer::BackBuffer ? back : statics;
+    fresh = false;
+    if (l.made && l.w == w && l.h == h) return true;
+    if (!layersAvailable) return false;
+    l.made = true;
+    l.w = w;
+    l.h = h;
+    ++l.creations;
+    fresh = true;
+    return true;
+}
+
+std::unique_ptr<GraphicsTarget> RecordingHost::layerTarget(EditorLayer layer) {
+    Layer& l = layer == EditorLayer::BackBuffer ? back : statics;
+    if (!l.made) return nullptr;
+    return std::make_unique<RecordingTarget>(l.lines);
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& needle) {
+    int n = 0;
+    for (const std::string& s : lines)
+        if (s.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+std::string findLine(const std::vector<std::string>& lines, const std::string& needle) {
+    for (const std::string& s : lines)
+        if (s.find(needle) != std::string::npos) return s;
+    return {};
+}
+
+} // namespace zephyl::test

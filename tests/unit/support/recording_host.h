@@ -1,0 +1,53 @@
+#pragma once
+// A WindowHost for native tests: layers are recording bitmaps, block copies and invalidations
+// are logged, and both clocks are set by the test.
+
+#include "editor/editor_frame.h"
+#include "editor/recording_target.h"
+
+#include <string>
+#include <vector>
+
+namespace zephyl::test {
+
+class RecordingHost : public WindowHost {
+  public:
+    int width = 1280;
+    int height = 760;
+    uint64_t tickMs = 0;
+    int64_t nowNs = 0;
+    bool layersAvailable = true;
+
+    struct Layer {
+        bool made = false;
+        int w = 0;
+        int h = 0;
+        std::vector<std::string> lines; // drawing since the last take
+        int creations = 0;
+    };
+    Layer back;
+    Layer statics;
+    std::vector<RectI> staticCopies;
+    std::vector<RectI> presents;
+    int invalidations = 0;
+
+    // What the window layer does on close: the layers are released.
+    void releaseLayers();
+
+    int clientWidth() override { return width; }
+    int clientHeight() override { return height; }
+    bool prepareLayer(EditorLayer layer, int w, int h, bool& fresh) override;
+    std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer layer) override;
+    void copyStaticToBack(RectI area) override { staticCopies.push_back(area); }
+    void present(RectI area) override { presents.push_back(area); }
+    void invalidate() override { ++invalidations; }
+    uint64_t tickCountMs() override { return tickMs; }
+    int64_t steadyNowNs() override { return nowNs; }
+};
+
+// Lines containing `needle`.
+int countLines(const std::vector<std::string>& lines, const std::string& needle);
+// The first line containing `needle`, or "" when none does.
+std::string findLine(const std::vector<std::string>& lines, const std::string& needle);
+
+} // namespace zephyl::test

@@ -1,0 +1,451 @@
+// The editor in a real parent window under the test host: the editor opcodes, the window and
+// its timer, frames captured with WM_PRINTCLIENT and checked pixel by pixel, open/close cycles
+// without GDI leaks, GDI+ started once for several editors, and repaint timings.
+
+#include "editor_png.h"
+#include "host_window.h"
+#include "test_host.h"
+
+#include "plugin/parameters.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <intrin.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace zephyl;
+using namespace zephyl::testhost;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Frame {
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top-down
+    Rgb at(int x, int y) const {
+        const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+                static_cast<int>(p & 255)};
+    }
+};
+
+std::string describe(Rgb c) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "(%d, %d, %d)", c.r, c.g, c.b);
+    return buf;
+}
+
+// Asks the editor to paint itself into a memory DIB, as a host or screenshot tool does.
+Frame capture(HWND editor) {
+    Frame f;
+    RECT client{};
+    GetClientRect(editor, &client);
+    f.w = client.right;
+    f.h = client.bottom;
+    HDC screen = GetDC(editor);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = f.w;
+    info.bmiHeader.biHeight = -f.h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    std::memset(bits, 0x55, static_cast<size_t>(f.w) * f.h * 4);
+    SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(editor, screen);
+    return f;
+}
+
+// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR).
+std::string artifactsDir() {
+    if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) return dir;
+    std::string dll = toWindowsPath(defaultPluginPath());
+    for (int up = 0; up < 2; ++up) {
+        const size_t cut = dll.find_last_of("\\/");
+        if (cut == std::string::npos) return ".";
+        dll.resize(cut);
+    }
+    return dll + "\\artifacts";
+}
+
+// Counts GdiplusStartup calls made by the plug-in module by replacing its import slot.
+std::atomic<int> gStartups{0};
+using StartupFn = int(WINAPI*)(ULONG_PTR*, const void*, void*);
+StartupFn gRealStartup = nullptr;
+int WINAPI countingStartup(ULONG_PTR* token, const void* input, void* output) {
+    gStartups.fetch_add(1);
+    return gRealStartup(token, input, output);
+}
+
+bool hookImport(HMODULE module, const char* dllName, const char* function, void* replacement,
+                void** original) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name;
+         ++imp) {
+        if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), dllName) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+            base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD protect = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protect);
+            *original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void*), protect, &protect);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Live GDI objects of this process. GetGuiResources where it answers (Windows); wine answers 0,
+// so there the GDI handle table that wine keeps in the process environment block (16384 entries
+// of 24 bytes; byte 14 holds the type of a live object and is cleared when it is deleted, while
+// free entries reuse the first field as a list link) is counted instead.
+// -1 when neither works.
+int countTableEntries() {
+    auto* peb = reinterpret_cast<const BYTE*>(__readgsqword(0x60));
+    const BYTE* table = peb ? *reinterpret_cast<const BYTE* const*>(peb + 0xF8) : nullptr;
+    if (!table) return -1;
+    int n = 0;
+    for (int i = 0; i < 0x4000; ++i)
+        if (table[24 * i + 14] != 0) ++n;
+    return n;
+}
+
+int liveGdiObjects() {
+    const DWORD reported = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (reported > 0) return static_cast<int>(reported);
+    // Check that the table really follows object creation before trusting it.
+    const int before = countTableEntries();
+    HBRUSH probes[8];
+    for (HBRUSH& b : probes)
+        b = CreateSolidBrush(RGB(1, 2, 3));
+    const int during = countTableEntries();
+    for (HBRUSH b : probes)
+        DeleteObject(b);
+    if (before < 0 || during != before + 8) {
+        std::printf("GDI table check: %d then %d with 8 probe brushes\n", before, during);
+        return -1;
+    }
+    return before;
+}
+
+class EditorWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        HMODULE module = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const char*>(host.exportedEntry("VSTPluginMain")), &module);
+        ASSERT_NE(module, nullptr);
+        void* original = nullptr;
+        gStartups = 0;
+        hooked = hookImport(module, "gdiplus.dll", "GdiplusStartup", reinterpret_cast<void*>(countingStartup),
+                            &original);
+        if (hooked) gRealStartup = reinterpret_cast<StartupFn>(original);
+        slot = host.openSlot();
+        ASSERT_NE(slot, nullptr);
+        ASSERT_NE(parent.handle(), nullptr);
+    }
+
+    HWND openEditor(PluginSlot* s, ParentWindow& p) {
+        if (s->dispatch(vst2::kEditOpen, 0, 0, p.handle()) != 1) return nullptr;
+        pumpMessagesFor(60); // first paint and a couple of timer ticks
+        return static_cast<HWND>(p.firstChild());
+    }
+
+    TestHost host;
+    PluginSlot* slot = nullptr;
+    ParentWindow parent;
+    bool hooked = false;
+};
+
+} // namespace
+
+TEST_F(EditorWindowTest, EditorOpcodesOpenAChildWindowAndCloseIt) {
+    vst2::ERect* rect = nullptr;
+    ASSERT_EQ(slot->dispatch(vst2::kEditGetRect, 0, 0, &rect), 1); // before any window exists
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 760);
+    EXPECT_EQ(rect->right, 1280);
+    EXPECT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, nullptr), 0);
+
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    wchar_t className[64] = {};
+    GetClassNameW(editor, className, 64);
+    EXPECT_STREQ(className, L"OrvaneZephylEditorWndClass");
+    EXPECT_EQ(GetClassLongPtrW(editor, GCL_STYLE) & CS_DBLCLKS, static_cast<ULONG_PTR>(CS_DBLCLKS));
+    const LONG_PTR style = GetWindowLongPtrW(editor, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_TRUE(style & WS_VISIBLE);
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right, 1280);
+    EXPECT_EQ(client.bottom, 760);
+    EXPECT_EQ(GetParent(editor), static_cast<HWND>(parent.handle()));
+
+    EXPECT_EQ(SendMessageW(editor, WM_PRINTCLIENT, 0, PRF_CLIENT), 0); // null context: nothing
+    EXPECT_EQ(SendMessageW(editor, WM_ERASEBKGND, 0, 0), 1);
+
+    EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(parent.firstChild(), nullptr);
+    EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1); // closing a closed editor is harmless
+    EXPECT_EQ(slot->dispatch(vst2::kEditIdle), 1);
+
+    // Reopening works, and the host destroying its window takes the editor with it.
+    ASSERT_NE(openEditor(slot, parent), nullptr);
+    parent.destroy();
+    EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1);
+}
+
+TEST_F(EditorWindowTest, OpeningTwiceKeepsOneEditorAndAnotherParentGetsIt) {
+    HWND first = openEditor(slot, parent);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1);
+    EXPECT_EQ(static_cast<HWND>(parent.firstChild()), first);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), nullptr); // no second child
+    ParentWindow other;
+    HWND moved = openEditor(slot, other);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+    EXPECT_EQ(GetParent(moved), static_cast<HWND>(other.handle()));
+    EXPECT_EQ(slot->dispatch(vst2::kEditClose), 1);
+    EXPECT_EQ(other.firstChild(), nullptr);
+}
+
+namespace {
+// Counts the editor's paints and timer ticks by subclassing its window.
+std::atomic<int> gPaints{0};
+std::atomic<int> gTicks{0};
+WNDPROC gEditorProc = nullptr;
+LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) gPaints.fetch_add(1);
+    if (m == WM_TIMER && wp == 101) gTicks.fetch_add(1);
+    return CallWindowProcW(gEditorProc, w, m, wp, lp);
+}
+} // namespace
+
+// Pumps for the given time, checking the clock after every message: an animating editor keeps
+// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
+void pumpBounded(int milliseconds) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    MSG msg;
+    while (GetTickCount64() < end) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+}
+
+TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    gEditorProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
+    pumpBounded(100);
+    gPaints = 0;
+    gTicks = 0;
+    pumpBounded(300); // silence and no interaction
+    EXPECT_GE(gTicks.load(), 5);
+    EXPECT_EQ(gPaints.load(), 0);
+
+    StereoBlock loud(512, 0.5f, 0.5f);
+    for (int i = 0; i < 20; ++i)
+        slot->process(loud);
+    gPaints = 0;
+    pumpBounded(300);
+    EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming
+    slot->dispatch(vst2::kEditClose);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+}
+
+TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
+    slot->setParameter(param::P_Mode, 0.2f);  // "4-STG" active
+    slot->setParameter(param::DryWet, 0.75f); // gold value arc over three quarters
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    pumpMessagesFor(100);
+    const Frame f = capture(editor);
+    ASSERT_EQ(f.w, 1280);
+    ASSERT_EQ(f.h, 760);
+
+    CreateDirectoryA(artifactsDir().c_str(), nullptr);
+    const std::string png = artifactsDir() + "\\editor.png";
+    EXPECT_TRUE(writePng(png, f.pixels.data(), f.w, f.h)) << png;
+
+    // Background: a dark blue-black gradient, lighter at the top than at the bottom.
+    const Rgb high = f.at(5, 120);
+    const Rgb low = f.at(5, 700);
+    EXPECT_LE(high.r, 12) << describe(high);
+    EXPECT_GT(high.b, high.r) << describe(high);
+    EXPECT_GE(high.b, low.b) << describe(high) << describe(low);
+    EXPECT_LE(low.b, 14) << describe(low);
+
+    // Section 01's left border is lighter than the body beside it and the background outside.
+    const Rgb border = f.at(70, 220);
+    const Rgb inside = f.at(76, 220);
+    const Rgb outside = f.at(66, 220);
+    EXPECT_GT(border.b, inside.b + 10) << describe(border) << describe(inside);
+    EXPECT_GT(border.b, outside.b + 10) << describe(border) << describe(outside);
+
+    // The active phaser-mode pill is tinted cyan; an inactive one is the plain pill fill.
+    const Rgb active = f.at(141, 101);
+    const Rgb inactive = f.at(86, 101);
+    EXPECT_GT(active.b - active.r, 20) << describe(active);
+    EXPECT_GT(active.g - active.r, 12) << describe(active);
+    EXPECT_LT(inactive.b - inactive.r, 20) << describe(inactive);
+
+    // DRY / WET MIX (centre 1120, 498, radius 36): the value arc on radius 34.5 is gold near
+    // its start (angle 140) and the track is dark past its end (v = 0.75 ends at 337.5).
+    const Rgb arc = f.at(1094, 520);
+    EXPECT_GT(arc.r, 150) << describe(arc);
+    EXPECT_GT(arc.r, arc.b + 40) << describe(arc);
+    const Rgb late = f.at(1144, 473);   // angle 314: still on the value arc
+    const Rgb beyond = f.at(1154, 491); // angle 348: past its end, only the dark track
+    EXPECT_GT(late.r, 120) << describe(late);
+    EXPECT_LT(beyond.r, 80) << describe(beyond);
+
+    // Text appears (the font fallback found a family): the status line has bright pixels.
+    int lit = 0;
+    for (int x = 16; x < 300; ++x)
+        for (int y = 738; y < 752; ++y)
+            if (f.at(x, y).r > 90) ++lit;
+    EXPECT_GT(lit, 40);
+}
+
+TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeaksNoGdiObjects) {
+    ASSERT_NE(openEditor(slot, parent), nullptr);
+    slot->dispatch(vst2::kEditClose);
+    pumpPendingMessages();
+    const int gdiBefore = liveGdiObjects();
+    ASSERT_GE(gdiBefore, 0) << "no way to count GDI objects here";
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1) << i;
+        pumpPendingMessages();
+        HWND editor = static_cast<HWND>(parent.firstChild());
+        ASSERT_NE(editor, nullptr);
+        UpdateWindow(editor); // layers, knob faces and a full frame each time
+        if (i % 10 == 0) capture(editor);
+        ASSERT_EQ(slot->dispatch(vst2::kEditClose), 1);
+    }
+    pumpPendingMessages();
+    const int gdiAfter = liveGdiObjects();
+    std::printf("GDI objects %d -> %d over 100 open/close cycles\n", gdiBefore, gdiAfter);
+    EXPECT_LE(gdiAfter, gdiBefore + 2);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+}
+
+TEST_F(EditorWindowTest, AnOpenEditorHoldsItsLayersAndClosingReleasesThem) {
+    const int closed = liveGdiObjects();
+    ASSERT_GE(closed, 0);
+    ASSERT_NE(openEditor(slot, parent), nullptr);
+    const int open = liveGdiObjects();
+    EXPECT_GE(open, closed + 4); // two memory contexts and two DIB sections at least
+    slot->dispatch(vst2::kEditClose);
+    pumpPendingMessages();
+    EXPECT_LE(liveGdiObjects(), closed + 2);
+}
+
+TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
+    ASSERT_TRUE(hooked) << "GdiplusStartup import not found";
+    PluginSlot* second = host.openSlot();
+    ASSERT_NE(second, nullptr);
+    ParentWindow otherParent;
+    HWND a = openEditor(slot, parent);
+    HWND b = openEditor(second, otherParent);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(gStartups.load(), 1);
+    // Closing one leaves GDI+ running for the other, which still draws its picture.
+    slot->dispatch(vst2::kEditClose);
+    const Frame f = capture(b);
+    EXPECT_GT(f.at(141, 101).b - f.at(141, 101).r, 20);
+    second->dispatch(vst2::kEditClose);
+    ASSERT_NE(openEditor(slot, parent), nullptr);
+    EXPECT_EQ(gStartups.load(), 1);
+}
+
+TEST_F(EditorWindowTest, RepaintTimings) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    LARGE_INTEGER frequency, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    auto ms = [&] { return 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / frequency.QuadPart; };
+
+    // First paint after an open: static layer, knob faces and the dynamic blocks.
+    slot->dispatch(vst2::kEditClose);
+    slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle());
+    editor = static_cast<HWND>(parent.firstChild());
+    QueryPerformanceCounter(&t0);
+    UpdateWindow(editor);
+    QueryPerformanceCounter(&t1);
+    const double first = ms();
+
+    constexpr int kRuns = 10;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        InvalidateRect(editor, nullptr, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    const double full = ms() / kRuns;
+
+    const RECT knob{1120 - 72, 498 - 74, 1120 + 72, 498 + 74}; // DRY / WET MIX knob's area
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        InvalidateRect(editor, &knob, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    const double knobRegion = ms() / kRuns;
+
+    const RECT small{300, 300, 310, 310};
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        InvalidateRect(editor, &small, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    const double tiny = ms() / kRuns;
+    std::printf("editor repaint: first after open %.1f ms, full frame %.1f ms, knob region %.1f ms, "
+                "10x10 region %.1f ms\n",
+                first, full, knobRegion, tiny);
+    slot->dispatch(vst2::kEditClose);
+}
