@@ -1,18 +1,21 @@
 #include "editor/vault_link.h"
 
+#include "plugin/plugin_instance.h"
+#include "protection/crash_vault.h"
+
 namespace zephyl {
 
 namespace {
-// The crash vault is not part of this build yet: no backup is ever reported and a save
-// writes nothing.
-bool noBackup() {
-    return false;
+bool hasBackup() {
+    return vaultHasBackup(kProductName);
 }
-void saveNothing(PluginInstance&) {}
+void saveNow(PluginInstance& instance) {
+    saveInstanceToVault(instance);
+}
 } // namespace
 
 VaultLink& vaultLink() {
-    static VaultLink link{noBackup, saveNothing};
+    static VaultLink link{hasBackup, saveNow};
     return link;
 }
 

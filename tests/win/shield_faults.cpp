@@ -2,6 +2,7 @@
 // through which this host provokes every kind of fault inside every descriptor entry: each is
 // contained, the host gets the neutral answer, and the log holds one exact record per fault.
 
+#include "host_window.h"
 #include "shield_support.h"
 #include "test_host.h"
 
@@ -318,3 +319,25 @@ TEST_F(HostShield, FaultsOnTwoThreadsAtOnceNeverTearARecord) {
         EXPECT_EQ(all[r + 7], "") << "record " << r / 8;
     }
 }
+
+TEST_F(HostShield, EveryFaultKindInTheEditorWindowProcedureIsContained) {
+    PluginSlot& s = slot();
+    ParentWindow parent;
+    ASSERT_EQ(s.dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1);
+    const HWND editor = static_cast<HWND>(parent.firstChild());
+    ASSERT_NE(editor, nullptr);
+    size_t records = 0;
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.exception);
+        // The default window procedure answers an application message with 0.
+        EXPECT_EQ(SendMessageW(editor, kFaultMessage, WPARAM(k.kind), 0), 0);
+        expectLog(appData, ++records, "ZephylWndProc", k.exception);
+        EXPECT_TRUE(IsWindow(editor));
+    }
+    // The editor still paints and answers after the faults.
+    pumpMessagesFor(60);
+    EXPECT_TRUE(IsWindow(editor));
+    EXPECT_EQ(s.dispatch(vst2::kEditClose), 1);
+    EXPECT_FALSE(IsWindow(editor));
+}
+

@@ -4,6 +4,7 @@
 #include "editor/knobs.h"
 #include "platform/win32/dll_module.h"
 #include "platform/win32/gdiplus_target.h"
+#include "platform/win32/guarded_window.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
 
@@ -226,10 +227,14 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+intptr_t guardedEditorBody(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return editorWindowProcedure(static_cast<HWND>(window), message, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return editorWindowProcedure(window, message, wParam, lParam);
+    return guardedWindowMessage(guardedEditorBody, window, message, wParam, lParam);
 }
 
 bool openEditorWindow(PluginInstance& instance, void* parent) {
