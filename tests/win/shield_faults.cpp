@@ -340,4 +340,3 @@ TEST_F(HostShield, EveryFaultKindInTheEditorWindowProcedureIsContained) {
     EXPECT_EQ(s.dispatch(vst2::kEditClose), 1);
     EXPECT_FALSE(IsWindow(editor));
 }
-
