@@ -45,6 +45,14 @@ render_showcase() {
 }
 render_showcase || exit 1
 
+# Step 3b: a picture of the editor, drawn by the DLL itself through GDI+.
+zephyl_log "The editor, captured from the DLL under wine"
+if xvfb-run -a scripts/editor_screenshot.sh; then
+    echo "Screenshot: $ZEPHYL_ROOT/build/artifacts/editor.png"
+else
+    echo "could not capture the editor (it needs xvfb-run)" >&2
+fi
+
 # Step 4: where the plug-in is and how to install it.
 zephyl_log "The plug-in"
 cat <<INFO
