@@ -41,6 +41,7 @@ run_ctest() {
         failed=$((failed + fails))
         ((fails == 0)) || problems+=("$step: $fails test(s) failed")
     elif grep -q 'No tests were found' "$log"; then
+        failed=$((failed + 1))
         problems+=("$step: no tests found")
     else
         failed=$((failed + 1))
