@@ -345,12 +345,12 @@ class GdiplusTarget : public GraphicsTarget {
     // A font in pixel units: the requested family, then the generic sans-serif family, then the
     // common families. Which family answered is remembered by name, so a missing family is not
     // looked up again on every string; the GDI+ objects themselves are made per call.
-    Gdiplus::GpFont* makeFont(const FontSpec& spec) {
+    Gdiplus::GpFont* makeFont(const FontSpec& font) {
         static std::unordered_map<std::string, std::string> resolved; // UI thread only
-        const INT style = spec.style == FontStyle::Bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular;
+        const INT style = font.style == FontStyle::Bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular;
         auto tryFamily = [&](Gdiplus::GpFontFamily* family) -> Gdiplus::GpFont* {
             Gdiplus::GpFont* f = nullptr;
-            if (gp::GdipCreateFont(family, spec.sizePx, style, Gdiplus::UnitPixel, &f) != Gdiplus::Ok)
+            if (gp::GdipCreateFont(family, font.sizePx, style, Gdiplus::UnitPixel, &f) != Gdiplus::Ok)
                 return nullptr;
             return f;
         };
@@ -367,16 +367,16 @@ class GdiplusTarget : public GraphicsTarget {
             return f;
         };
 
-        auto known = resolved.find(spec.family);
+        auto known = resolved.find(font.family);
         if (known != resolved.end()) {
             if (Gdiplus::GpFont* f = tryName(known->second)) return f;
         }
-        std::vector<std::string> chain{spec.family, std::string()};
+        std::vector<std::string> chain{font.family, std::string()};
         for (const char* name : kFontFallbacks)
             chain.emplace_back(name);
         for (const std::string& name : chain) {
             if (Gdiplus::GpFont* f = tryName(name)) {
-                resolved[spec.family] = name;
+                resolved[font.family] = name;
                 return f;
             }
         }
