@@ -194,95 +194,139 @@ void DelaySection::updateSpread(float spread01) {
     spreadSin = rot.sinA;
 }
 
-StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
-                                   float envelope, float fs) {
-    float uL = lfo.fL, uR = lfo.fR;
-    if (mode == kDelayEnvelope) {
-        const float env = 0.5f * (2.0f * envelope - 1.0f);
-        uL = 0.5f * uL + env;
-        uR = 0.5f * uR + env;
-    }
+bool DelaySection::readsFlangerLfo(const EngineParams& p) {
+    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
+    return std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble)) < kDelayChorus;
+}
+
+void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                    const float* gateModR, const float* envelope, int n, float fs) {
+    const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
-    // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-    const float posL = clampf(uL * depth + p.F_Dly + 0.25f * gateMod.l, 0.0f, 1.0f);
-    const float posR = clampf(uR * depth + p.F_Dly + 0.25f * gateMod.r, 0.0f, 1.0f);
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    const float limitedL = clampf((posL * span + 0.2f) * samplesPerMs, 1.0f, kMaxDelaySamples);
-    const float dL = sanitizeDelay(limitedL);
-    const float dR = msToTap(posR * span + 0.2f, samplesPerMs);
-    StereoPair w{tapAt(flangerLineL.data(), writeIndex, dL), tapAt(flangerLineR.data(), writeIndex, dR)};
-    w = {finiteOrZero(w.l), finiteOrZero(w.r)};
-
-    if (mode == kDelayBbd) {
+    for (int j = 0; j < n; ++j) {
+        float uL = lfo.fL[j], uR = lfo.fR[j];
+        if (mode == kDelayEnvelope) {
+            const float env = 0.5f * (2.0f * envelope[j] - 1.0f);
+            uL = 0.5f * uL + env;
+            uR = 0.5f * uR + env;
+        }
+        // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
+        const float posL = clampf(uL * depth + p.F_Dly + 0.25f * gateModL[j], 0.0f, 1.0f);
+        const float posR = clampf(uR * depth + p.F_Dly + 0.25f * gateModR[j], 0.0f, 1.0f);
+        const float dL = msToTap(posL * span + 0.2f, samplesPerMs);
+        tapDelay[0][j] = dL;
+        tapDelay[1][j] = msToTap(posR * span + 0.2f, samplesPerMs);
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
         const float clocked = 0.45f * fs / (dL > 1.0f ? dL : 1.0f);
-        setToneCutoff(std::max(std::min(clocked, 16000.0f), 2500.0f), fs);
-        w = {tone[0].process(w.l), tone[1].process(w.r)};
+        bbdCutoff[j] = std::max(std::min(clocked, 16000.0f), 2500.0f);
+        position[j] = unitOrZero(posL);
     }
-    publishedPosition = unitOrZero(posL);
-    return w;
 }
 
-StereoPair DelaySection::chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
-                                float fs) {
+void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                 const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
-    const ChorusVoiceDelays d = chorusDelays(p, mod.flangerPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
-    const float* lineL = flangerLineL.data();
-    const float* lineR = flangerLineR.data();
-    StereoPair w{0.55f * tapAt(lineL, writeIndex, msToTap(d.left[0], samplesPerMs)) +
-                     0.45f * tapAt(lineL, writeIndex, msToTap(d.left[1], samplesPerMs)),
-                 0.55f * tapAt(lineR, writeIndex, msToTap(d.right[0], samplesPerMs)) +
-                     0.45f * tapAt(lineR, writeIndex, msToTap(d.right[1], samplesPerMs))};
+    for (int j = 0; j < n; ++j) {
+        const ChorusVoiceDelays d =
+            chorusDelays(p, lfo.flangerPhase[j], {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+        tapDelay[0][j] = msToTap(d.left[0], samplesPerMs);
+        tapDelay[1][j] = msToTap(d.left[1], samplesPerMs);
+        tapDelay[2][j] = msToTap(d.right[0], samplesPerMs);
+        tapDelay[3][j] = msToTap(d.right[1], samplesPerMs);
+        position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
+    }
     setToneCutoff(11500.0f, fs);
-    w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
-    publishedPosition = unitOrZero((d.left[0] - 7.0f) / 22.0f);
-    return w;
 }
 
-StereoPair DelaySection::ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
-                                  float fs) {
+void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                   const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
-    const EnsembleVoiceDelays d =
-        ensembleDelays(p, mod.flangerPhase, mod.driftPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        sumL += tapAt(flangerLineL.data(), writeIndex, msToTap(d.left[k], samplesPerMs));
-        sumR += tapAt(flangerLineR.data(), writeIndex, msToTap(d.right[k], samplesPerMs));
+    for (int j = 0; j < n; ++j) {
+        const EnsembleVoiceDelays d = ensembleDelays(p, lfo.flangerPhase[j], lfo.driftPhase[j],
+                                                     {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+        for (int k = 0; k < 3; ++k) {
+            tapDelay[k][j] = msToTap(d.left[k], samplesPerMs);
+            tapDelay[3 + k][j] = msToTap(d.right[k], samplesPerMs);
+        }
+        position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
     }
     setToneCutoff(13500.0f, fs);
-    const StereoPair w{tone[0].process(finiteOrZero(0.36f * sumL)),
-                       tone[1].process(finiteOrZero(0.36f * sumR))};
-    publishedPosition = unitOrZero((d.left[0] - 9.0f) / 26.0f);
-    return w;
+}
+
+void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                               const float* gateModR, const float* envelope, int n, float fs) {
+    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
+    chunkMode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
+    chunkRate = fs;
+    switch (chunkMode) {
+    case kDelayChorus:
+        prepareChorus(p, lfo, gateModL, gateModR, n, fs);
+        break;
+    case kDelayEnsemble:
+        prepareEnsemble(p, lfo, gateModL, gateModR, n, fs);
+        break;
+    default:
+        prepareSingleTap(p, lfo, gateModL, gateModR, envelope, n, fs);
+        break;
+    }
+    float k = kFeedbackGain[chunkMode] * p.F_Feed;
+    if (p.F_FbIv) k = -k;
+    feedbackGain = finiteOrZero(k);
+}
+
+void DelaySection::processSample(int j) {
+    const float* lineL = flangerLineL.data();
+    const float* lineR = flangerLineR.data();
+    StereoPair w;
+    switch (chunkMode) {
+    case kDelayChorus:
+        w = {0.55f * tapAt(lineL, writeIndex, tapDelay[0][j]) + 0.45f * tapAt(lineL, writeIndex, tapDelay[1][j]),
+             0.55f * tapAt(lineR, writeIndex, tapDelay[2][j]) + 0.45f * tapAt(lineR, writeIndex, tapDelay[3][j])};
+        w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
+        break;
+    case kDelayEnsemble: {
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            sumL += tapAt(lineL, writeIndex, tapDelay[k][j]);
+            sumR += tapAt(lineR, writeIndex, tapDelay[3 + k][j]);
+        }
+        w = {tone[0].process(finiteOrZero(0.36f * sumL)), tone[1].process(finiteOrZero(0.36f * sumR))};
+        break;
+    }
+    default:
+        w = {finiteOrZero(tapAt(lineL, writeIndex, tapDelay[0][j])),
+             finiteOrZero(tapAt(lineR, writeIndex, tapDelay[1][j]))};
+        if (chunkMode == kDelayBbd) {
+            setToneCutoff(bbdCutoff[j], chunkRate);
+            w = {tone[0].process(w.l), tone[1].process(w.r)};
+        }
+        break;
+    }
+    publishedPosition = position[j];
+
+    // Without feedback the injected value would be a signed zero: nothing to add.
+    if (feedbackGain != 0.0f) {
+        const size_t at = static_cast<size_t>(writeIndex);
+        flangerLineL[at] += softClip(feedbackGain * w.l);
+        flangerLineR[at] += softClip(feedbackGain * w.r);
+    }
+    out = w;
 }
 
 void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod,
                            StereoPair gateMod, float envelope, float fs) {
-    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
-    const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
-    StereoPair w;
-    switch (mode) {
-    case kDelayChorus:
-        w = chorus(p, mod, gateMod, fs);
-        break;
-    case kDelayEnsemble:
-        w = ensemble(p, mod, gateMod, fs);
-        break;
-    default:
-        w = singleTap(mode, p, lfo, gateMod, envelope, fs);
-        break;
-    }
-
-    float k = kFeedbackGain[mode] * p.F_Feed;
-    if (p.F_FbIv) k = -k;
-    k = finiteOrZero(k);
-    const size_t at = static_cast<size_t>(writeIndex);
-    flangerLineL[at] += softClip(k * w.l);
-    flangerLineR[at] += softClip(k * w.r);
-    out = w;
+    // One sample through the chunk path.
+    LfoBlock block;
+    block.fL[0] = lfo.fL;
+    block.fR[0] = lfo.fR;
+    block.flangerPhase[0] = mod.flangerPhase;
+    block.driftPhase[0] = mod.driftPhase;
+    prepareTaps(p, block, &gateMod.l, &gateMod.r, &envelope, 1, fs);
+    processSample(0);
 }
 
 StereoPair DelaySection::thruZeroDry() const {

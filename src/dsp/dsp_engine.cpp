@@ -150,56 +150,73 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
     delay.prepareBlock(fs);
     tone.prepareBlock(p, fs);
 
+    const bool thruZero = p.F_Mode == kDelayModeThruZero;
+    const bool flangerLfo = DelaySection::readsFlangerLfo(p);
+    const bool writeOutR = outR && outR != outL;
     double inSumL = 0.0, inSumR = 0.0, outSumL = 0.0, outSumR = 0.0;
-    for (int j = 0; j < frames; ++j) {
-        // A non-finite host sample would poison every filter state downstream for good; it is
-        // taken as silence instead.
-        const float L = std::isfinite(inL[j]) ? inL[j] * p.InGain : 0.0f;
-        const float R = std::isfinite(inR[j]) ? inR[j] * p.InGain : 0.0f;
-        inSumL += static_cast<double>(L) * L;
-        inSumR += static_cast<double>(R) * R;
+    ChunkScratch& c = chunk;
+    for (int base = 0; base < frames; base += kChunkFrames) {
+        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
 
-        StereoPair low, high;
-        tone.splitAndDrive({L, R}, p, low, high);
-        envelope.process(high.l, high.r);
-        gate.tick(p, steps, playing, ppq, fs);
-        mod.advance(inc);
-
-        LfoValues lfo = mod.values(p);
-        crossModulate(p.Topolgy, lfo, envelope.envelope);
-        const StereoPair phaserMod = gate.modulation(p, 1);
-        const StereoPair flangerMod = gate.modulation(p, 2);
-
-        phaser.process(p, lfo, phaserMod, phaserInput(p.Topolgy, high, delay.out), mod.phaserPhase, fs);
-        delay.write(flangerLineInput(p, phaser.out, high), high);
-        delay.process(p, lfo, mod, flangerMod, envelope.envelope, fs);
-
-        StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
-        const StereoPair dry = p.F_Mode == kDelayModeThruZero ? delay.thruZeroDry() : StereoPair{L, R};
-        tone.lowBandReturn(wet, low, p);
-        gate.applyVolume(wet, p);
-        tone.color(wet, phaser.out, p);
-        const MidSide ms = tone.widen(wet, p, fs);
-
-        StereoPair o = mixOutput(ms, dry, p);
-        tone.subBassAnchor(o, p);
-        if (p.EQ_En) eq.process(o);
-        if (p.AutoGn) loudness.match(L, R, o.l, o.r);
-        if (!std::isfinite(o.l)) o.l = 0.0f;
-        if (!std::isfinite(o.r)) o.r = 0.0f;
-
-        const float yL = softClip(o.l), yR = softClip(o.r);
-        outL[j] = yL;
-        if (outR && outR != outL) outR[j] = yR;
-        outSumL += static_cast<double>(yL) * yL;
-        outSumR += static_cast<double>(yR) * yR;
-        delay.advance();
-
-        if ((j & 15) == 0) {
-            orbitPhaser = phaser.sweepPositionL;
-            orbitFlanger = delay.publishedPosition;
-            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(o.l) + std::fabs(o.r)), orbitPhaser, orbitFlanger);
+        // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the
+        // input, the parameters and the clocks only, never on the phaser's or flanger's audio.
+        for (int j = 0; j < n; ++j) {
+            // A non-finite host sample would poison every filter state downstream for good; it is
+            // taken as silence instead.
+            const float x = inL[base + j], y = inR[base + j];
+            const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
+            const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
+            c.inL[j] = L;
+            c.inR[j] = R;
+            inSumL += static_cast<double>(L) * L;
+            inSumR += static_cast<double>(R) * R;
         }
+        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
+        envelope.processBlock(c.highL, c.highR, n, c.envelope);
+        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+        mod.advanceBlock(inc, n, c.lfo);
+        lfoValuesBlock(p, flangerLfo, n, c.lfo);
+        crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
+        TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
+        TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
+        phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
+        delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
+
+        // The serial chain: what feeds back, and everything after it.
+        for (int j = 0; j < n; ++j) {
+            const StereoPair high{c.highL[j], c.highR[j]};
+            phaser.processSample(p, j, phaserInput(p.Topolgy, high, delay.out));
+            delay.write(flangerLineInput(p, phaser.out, high), high);
+            delay.processSample(j);
+
+            StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
+            const StereoPair dry = thruZero ? delay.thruZeroDry() : StereoPair{c.inL[j], c.inR[j]};
+            tone.lowBandReturn(wet, {c.lowL[j], c.lowR[j]}, p);
+            TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
+            tone.color(wet, phaser.out, p);
+            const MidSide ms = tone.widen(wet, p, fs);
+
+            StereoPair o = mixOutput(ms, dry, p);
+            tone.subBassAnchor(o, p);
+            if (p.EQ_En) eq.process(o);
+            if (p.AutoGn) loudness.match(c.inL[j], c.inR[j], o.l, o.r);
+            if (!std::isfinite(o.l)) o.l = 0.0f;
+            if (!std::isfinite(o.r)) o.r = 0.0f;
+
+            const float yL = softClip(o.l), yR = softClip(o.r);
+            outL[base + j] = yL;
+            if (writeOutR) outR[base + j] = yR;
+            outSumL += static_cast<double>(yL) * yL;
+            outSumR += static_cast<double>(yR) * yR;
+            delay.advance();
+
+            if (((base + j) & 15) == 0) {
+                orbitPhaser = phaser.sweepPositionL;
+                orbitFlanger = delay.publishedPosition;
+                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(o.l) + std::fabs(o.r)), orbitPhaser, orbitFlanger);
+            }
+        }
+        phaser.finishChunk(n);
     }
 
     // Block end: meters, then the sleep count.

@@ -72,6 +72,25 @@ private:
     ToneStage tone;
     LoudnessMatcher loudness;
 
+    // Per-sample values of the current chunk that do not depend on the chain's audio.
+    struct ChunkScratch {
+        alignas(16) float inL[kChunkFrames] = {};
+        alignas(16) float inR[kChunkFrames] = {};
+        alignas(16) float lowL[kChunkFrames] = {};
+        alignas(16) float lowR[kChunkFrames] = {};
+        alignas(16) float highL[kChunkFrames] = {};
+        alignas(16) float highR[kChunkFrames] = {};
+        alignas(16) float envelope[kChunkFrames] = {};
+        alignas(16) float gateGainL[kChunkFrames] = {};
+        alignas(16) float gateGainR[kChunkFrames] = {};
+        alignas(16) float phaserModL[kChunkFrames] = {};
+        alignas(16) float phaserModR[kChunkFrames] = {};
+        alignas(16) float flangerModL[kChunkFrames] = {};
+        alignas(16) float flangerModR[kChunkFrames] = {};
+        LfoBlock lfo;
+    };
+    ChunkScratch chunk;
+
     // Telemetry working copies (audio thread), published at the end of each block.
     float meters[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // in L, in R, out L, out R
     float orbitPhaser = 0.5f, orbitFlanger = 0.5f;

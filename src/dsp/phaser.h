@@ -3,6 +3,7 @@
 // phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down, saturated
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
+#include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/stereo.h"
@@ -61,16 +62,37 @@ struct PhaserSection {
     void process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
                  float phaserPhase, float fs);
 
+    // The same split in two for a chunk of n samples (n <= kChunkFrames). prepareCoefficients
+    // computes every sample's sweep position, stage and formant coefficients from the LFO values
+    // gL/gR (cross-modulated), the gate modulation mL/mR and the phases, none of which depends
+    // on the audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
+    // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
+    // chunk's last sample in the stage records. Audio thread, real-time safe.
+    void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
+                             const float* mR, const float* phase, int n, float fs);
+    void processSample(const EngineParams& p, int j, StereoPair input);
+    void finishChunk(int n);
+
   private:
     void setStageCount(int n);
-    void updateLadderCoefficients(float posL, float posR, float fs);
-    void updateBarberCoefficient(float position01, float fs);
-    void applyFormant(const EngineParams& p, const LfoValues& lfo, float fs);
+    void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
+    void applyFormant(int j);
 
     // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
     float spreadL[kMaxPhaserStages] = {};
     float spreadR[kMaxPhaserStages] = {};
     int spreadCount = 0;
+
+    // Per-sample coefficients of the current chunk.
+    alignas(16) float coef[2][kMaxPhaserStages][kChunkFrames] = {};
+    alignas(16) float sweepL[kChunkFrames] = {};
+    alignas(16) float formantG[4][kChunkFrames] = {};
+    alignas(16) float formantA1[4][kChunkFrames] = {};
+    alignas(16) float formantA2[4][kChunkFrames] = {};
+    alignas(16) float formantA3[4][kChunkFrames] = {};
+    bool formantOn = false;
+    float formantMix = 0.0f;
+    float feedbackGain = 0.0f;
 };
 
 } // namespace zephyl

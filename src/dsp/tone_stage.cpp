@@ -88,6 +88,27 @@ void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& 
     }
 }
 
+void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
+                                   float* lowR, float* highL, float* highR) {
+    for (int j = 0; j < n; ++j) {
+        lowL[j] = splitL.process(inL[j]);
+        lowR[j] = splitR.process(inR[j]);
+    }
+    for (int j = 0; j < n; ++j) {
+        highL[j] = inL[j] - lowL[j];
+        highR[j] = inR[j] - lowR[j];
+    }
+    if (p.Drive > kOnThreshold) {
+        const float g = 1.0f + 3.8f * p.Drive;
+        const float bend = 0.16f * p.Drive;
+        for (int j = 0; j < n; ++j) {
+            const float uL = g * highL[j], uR = g * highR[j];
+            highL[j] = softClip(uL + bend * uL * std::fabs(uL));
+            highR[j] = softClip(uR + bend * uR * std::fabs(uR));
+        }
+    }
+}
+
 void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
     const float f = p.Fatness;
     const float pre = 1.0f + 1.8f * f;

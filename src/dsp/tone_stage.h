@@ -28,6 +28,9 @@ struct ToneStage {
     void prepareBlock(const EngineParams& p, float fs);
     // Per sample: band split, then drive on the high band.
     void splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high);
+    // Per chunk: splitAndDrive for samples 0..n-1 of inL/inR into the four band arrays.
+    void splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
+                            float* lowR, float* highL, float* highR);
     // Per sample, after routing: the Fatness low-band return added to the wet pair.
     void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
     // Per sample, after the gate volume: Color tilt against the phaser's output.

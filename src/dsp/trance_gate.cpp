@@ -104,10 +104,33 @@ StereoPair TranceGate::modulation(const EngineParams& p, int target) const {
     return {2.0f * (gainL - 0.5f) * p.Gt_Dpth, 2.0f * (gainR - 0.5f) * p.Gt_Dpth};
 }
 
-void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p) const {
+void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                          double ppq, float fs, int n, float* gainsL, float* gainsR) {
+    for (int j = 0; j < n; ++j) {
+        tick(p, steps, playing, ppq, fs);
+        gainsL[j] = gainL;
+        gainsR[j] = gainR;
+    }
+}
+
+bool TranceGate::modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
+                                 int n, float* modL, float* modR) {
+    if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) {
+        for (int j = 0; j < n; ++j)
+            modL[j] = modR[j] = 0.0f;
+        return false;
+    }
+    for (int j = 0; j < n; ++j) {
+        modL[j] = 2.0f * (gainsL[j] - 0.5f) * p.Gt_Dpth;
+        modR[j] = 2.0f * (gainsR[j] - 0.5f) * p.Gt_Dpth;
+    }
+    return true;
+}
+
+void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains) {
     if (!p.Gt_En || p.Gt_Tgt != kTargetAmp) return;
-    wet.l *= gainL;
-    wet.r *= gainR;
+    wet.l *= gains.l;
+    wet.r *= gains.r;
 }
 
 } // namespace zephyl
