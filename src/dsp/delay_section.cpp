@@ -196,7 +196,8 @@ void DelaySection::updateSpread(float spread01) {
 
 bool DelaySection::readsFlangerLfo(const EngineParams& p) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
-    return std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble)) < kDelayChorus;
+    const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
+    return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
 
 void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,

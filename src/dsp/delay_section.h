@@ -89,7 +89,9 @@ struct DelaySection {
     void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
                      const float* envelope, int n, float fs);
     void processSample(int j);
-    // Whether the mode of this snapshot reads the flanger LFO values fL/fR.
+    // Whether the flanger LFO values fL/fR can change what this snapshot computes: only the
+    // single-tap modes read them, and only through F_Dpth (at 0 any finite value gives the same
+    // taps, so stale values may be left in the block).
     static bool readsFlangerLfo(const EngineParams& p);
 
     // Audio thread: the "TZF" dry pair, the dry lines read tzfDryDelay samples back.
