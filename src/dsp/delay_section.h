@@ -89,6 +89,8 @@ struct DelaySection {
     void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
                      const float* envelope, int n, float fs);
     void processSample(int j);
+    // The display position of sample j of the current chunk.
+    float positionAt(int j) const { return position[j]; }
     // Whether the flanger LFO values fL/fR can change what this snapshot computes: only the
     // single-tap modes read them, and only through F_Dpth (at 0 any finite value gives the same
     // taps, so stale values may be left in the block).

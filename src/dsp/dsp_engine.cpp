@@ -196,27 +196,32 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             tone.color(wet, phaser.out, p);
             const MidSide ms = tone.widen(wet, p, fs);
 
-            StereoPair o = mixOutput(ms, dry, p);
-            tone.subBassAnchor(o, p);
-            if (p.EQ_En) eq.process(o);
-            if (p.AutoGn) loudness.match(c.inL[j], c.inR[j], o.l, o.r);
-            if (!std::isfinite(o.l)) o.l = 0.0f;
-            if (!std::isfinite(o.r)) o.r = 0.0f;
+            const StereoPair o = mixOutput(ms, dry, p);
+            c.outL[j] = o.l;
+            c.outR[j] = o.r;
+            delay.advance();
+        }
+        phaser.finishChunk(n);
 
-            const float yL = softClip(o.l), yR = softClip(o.r);
+        // The output stage feeds nothing back into the chain: it runs over the chunk afterwards.
+        tone.subBassAnchorBlock(c.outL, c.outR, n, p);
+        if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
+        if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+        for (int j = 0; j < n; ++j) {
+            float oL = c.outL[j], oR = c.outR[j];
+            if (!std::isfinite(oL)) oL = 0.0f;
+            if (!std::isfinite(oR)) oR = 0.0f;
+            const float yL = softClip(oL), yR = softClip(oR);
             outL[base + j] = yL;
             if (writeOutR) outR[base + j] = yR;
             outSumL += static_cast<double>(yL) * yL;
             outSumR += static_cast<double>(yR) * yR;
-            delay.advance();
-
             if (((base + j) & 15) == 0) {
-                orbitPhaser = phaser.sweepPositionL;
-                orbitFlanger = delay.publishedPosition;
-                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(o.l) + std::fabs(o.r)), orbitPhaser, orbitFlanger);
+                orbitPhaser = phaser.sweepPositionAt(j);
+                orbitFlanger = delay.positionAt(j);
+                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(oL) + std::fabs(oR)), orbitPhaser, orbitFlanger);
             }
         }
-        phaser.finishChunk(n);
     }
 
     // Block end: meters, then the sleep count.

@@ -87,6 +87,8 @@ private:
         alignas(16) float phaserModR[kChunkFrames] = {};
         alignas(16) float flangerModL[kChunkFrames] = {};
         alignas(16) float flangerModR[kChunkFrames] = {};
+        alignas(16) float outL[kChunkFrames] = {};
+        alignas(16) float outR[kChunkFrames] = {};
         LfoBlock lfo;
     };
     ChunkScratch chunk;

@@ -329,4 +329,52 @@ void Equaliser::process(StereoPair& io) {
     io.r = static_cast<float>(x[1]);
 }
 
+void Equaliser::processBlock(float* l, float* r, int n) {
+    const int count = activeCount;
+    if (count == 0 || n < 1) return;
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    constexpr int kMaxFrames = 256;
+    Lanes x[kMaxFrames];
+    for (int base = 0; base < n; base += kMaxFrames) {
+        const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        // A band's output is always finite, so only the chain's input needs the non-finite check.
+        for (int j = 0; j < m; ++j) {
+            const float a = l[base + j], b = r[base + j];
+            x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
+        }
+        for (int i = 0; i < count; ++i) {
+            const ActiveBand& band = active[static_cast<size_t>(i)];
+            double* const states = band.states;
+            Lanes s1 = loadLanes(states), s2 = loadLanes(states + 2);
+            const Lanes b0 = loadLanes(band.b0), b1 = loadLanes(band.b1), b2 = loadLanes(band.b2);
+            const Lanes a1 = loadLanes(band.a1), a2 = loadLanes(band.a2);
+            for (int j = 0; j < m; ++j) {
+                const Lanes in = x[j];
+                // Transposed direct form II, with the recovery and flush of process.
+                Lanes y = b0 * in + s1;
+                Lanes n1 = b1 * in - a1 * y + s2;
+                Lanes n2 = b2 * in - a2 * y;
+                const Lanes probe = (y + n1 + n2) * zero;
+                if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+                    const auto bad = probe != probe;
+                    y = bad ? zero : y;
+                    n1 = bad ? zero : n1;
+                    n2 = bad ? zero : n2;
+                }
+                s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+                s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+                x[j] = y;
+            }
+            storeLanes(states, s1);
+            storeLanes(states + 2, s2);
+        }
+        for (int j = 0; j < m; ++j) {
+            l[base + j] = static_cast<float>(x[j][0]);
+            r[base + j] = static_cast<float>(x[j][1]);
+        }
+    }
+}
+
 } // namespace zephyl

@@ -155,22 +155,50 @@ void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
     msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
     keepFinite(msOut);
 
-    const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);
-    const float rOut = std::sqrt(msOut > 0.0f ? msOut : 0.0f);
-
-    float target;
-    if (rRef >= kMinReferenceRms && rOut >= kMinOutputRms) {
-        const float ratio = rRef / rOut;
-        target = ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
-    } else if (rRef < kUnityBelowRms) {
-        target = 1.0f;
-    } else {
-        target = gain; // dead zone: the correction holds
-    }
+    const float target = targetGain();
     gain += cG * (target - gain);
     if (!std::isfinite(gain)) gain = 1.0f;
     l *= gain;
     r *= gain;
+}
+
+float LoudnessMatcher::targetGain() const {
+    const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);
+    const float rOut = std::sqrt(msOut > 0.0f ? msOut : 0.0f);
+    if (rRef >= kMinReferenceRms && rOut >= kMinOutputRms) {
+        const float ratio = rRef / rOut;
+        return ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
+    }
+    if (rRef < kUnityBelowRms) return 1.0f;
+    return gain; // dead zone: the correction holds
+}
+
+void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
+    constexpr int kMaxFrames = 256;
+    float refMs[kMaxFrames];
+    for (int base = 0; base < n; base += kMaxFrames) {
+        const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        for (int j = 0; j < m; ++j) {
+            const FloatLanes k =
+                processPair(refHighPass, processPair(refShelf, FloatLanes{refL[base + j], refR[base + j]}));
+            msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
+            keepFinite(msRef);
+            refMs[j] = msRef;
+        }
+        for (int j = 0; j < m; ++j) {
+            float& outL = l[base + j];
+            float& outR = r[base + j];
+            const FloatLanes o = processPair(outHighPass, processPair(outShelf, FloatLanes{outL, outR}));
+            msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
+            keepFinite(msOut);
+            msRef = refMs[j];
+            const float target = targetGain();
+            gain += cG * (target - gain);
+            if (!std::isfinite(gain)) gain = 1.0f;
+            outL *= gain;
+            outR *= gain;
+        }
+    }
 }
 
 } // namespace zephyl

@@ -72,6 +72,8 @@ struct PhaserSection {
                              const float* mR, const float* phase, int n, float fs);
     void processSample(const EngineParams& p, int j, StereoPair input);
     void finishChunk(int n);
+    // The left sweep position of sample j of the current chunk.
+    float sweepPositionAt(int j) const { return sweepL[j]; }
 
   private:
     void setStageCount(int n);

@@ -171,4 +171,14 @@ void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
     out.r = m - s2;
 }
 
+void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
+    if (p.SubSafe <= kOnThreshold) return;
+    for (int j = 0; j < n; ++j) {
+        StereoPair o{l[j], r[j]};
+        subBassAnchor(o, p);
+        l[j] = o.l;
+        r[j] = o.r;
+    }
+}
+
 } // namespace zephyl

@@ -39,6 +39,8 @@ struct ToneStage {
     MidSide widen(StereoPair wet, const EngineParams& p, float fs);
     // Per sample, after the dry/wet mix and OutGain: the sub-bass mono anchor.
     void subBassAnchor(StereoPair& out, const EngineParams& p);
+    // Per chunk: subBassAnchor for samples 0..n-1 of l/r in place.
+    void subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p);
 };
 
 } // namespace zephyl
