@@ -31,6 +31,10 @@ constexpr float kGlideSeconds = 0.16f;
 constexpr float kMinReferenceRms = 0.00178f; // about -55 dBFS: below this the correction holds
 constexpr float kMinOutputRms = 0.00001f;
 constexpr float kUnityBelowRms = 0.0005f; // about -66 dBFS: below this the gain relaxes to 1
+// The thresholds above compared on mean squares, which saves both square roots per sample.
+constexpr float kMinReferenceMs = kMinReferenceRms * kMinReferenceRms;
+constexpr float kMinOutputMs = kMinOutputRms * kMinOutputRms;
+constexpr float kUnityBelowMs = kUnityBelowRms * kUnityBelowRms;
 constexpr float kMinGain = 0.2511886f;    // -12 dB
 constexpr float kMaxGain = 3.9810717f;    // +12 dB
 
@@ -163,13 +167,14 @@ void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
 }
 
 float LoudnessMatcher::targetGain() const {
-    const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);
-    const float rOut = std::sqrt(msOut > 0.0f ? msOut : 0.0f);
-    if (rRef >= kMinReferenceRms && rOut >= kMinOutputRms) {
-        const float ratio = rRef / rOut;
+    const float ref = msRef > 0.0f ? msRef : 0.0f;
+    const float out = msOut > 0.0f ? msOut : 0.0f;
+    if (ref >= kMinReferenceMs && out >= kMinOutputMs) {
+        // sqrt(ref) / sqrt(out) as one root of the ratio.
+        const float ratio = std::sqrt(ref / out);
         return ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
     }
-    if (rRef < kUnityBelowRms) return 1.0f;
+    if (ref < kUnityBelowMs) return 1.0f;
     return gain; // dead zone: the correction holds
 }
 
