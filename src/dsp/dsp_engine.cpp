@@ -172,6 +172,7 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             inSumR += static_cast<double>(R) * R;
         }
         tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
+        ToneStage::lowBandReturnBlock(c.lowL, c.lowR, n, p, c.lowReturnL, c.lowReturnR);
         envelope.processBlock(c.highL, c.highR, n, c.envelope);
         gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
         mod.advanceBlock(inc, n, c.lfo);
@@ -191,7 +192,9 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
 
             StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
             const StereoPair dry = thruZero ? delay.thruZeroDry() : StereoPair{c.inL[j], c.inR[j]};
-            tone.lowBandReturn(wet, {c.lowL[j], c.lowR[j]}, p);
+            // The Fatness low-band return, computed ahead.
+            wet.l += c.lowReturnL[j];
+            wet.r += c.lowReturnR[j];
             TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
             tone.color(wet, phaser.out, p);
             const MidSide ms = tone.widen(wet, p, fs);

@@ -80,6 +80,8 @@ private:
         alignas(16) float lowR[kChunkFrames] = {};
         alignas(16) float highL[kChunkFrames] = {};
         alignas(16) float highR[kChunkFrames] = {};
+        alignas(16) float lowReturnL[kChunkFrames] = {};
+        alignas(16) float lowReturnR[kChunkFrames] = {};
         alignas(16) float envelope[kChunkFrames] = {};
         alignas(16) float gateGainL[kChunkFrames] = {};
         alignas(16) float gateGainR[kChunkFrames] = {};

@@ -3,6 +3,8 @@
 // transposed direct-form II biquad, the first-order all-pass and the Hermite delay-line read.
 // All real-time safe; none allocates.
 
+#include "dsp/chunk.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -23,6 +25,22 @@ inline float softClip(float v) {
     const float y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
     // Just below |v| = 3 rounding can land one ulp beyond full scale.
     return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+}
+
+// softClip of four values, lane for lane the same results (NaN stays NaN).
+inline FloatVec4 softClip4(FloatVec4 v) {
+    const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const FloatVec4 v2 = v * v;
+    FloatVec4 y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    y = y > one ? one : (y < -one ? -one : y);
+    y = v < -3.0f ? -one : y;
+    return v > 3.0f ? one : y;
+}
+
+// |v| of four values.
+inline FloatVec4 abs4(FloatVec4 v) {
+    const IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    return (FloatVec4)((IntVec4)v & magnitude);
 }
 
 // Filter states that decay into the denormal range are set to 0 so they stop costing CPU.

@@ -101,10 +101,13 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     if (p.Drive > kOnThreshold) {
         const float g = 1.0f + 3.8f * p.Drive;
         const float bend = 0.16f * p.Drive;
-        for (int j = 0; j < n; ++j) {
-            const float uL = g * highL[j], uR = g * highR[j];
-            highL[j] = softClip(uL + bend * uL * std::fabs(uL));
-            highR[j] = softClip(uR + bend * uR * std::fabs(uR));
+        const auto drive = [g, bend](FloatVec4 x) {
+            const FloatVec4 u = g * x;
+            return softClip4(u + bend * u * abs4(u));
+        };
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            storeVec4(highL + j, drive(loadVec4(highL + j)));
+            storeVec4(highR + j, drive(loadVec4(highR + j)));
         }
     }
 }
@@ -117,6 +120,19 @@ void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParam
     const auto back = [=](float x) { return (square * x * std::fabs(x) + softClip(x * pre)) * post; };
     wet.l += back(low.l);
     wet.r += back(low.r);
+}
+
+void ToneStage::lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
+                                   float* addL, float* addR) {
+    const float f = p.Fatness;
+    const float pre = 1.0f + 1.8f * f;
+    const float post = 0.5f + 0.9f * f;
+    const float square = 0.12f * f;
+    const auto back = [=](FloatVec4 x) { return (square * x * abs4(x) + softClip4(x * pre)) * post; };
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        storeVec4(addL + j, back(loadVec4(lowL + j)));
+        storeVec4(addR + j, back(loadVec4(lowR + j)));
+    }
 }
 
 void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {

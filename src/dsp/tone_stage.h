@@ -33,6 +33,10 @@ struct ToneStage {
                             float* lowR, float* highL, float* highR);
     // Per sample, after routing: the Fatness low-band return added to the wet pair.
     void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
+    // Per chunk: the amounts lowBandReturn adds, for samples 0..n-1 (the arrays hold
+    // roundUpToVec4(n) values; the low band does not depend on the chain's audio).
+    static void lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
+                                   float* addL, float* addR);
     // Per sample, after the gate volume: Color tilt against the phaser's output.
     void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
     // Per sample: mid/side with width, Prism 3D and the Haas delay.
