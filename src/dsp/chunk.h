@@ -12,6 +12,9 @@ constexpr int kChunkFrames = 128;
 // Four float lanes (GCC/Clang vector extension): the chunk loops run four samples per step.
 using FloatVec4 = float __attribute__((vector_size(16)));
 using IntVec4 = int __attribute__((vector_size(16)));
+// Two lanes: left and right of one sample.
+using FloatVec2 = float __attribute__((vector_size(8)));
+using IntVec2 = int __attribute__((vector_size(8)));
 
 inline FloatVec4 loadVec4(const float* p) {
     FloatVec4 v;

@@ -113,6 +113,12 @@ inline FloatVec4 clamp4(FloatVec4 v, float lo, float hi) {
     return v < vlo ? vlo : (v > vhi ? vhi : v);
 }
 
+// Four left and four right values stored as four left/right pairs.
+inline void storeInterleaved(float* pairs, FloatVec4 l, FloatVec4 r) {
+    storeVec4(pairs, __builtin_shufflevector(l, r, 0, 4, 1, 5));
+    storeVec4(pairs + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+}
+
 // allPassCoefficient(limitStageHz(f, fs), fs) for four frequencies.
 inline FloatVec4 stageCoefficient4(FloatVec4 f, float fs) {
     const float hi = kMaxStageRatio * fs;
@@ -147,10 +153,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
             fcL[j] = fcL[0];
         for (int j = 0; j < padded; j += 4) {
             const FloatVec4 a = stageCoefficient4(loadVec4(fcL + j), fs);
-            for (int i = 0; i < kBarberStages; ++i) {
-                storeVec4(coef[0][i] + j, a);
-                storeVec4(coef[1][i] + j, a);
-            }
+            for (int i = 0; i < kBarberStages; ++i)
+                storeInterleaved(coef[i][j], a, a);
         }
     } else {
         for (int j = 0; j < n; ++j) {
@@ -161,13 +165,18 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
             fcL[j] = fcR[j] = fcL[0];
         for (int i = 0; i < stageCount; ++i) {
             const float sL = spreadL[i], sR = spreadR[i];
-            for (int j = 0; j < padded; j += 4) {
-                storeVec4(coef[0][i] + j, stageCoefficient4(loadVec4(fcL + j) * sL, fs));
-                storeVec4(coef[1][i] + j, stageCoefficient4(loadVec4(fcR + j) * sR, fs));
-            }
+            for (int j = 0; j < padded; j += 4)
+                storeInterleaved(coef[i][j], stageCoefficient4(loadVec4(fcL + j) * sL, fs),
+                                 stageCoefficient4(loadVec4(fcR + j) * sR, fs));
         }
     }
 
+    for (int i = 0; i < stageCount; ++i) {
+        memX[i][0] = stages[0][i].x1;
+        memX[i][1] = stages[1][i].x1;
+        memY[i][0] = stages[0][i].y1;
+        memY[i][1] = stages[1][i].y1;
+    }
     feedbackGain = (p.P_FbIv ? -0.96f : 0.96f) * p.P_Feed;
     formantOn = p.Formant > 0.005f;
     if (formantOn) prepareFormant(p, gL, gR, n, fs);
@@ -232,16 +241,18 @@ void PhaserSection::applyFormant(int j) {
 }
 
 namespace {
-inline float runLadderAt(PhaserStage* chain, const float (*a)[kChunkFrames], int n, int j, float x) {
-    for (int i = 0; i < n; ++i) {
-        PhaserStage& s = chain[i];
-        const float c = a[i][j];
-        const float y = c * x + (s.x1 - c * s.y1);
-        s.x1 = flushTiny(x);
-        s.y1 = flushTiny(y);
-        x = y;
-    }
-    return x;
+inline FloatVec2 loadPair(const float* p) {
+    FloatVec2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storePair(float* p, FloatVec2 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// flushTiny on both lanes.
+inline FloatVec2 flushTinyPair(FloatVec2 v) {
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    const FloatVec2 a = (FloatVec2)((IntVec2)v & magnitude);
+    return a < kFlushThreshold ? FloatVec2{} : v;
 }
 } // namespace
 
@@ -249,14 +260,20 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
     (void)p;
     sweepPositionL = sweepL[j];
     // Saturated feedback of the previous output around the ladder.
-    const float k = feedbackGain;
-    const float xL = softClip(k * out.l) + input.l;
-    const float xR = softClip(k * out.r) + input.r;
-    // The value handed from stage to stage is not flushed (only the stored states are), which
-    // keeps the flush off the sample-to-sample dependency chain through the ladder. The two
-    // channels are independent chains that the processor overlaps.
+    const FloatVec2 fed = softClipLanes(feedbackGain * FloatVec2{out.l, out.r});
+    FloatVec2 x = fed + FloatVec2{input.l, input.r};
+    // Both channels' ladders as one two-lane chain. The value handed from stage to stage is not
+    // flushed (only the stored states are), which keeps the flush off the sample-to-sample
+    // dependency chain through the ladder.
     const int n = stageCount;
-    out = {runLadderAt(stages[0], coef[0], n, j, xL), runLadderAt(stages[1], coef[1], n, j, xR)};
+    for (int i = 0; i < n; ++i) {
+        const FloatVec2 c = loadPair(coef[i][j]);
+        const FloatVec2 y = c * x + (loadPair(memX[i]) - c * loadPair(memY[i]));
+        storePair(memX[i], flushTinyPair(x));
+        storePair(memY[i], flushTinyPair(y));
+        x = y;
+    }
+    out = {x[0], x[1]};
     if (formantOn) applyFormant(j);
 }
 
@@ -264,8 +281,12 @@ void PhaserSection::finishChunk(int n) {
     if (n < 1) return;
     const int last = n - 1;
     for (int i = 0; i < stageCount; ++i) {
-        stages[0][i].a = coef[0][i][last];
-        stages[1][i].a = coef[1][i][last];
+        stages[0][i].a = coef[i][last][0];
+        stages[1][i].a = coef[i][last][1];
+        stages[0][i].x1 = memX[i][0];
+        stages[1][i].x1 = memX[i][1];
+        stages[0][i].y1 = memY[i][0];
+        stages[1][i].y1 = memY[i][1];
     }
     if (!formantOn) return;
     for (int f = 0; f < 4; ++f) {

@@ -85,8 +85,11 @@ struct PhaserSection {
     float spreadR[kMaxPhaserStages] = {};
     int spreadCount = 0;
 
-    // Per-sample coefficients of the current chunk.
-    alignas(16) float coef[2][kMaxPhaserStages][kChunkFrames] = {};
+    // Per-sample coefficients of the current chunk, left and right side by side, and the stage
+    // memories in the same layout while a chunk runs (the stage records hold them in between).
+    alignas(16) float coef[kMaxPhaserStages][kChunkFrames][2] = {};
+    alignas(16) float memX[kMaxPhaserStages][2] = {};
+    alignas(16) float memY[kMaxPhaserStages][2] = {};
     alignas(16) float sweepL[kChunkFrames] = {};
     alignas(16) float formantG[4][kChunkFrames] = {};
     alignas(16) float formantA1[4][kChunkFrames] = {};

@@ -27,15 +27,17 @@ inline float softClip(float v) {
     return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
 }
 
-// softClip of four values, lane for lane the same results (NaN stays NaN).
-inline FloatVec4 softClip4(FloatVec4 v) {
-    const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const FloatVec4 v2 = v * v;
-    FloatVec4 y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+// softClip of a vector of floats (FloatVec2, FloatVec4), lane for lane the same results (NaN
+// stays NaN).
+template <class V> inline V softClipLanes(V v) {
+    const V one = V{} + 1.0f;
+    const V v2 = v * v;
+    V y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
     y = y > one ? one : (y < -one ? -one : y);
     y = v < -3.0f ? -one : y;
     return v > 3.0f ? one : y;
 }
+inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
 
 // |v| of four values.
 inline FloatVec4 abs4(FloatVec4 v) {
