@@ -329,12 +329,42 @@ void Equaliser::process(StereoPair& io) {
     io.r = static_cast<float>(x[1]);
 }
 
-void Equaliser::processBlock(float* l, float* r, int n) {
-    const int count = activeCount;
-    if (count == 0 || n < 1) return;
+namespace {
+// One band's coefficients and states as left/right lanes, for the chunk loop.
+struct BandLanes {
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+};
+
+inline BandLanes loadBand(const double* b0, const double* b1, const double* b2, const double* a1,
+                          const double* a2, const double* states) {
+    return {loadLanes(b0), loadLanes(b1), loadLanes(b2), loadLanes(a1), loadLanes(a2), loadLanes(states),
+            loadLanes(states + 2)};
+}
+
+// One sample through one band: transposed direct form II with the recovery and flush of process.
+inline Lanes bandStep(BandLanes& b, Lanes in) {
     const Lanes zero = {0.0, 0.0};
     const Lanes flush = {kFlush, kFlush};
     const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    Lanes y = b.b0 * in + b.s1;
+    Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    Lanes n2 = b.b2 * in - b.a2 * y;
+    const Lanes probe = (y + n1 + n2) * zero;
+    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+        const auto bad = probe != probe;
+        y = bad ? zero : y;
+        n1 = bad ? zero : n1;
+        n2 = bad ? zero : n2;
+    }
+    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    return y;
+}
+} // namespace
+
+void Equaliser::processBlock(float* l, float* r, int n) {
+    const int count = activeCount;
+    if (count == 0 || n < 1) return;
     constexpr int kMaxFrames = 256;
     Lanes x[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
@@ -344,31 +374,33 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             const float a = l[base + j], b = r[base + j];
             x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
         }
-        for (int i = 0; i < count; ++i) {
-            const ActiveBand& band = active[static_cast<size_t>(i)];
-            double* const states = band.states;
-            Lanes s1 = loadLanes(states), s2 = loadLanes(states + 2);
-            const Lanes b0 = loadLanes(band.b0), b1 = loadLanes(band.b1), b2 = loadLanes(band.b2);
-            const Lanes a1 = loadLanes(band.a1), a2 = loadLanes(band.a2);
-            for (int j = 0; j < m; ++j) {
-                const Lanes in = x[j];
-                // Transposed direct form II, with the recovery and flush of process.
-                Lanes y = b0 * in + s1;
-                Lanes n1 = b1 * in - a1 * y + s2;
-                Lanes n2 = b2 * in - a2 * y;
-                const Lanes probe = (y + n1 + n2) * zero;
-                if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
-                    const auto bad = probe != probe;
-                    y = bad ? zero : y;
-                    n1 = bad ? zero : n1;
-                    n2 = bad ? zero : n2;
-                }
-                s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
-                s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
-                x[j] = y;
+        // Bands in pairs, the second one sample behind the first: two independent recursions
+        // per step instead of one, and every sample still passes the bands in band order.
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            const ActiveBand& first = active[static_cast<size_t>(i)];
+            const ActiveBand& second = active[static_cast<size_t>(i + 1)];
+            BandLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
+            BandLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
+            x[0] = bandStep(u, x[0]);
+            for (int j = 1; j < m; ++j) {
+                const Lanes ahead = bandStep(u, x[j]);
+                x[j - 1] = bandStep(v, x[j - 1]);
+                x[j] = ahead;
             }
-            storeLanes(states, s1);
-            storeLanes(states + 2, s2);
+            x[m - 1] = bandStep(v, x[m - 1]);
+            storeLanes(first.states, u.s1);
+            storeLanes(first.states + 2, u.s2);
+            storeLanes(second.states, v.s1);
+            storeLanes(second.states + 2, v.s2);
+        }
+        if (i < count) {
+            const ActiveBand& last = active[static_cast<size_t>(i)];
+            BandLanes u = loadBand(last.b0, last.b1, last.b2, last.a1, last.a2, last.states);
+            for (int j = 0; j < m; ++j)
+                x[j] = bandStep(u, x[j]);
+            storeLanes(last.states, u.s1);
+            storeLanes(last.states + 2, u.s2);
         }
         for (int j = 0; j < m; ++j) {
             l[base + j] = static_cast<float>(x[j][0]);
