@@ -178,30 +178,47 @@ float LoudnessMatcher::targetGain() const {
     return gain; // dead zone: the correction holds
 }
 
+namespace {
+// shelf then high-pass over m pairs in place, the high-pass a sample behind the shelf so that the
+// two recursions overlap; each pair still passes shelf, then high-pass.
+void kWeightPairs(KWeightingBiquad& shelf, KWeightingBiquad& highPass, FloatLanes* io, int m) {
+    io[0] = processPair(shelf, io[0]);
+    for (int j = 1; j < m; ++j) {
+        const FloatLanes ahead = processPair(shelf, io[j]);
+        io[j - 1] = processPair(highPass, io[j - 1]);
+        io[j] = ahead;
+    }
+    io[m - 1] = processPair(highPass, io[m - 1]);
+}
+} // namespace
+
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;
+    FloatLanes k[kMaxFrames];
     float refMs[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        for (int j = 0; j < m; ++j)
+            k[j] = FloatLanes{refL[base + j], refR[base + j]};
+        kWeightPairs(refShelf, refHighPass, k, m);
         for (int j = 0; j < m; ++j) {
-            const FloatLanes k =
-                processPair(refHighPass, processPair(refShelf, FloatLanes{refL[base + j], refR[base + j]}));
-            msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
+            msRef += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msRef);
             keepFinite(msRef);
             refMs[j] = msRef;
         }
+        // The output is measured before its correction, so its K-weighting runs ahead too.
+        for (int j = 0; j < m; ++j)
+            k[j] = FloatLanes{l[base + j], r[base + j]};
+        kWeightPairs(outShelf, outHighPass, k, m);
         for (int j = 0; j < m; ++j) {
-            float& outL = l[base + j];
-            float& outR = r[base + j];
-            const FloatLanes o = processPair(outHighPass, processPair(outShelf, FloatLanes{outL, outR}));
-            msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
+            msOut += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msOut);
             keepFinite(msOut);
             msRef = refMs[j];
             const float target = targetGain();
             gain += cG * (target - gain);
             if (!std::isfinite(gain)) gain = 1.0f;
-            outL *= gain;
-            outR *= gain;
+            l[base + j] *= gain;
+            r[base + j] *= gain;
         }
     }
 }
