@@ -183,28 +183,40 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
         delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 
-        // The serial chain: what feeds back, and everything after it.
+        // The serial chain: the two sections and their feedback, sample by sample.
         for (int j = 0; j < n; ++j) {
             const StereoPair high{c.highL[j], c.highR[j]};
             phaser.processSample(p, j, phaserInput(p.Topolgy, high, delay.out));
             delay.write(flangerLineInput(p, phaser.out, high), high);
             delay.processSample(j);
 
-            StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
-            const StereoPair dry = thruZero ? delay.thruZeroDry() : StereoPair{c.inL[j], c.inR[j]};
-            // The Fatness low-band return, computed ahead.
-            wet.l += c.lowReturnL[j];
-            wet.r += c.lowReturnR[j];
-            TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
-            tone.color(wet, phaser.out, p);
-            const MidSide ms = tone.widen(wet, p, fs);
-
-            const StereoPair o = mixOutput(ms, dry, p);
-            c.outL[j] = o.l;
-            c.outR[j] = o.r;
+            const StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
+            c.wetL[j] = wet.l;
+            c.wetR[j] = wet.r;
+            c.phaserL[j] = phaser.out.l;
+            c.phaserR[j] = phaser.out.r;
+            if (thruZero) {
+                const StereoPair dry = delay.thruZeroDry();
+                c.dryL[j] = dry.l;
+                c.dryR[j] = dry.r;
+            }
             delay.advance();
         }
         phaser.finishChunk(n);
+
+        // From the wet pair on, nothing feeds back into the chain: the rest runs over the chunk.
+        const float* dryL = thruZero ? c.dryL : c.inL;
+        const float* dryR = thruZero ? c.dryR : c.inR;
+        for (int j = 0; j < n; ++j) {
+            // The Fatness low-band return, computed ahead.
+            StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
+            TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
+            tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
+            const MidSide ms = tone.widen(wet, p, fs);
+            const StereoPair o = mixOutput(ms, {dryL[j], dryR[j]}, p);
+            c.outL[j] = o.l;
+            c.outR[j] = o.r;
+        }
 
         // The output stage feeds nothing back into the chain: it runs over the chunk afterwards.
         tone.subBassAnchorBlock(c.outL, c.outR, n, p);

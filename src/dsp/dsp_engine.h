@@ -89,6 +89,12 @@ private:
         alignas(16) float phaserModR[kChunkFrames] = {};
         alignas(16) float flangerModL[kChunkFrames] = {};
         alignas(16) float flangerModR[kChunkFrames] = {};
+        alignas(16) float wetL[kChunkFrames] = {};
+        alignas(16) float wetR[kChunkFrames] = {};
+        alignas(16) float phaserL[kChunkFrames] = {};
+        alignas(16) float phaserR[kChunkFrames] = {};
+        alignas(16) float dryL[kChunkFrames] = {};
+        alignas(16) float dryR[kChunkFrames] = {};
         alignas(16) float outL[kChunkFrames] = {};
         alignas(16) float outR[kChunkFrames] = {};
         LfoBlock lfo;
