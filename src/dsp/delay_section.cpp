@@ -258,6 +258,26 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
     setToneCutoff(13500.0f, fs);
 }
 
+// The read position of every tap of the chunk, as tapAt would form it at sample j, when the
+// write index has moved on by j: the ring index and the fraction for the Hermite read.
+void DelaySection::locateTaps(int taps, int n) {
+    constexpr int kMask = kDelayLineLength - 1;
+    const FloatVec4 zero = {}, one = zero + 1.0f, ring = zero + static_cast<float>(kDelayLineLength);
+    for (int k = 0; k < taps; ++k) {
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const IntVec4 at = (IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask;
+            FloatVec4 position = __builtin_convertvector(at, FloatVec4) - loadVec4(tapDelay[k] + j);
+            position = position < zero ? position + ring : position;
+            const IntVec4 i = __builtin_convertvector(position, IntVec4);
+            FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
+            t = t < zero ? zero : (t > one ? one : t);
+            const IntVec4 masked = i & kMask;
+            __builtin_memcpy(tapIndex[k] + j, &masked, sizeof masked);
+            storeVec4(tapFrac[k] + j, t);
+        }
+    }
+}
+
 void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                                const float* gateModR, const float* envelope, int n, float fs) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
@@ -274,6 +294,7 @@ void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const
         prepareSingleTap(p, lfo, gateModL, gateModR, envelope, n, fs);
         break;
     }
+    locateTaps(chunkMode == kDelayChorus ? 4 : (chunkMode == kDelayEnsemble ? 6 : 2), n);
     float k = kFeedbackGain[chunkMode] * p.F_Feed;
     if (p.F_FbIv) k = -k;
     feedbackGain = finiteOrZero(k);
@@ -282,25 +303,24 @@ void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const
 void DelaySection::processSample(int j) {
     const float* lineL = flangerLineL.data();
     const float* lineR = flangerLineR.data();
+    const auto tap = [&](const float* line, int k) { return hermiteAt(line, tapIndex[k][j], tapFrac[k][j]); };
     StereoPair w;
     switch (chunkMode) {
     case kDelayChorus:
-        w = {0.55f * tapAt(lineL, writeIndex, tapDelay[0][j]) + 0.45f * tapAt(lineL, writeIndex, tapDelay[1][j]),
-             0.55f * tapAt(lineR, writeIndex, tapDelay[2][j]) + 0.45f * tapAt(lineR, writeIndex, tapDelay[3][j])};
+        w = {0.55f * tap(lineL, 0) + 0.45f * tap(lineL, 1), 0.55f * tap(lineR, 2) + 0.45f * tap(lineR, 3)};
         w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
         break;
     case kDelayEnsemble: {
         float sumL = 0.0f, sumR = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            sumL += tapAt(lineL, writeIndex, tapDelay[k][j]);
-            sumR += tapAt(lineR, writeIndex, tapDelay[3 + k][j]);
+            sumL += tap(lineL, k);
+            sumR += tap(lineR, 3 + k);
         }
         w = {tone[0].process(finiteOrZero(0.36f * sumL)), tone[1].process(finiteOrZero(0.36f * sumR))};
         break;
     }
     default:
-        w = {finiteOrZero(tapAt(lineL, writeIndex, tapDelay[0][j])),
-             finiteOrZero(tapAt(lineR, writeIndex, tapDelay[1][j]))};
+        w = {finiteOrZero(tap(lineL, 0)), finiteOrZero(tap(lineR, 1))};
         if (chunkMode == kDelayBbd) {
             setToneCutoff(bbdCutoff[j], chunkRate);
             w = {tone[0].process(w.l), tone[1].process(w.r)};

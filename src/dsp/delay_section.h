@@ -102,6 +102,7 @@ struct DelaySection {
     void advance() { writeIndex = (writeIndex + 1) & 16383; }
 
   private:
+    void locateTaps(int taps, int n);
     void prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                           const float* gateModR, const float* envelope, int n, float fs);
     void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
@@ -120,6 +121,8 @@ struct DelaySection {
     // Per-sample values of the current chunk: tap delays in samples (already sanitised), BBD cutoff
     // and display position.
     alignas(16) float tapDelay[6][kChunkFrames] = {};
+    alignas(16) int tapIndex[6][kChunkFrames] = {}; // where each tap reads: ring index and fraction
+    alignas(16) float tapFrac[6][kChunkFrames] = {};
     alignas(16) float bbdCutoff[kChunkFrames] = {};
     alignas(16) float position[kChunkFrames] = {};
     int chunkMode = kDelayBbd;

@@ -88,13 +88,10 @@ inline float sanitizeDelay(float d) {
     return d > kMaxDelaySamples ? kMaxDelaySamples : d;
 }
 
-// Four-point, third-order Hermite read of a 16384-sample ring at a fractional position in [0, 16384).
-inline float hermiteRead(const float* line, float position) {
+// Four-point, third-order Hermite interpolation between line[i] and line[i + 1] (i already
+// masked to the ring, t in [0, 1]).
+inline float hermiteAt(const float* line, int i, float t) {
     constexpr int kMask = kDelayLineLength - 1;
-    int i = static_cast<int>(position);
-    float t = position - static_cast<float>(i);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    i &= kMask;
     const float xm = line[(i - 1) & kMask];
     const float x0 = line[i];
     const float x1 = line[(i + 1) & kMask];
@@ -103,6 +100,15 @@ inline float hermiteRead(const float* line, float position) {
     const float c2 = xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
     const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm);
     return ((c3 * t + c2) * t + c1) * t + x0;
+}
+
+// Four-point, third-order Hermite read of a 16384-sample ring at a fractional position in [0, 16384).
+inline float hermiteRead(const float* line, float position) {
+    constexpr int kMask = kDelayLineLength - 1;
+    int i = static_cast<int>(position);
+    float t = position - static_cast<float>(i);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return hermiteAt(line, i & kMask, t);
 }
 
 // Read a tap `delaySamples` old relative to writeIndex; the delay is sanitised first.
