@@ -42,11 +42,15 @@ inline float tanQuarter(float x) {
     return x * num / den;
 }
 
-inline float sweepFrequencyHz(float position01) {
-    return 50.0f * std::exp(position01 * kLn220);
+inline FloatVec4 sweepFrequencyHz4(FloatVec4 position01) {
+    return 50.0f * exp4(position01 * kLn220);
 }
 
 } // namespace
+
+float sweepFrequencyHz(float position01) {
+    return sweepFrequencyHz4(FloatVec4{} + position01)[0];
+}
 
 float allPassCoefficient(float freqHz, float fs) {
     return tanQuarter((freqHz - 0.25f * fs) * (kPi / fs));
@@ -148,21 +152,19 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
     if (p.P_Mode == kBarberUp || p.P_Mode == kBarberDown) {
         const bool up = p.P_Mode == kBarberUp;
         for (int j = 0; j < n; ++j)
-            fcL[j] = sweepFrequencyHz(up ? frac01(phase[j] + 10.0f) : frac01(10.0f - phase[j]));
+            fcL[j] = up ? frac01(phase[j] + 10.0f) : frac01(10.0f - phase[j]);
         for (int j = n; j < padded; ++j)
             fcL[j] = fcL[0];
         for (int j = 0; j < padded; j += 4) {
-            const FloatVec4 a = stageCoefficient4(loadVec4(fcL + j), fs);
+            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(loadVec4(fcL + j)), fs);
             for (int i = 0; i < kBarberStages; ++i)
                 storeInterleaved(coef[i][j], a, a);
         }
     } else {
-        for (int j = 0; j < n; ++j) {
-            fcL[j] = sweepFrequencyHz(posL[j]);
-            fcR[j] = sweepFrequencyHz(posR[j]);
+        for (int j = 0; j < padded; j += 4) {
+            storeVec4(fcL + j, sweepFrequencyHz4(loadVec4(posL + j)));
+            storeVec4(fcR + j, sweepFrequencyHz4(loadVec4(posR + j)));
         }
-        for (int j = n; j < padded; ++j)
-            fcL[j] = fcR[j] = fcL[0];
         for (int i = 0; i < stageCount; ++i) {
             const float sL = spreadL[i], sR = spreadR[i];
             for (int j = 0; j < padded; j += 4)

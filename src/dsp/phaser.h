@@ -31,6 +31,10 @@ int phaserStageCount(int mode);
 // against the exact value, including around f = fs/4 where a crosses 0. Any thread, real-time safe.
 float allPassCoefficient(float freqHz, float fs);
 
+// Sweep centre 50 x 220^position (50 Hz .. 11 kHz over 0..1), with the vector exponential of the
+// chunk path. Any thread, real-time safe.
+float sweepFrequencyHz(float position01);
+
 // tan(pi f / rate) for 0 < f < rate / 2, relative error below 1e-6 (the same rational form,
 // with tan(x) = 1 / tan(pi/2 - x) above rate / 4). Any thread, real-time safe.
 float tanPiRatio(float freqHz, float rateHz);

@@ -39,6 +39,26 @@ template <class V> inline V softClipLanes(V v) {
 }
 inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
 
+// e^x of four values, within one ulp (relative error below 1.2e-7) for |x| <= 87: x = n ln2 + r
+// with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is exact), e^r by its Taylor series to r^7
+// (truncation below 1e-8), scaled by 2^n through the exponent bits.
+inline FloatVec4 exp4(FloatVec4 x) {
+    const FloatVec4 zero = {};
+    const FloatVec4 t = x * 1.44269504088896341f;
+    const IntVec4 n = __builtin_convertvector(t + (t < zero ? zero - 0.5f : zero + 0.5f), IntVec4);
+    const FloatVec4 nf = __builtin_convertvector(n, FloatVec4);
+    const FloatVec4 r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-06f;
+    FloatVec4 e = zero + 1.0f / 5040.0f;
+    e = e * r + 1.0f / 720.0f;
+    e = e * r + 1.0f / 120.0f;
+    e = e * r + 1.0f / 24.0f;
+    e = e * r + 1.0f / 6.0f;
+    e = e * r + 0.5f;
+    e = e * r + 1.0f;
+    e = e * r + 1.0f;
+    return e * (FloatVec4)((n + 127) << 23);
+}
+
 // |v| of four values.
 inline FloatVec4 abs4(FloatVec4 v) {
     const IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};

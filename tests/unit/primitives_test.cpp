@@ -111,3 +111,28 @@ TEST(DenormalGuard, SetsFlushBitsAndRestoresTheCallersWord) {
     }
     EXPECT_EQ(currentFpControlWord(), before);
 }
+
+TEST(VectorExp, WithinOneUlpAcrossTheFloatRange) {
+    double worst = 0.0;
+    for (float x = -87.0f; x <= 87.0f; x += 0.00113f) {
+        const FloatVec4 v = exp4(FloatVec4{x, -x, 0.5f * x, 0.01f * x});
+        const float in[4] = {x, -x, 0.5f * x, 0.01f * x};
+        for (int k = 0; k < 4; ++k) {
+            const long double exact = std::exp(static_cast<long double>(in[k]));
+            worst = std::max(worst, static_cast<double>(std::fabs((v[k] - exact) / exact)));
+        }
+    }
+    EXPECT_LT(worst, 1.2e-7);
+    const FloatVec4 exact = exp4(FloatVec4{0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(exact[0], 1.0f);
+}
+
+TEST(VectorSoftClip, MatchesTheScalarClipperLaneForLane) {
+    for (float v = -5.0f; v <= 5.0f; v += 0.0137f) {
+        const FloatVec4 y = softClip4(FloatVec4{v, -v, 3.0f * v, 0.1f * v});
+        const float in[4] = {v, -v, 3.0f * v, 0.1f * v};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(y[k], softClip(in[k])) << in[k];
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(softClip4(FloatVec4{nan, 0.0f, 0.0f, 0.0f})[0]));
+}
