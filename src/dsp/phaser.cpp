@@ -194,27 +194,40 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
         formant[2 + c].k = 1.0f / q[1];
     }
     const float* lfoValue[2] = {gL, gR};
+    const FloatVec4 zero = {}, one = zero + 1.0f;
+    const float quarter = 0.25f * rate;
+    const FloatVec4 toArgument = zero + kPi / rate;
     for (int c = 0; c < 2; ++c) {
-        for (int j = 0; j < n; ++j) {
-            const float v = clampf((0.5f * lfoValue[c][j] + 0.5f) * depthScale + 0.72f * p.Formant, 0.0f, 1.0f);
-            const float s = 4.0f * v;
-            int i = static_cast<int>(s);
-            i = i > 3 ? 3 : i;
-            const float w = s - static_cast<float>(i);
-            const float vowel[2] = {kVowelF1[i] + (kVowelF1[i + 1] - kVowelF1[i]) * w,
-                                    kVowelF2[i] + (kVowelF2[i + 1] - kVowelF2[i]) * w};
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            FloatVec4 v = (0.5f * loadVec4(lfoValue[c] + j) + 0.5f) * depthScale + 0.72f * p.Formant;
+            v = v < zero ? zero : (v > one ? one : v);
+            const FloatVec4 s = 4.0f * v;
+            IntVec4 i = __builtin_convertvector(s, IntVec4);
+            i = i > 3 ? IntVec4{3, 3, 3, 3} : i;
+            const FloatVec4 w = s - __builtin_convertvector(i, FloatVec4);
+            FloatVec4 lo[2], hi[2];
+            for (int k = 0; k < 4; ++k) {
+                lo[0][k] = kVowelF1[i[k]];
+                hi[0][k] = kVowelF1[i[k] + 1];
+                lo[1][k] = kVowelF2[i[k]];
+                hi[1][k] = kVowelF2[i[k] + 1];
+            }
             for (int m = 0; m < 2; ++m) {
                 const int f = 2 * m + c;
-                float hz = vowel[m] > 0.44f * rate ? 0.44f * rate : vowel[m];
-                hz = hz < 60.0f ? 60.0f : hz;
-                // Prewarped integrator gain, damping 1/Q, and the resolved feedback terms.
-                const float g = tanPiRatio(hz, rate);
-                const float a1 = 1.0f / (1.0f + g * (g + formant[f].k));
-                const float a2 = g * a1;
-                formantG[f][j] = g;
-                formantA1[f][j] = a1;
-                formantA2[f][j] = a2;
-                formantA3[f][j] = g * a2;
+                const FloatVec4 vowel = lo[m] + (hi[m] - lo[m]) * w;
+                FloatVec4 hz = vowel > 0.44f * rate ? zero + 0.44f * rate : vowel;
+                hz = hz < 60.0f ? zero + 60.0f : hz;
+                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
+                // quarter of the rate), damping 1/Q, and the resolved feedback terms.
+                const auto below = hz <= quarter;
+                const FloatVec4 t = tanQuarter4((below ? hz : (2.0f * quarter - hz)) * toArgument);
+                const FloatVec4 g = below ? t : 1.0f / t;
+                const FloatVec4 a1 = 1.0f / (1.0f + g * (g + formant[f].k));
+                const FloatVec4 a2 = g * a1;
+                storeVec4(formantG[f] + j, g);
+                storeVec4(formantA1[f] + j, a1);
+                storeVec4(formantA2[f] + j, a2);
+                storeVec4(formantA3[f] + j, g * a2);
             }
         }
     }
