@@ -17,6 +17,12 @@ constexpr float kSilence = 1e-6f;
 constexpr int kBlocksToSleep = 50;
 constexpr int kDelayModeThruZero = 1;
 
+// Lanes that are infinite or NaN become 0 (x - x is NaN exactly for those).
+inline FloatVec4 finiteOrZero4(FloatVec4 x) {
+    const FloatVec4 zero = {};
+    return (x - x) == zero ? x : zero;
+}
+
 void clearOutputs(float* outL, float* outR, int frames) {
     std::memset(outL, 0, sizeof(float) * static_cast<size_t>(frames));
     if (outR && outR != outL) std::memset(outR, 0, sizeof(float) * static_cast<size_t>(frames));
@@ -222,11 +228,16 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         tone.subBassAnchorBlock(c.outL, c.outR, n, p);
         if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
         if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+        // Non-finite samples become 0, then the final clipper, four samples at a time.
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 oL = finiteOrZero4(loadVec4(c.outL + j)), oR = finiteOrZero4(loadVec4(c.outR + j));
+            storeVec4(c.outL + j, oL);
+            storeVec4(c.outR + j, oR);
+            storeVec4(c.finalL + j, softClip4(oL));
+            storeVec4(c.finalR + j, softClip4(oR));
+        }
         for (int j = 0; j < n; ++j) {
-            float oL = c.outL[j], oR = c.outR[j];
-            if (!std::isfinite(oL)) oL = 0.0f;
-            if (!std::isfinite(oR)) oR = 0.0f;
-            const float yL = softClip(oL), yR = softClip(oR);
+            const float yL = c.finalL[j], yR = c.finalR[j];
             outL[base + j] = yL;
             if (writeOutR) outR[base + j] = yR;
             outSumL += static_cast<double>(yL) * yL;
@@ -234,7 +245,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             if (((base + j) & 15) == 0) {
                 orbitPhaser = phaser.sweepPositionAt(j);
                 orbitFlanger = delay.positionAt(j);
-                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(oL) + std::fabs(oR)), orbitPhaser, orbitFlanger);
+                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
+                                    orbitFlanger);
             }
         }
     }

@@ -97,6 +97,8 @@ private:
         alignas(16) float dryR[kChunkFrames] = {};
         alignas(16) float outL[kChunkFrames] = {};
         alignas(16) float outR[kChunkFrames] = {};
+        alignas(16) float finalL[kChunkFrames] = {};
+        alignas(16) float finalR[kChunkFrames] = {};
         LfoBlock lfo;
     };
     ChunkScratch chunk;
