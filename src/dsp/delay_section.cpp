@@ -200,29 +200,50 @@ bool DelaySection::readsFlangerLfo(const EngineParams& p) {
     return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
 
+namespace {
+// clampf, sanitizeDelay and unitOrZero for four values, with the same NaN rules.
+inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
+    const FloatVec4 zero = {};
+    return v < lo ? zero + lo : (v > hi ? zero + hi : v);
+}
+inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
+    const FloatVec4 zero = {};
+    FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    d = (d - d) == zero ? d : zero; // non-finite becomes 0
+    d = d < zero ? zero : d;
+    return d > kMaxDelaySamples ? zero + kMaxDelaySamples : d;
+}
+inline FloatVec4 unitOrZero4(FloatVec4 v) {
+    const FloatVec4 zero = {}, one = zero + 1.0f;
+    return v > zero ? (v < one ? v : one) : zero;
+}
+} // namespace
+
 void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                                     const float* gateModR, const float* envelope, int n, float fs) {
     const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    for (int j = 0; j < n; ++j) {
-        float uL = lfo.fL[j], uR = lfo.fR[j];
+    const FloatVec4 zero = {};
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        FloatVec4 uL = loadVec4(lfo.fL + j), uR = loadVec4(lfo.fR + j);
         if (mode == kDelayEnvelope) {
-            const float env = 0.5f * (2.0f * envelope[j] - 1.0f);
+            const FloatVec4 env = 0.5f * (2.0f * loadVec4(envelope + j) - 1.0f);
             uL = 0.5f * uL + env;
             uR = 0.5f * uR + env;
         }
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-        const float posL = clampf(uL * depth + p.F_Dly + 0.25f * gateModL[j], 0.0f, 1.0f);
-        const float posR = clampf(uR * depth + p.F_Dly + 0.25f * gateModR[j], 0.0f, 1.0f);
-        const float dL = msToTap(posL * span + 0.2f, samplesPerMs);
-        tapDelay[0][j] = dL;
-        tapDelay[1][j] = msToTap(posR * span + 0.2f, samplesPerMs);
+        const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
+        const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
+        const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
+        storeVec4(tapDelay[0] + j, dL);
+        storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
-        const float clocked = 0.45f * fs / (dL > 1.0f ? dL : 1.0f);
-        bbdCutoff[j] = std::max(std::min(clocked, 16000.0f), 2500.0f);
-        position[j] = unitOrZero(posL);
+        const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
+        const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
+        storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
+        storeVec4(position + j, unitOrZero4(posL));
     }
 }
 
