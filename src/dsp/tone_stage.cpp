@@ -90,10 +90,26 @@ void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& 
 
 void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
                                    float* lowR, float* highL, float* highR) {
+    // Both channels' low-passes as one two-lane recursion, the arithmetic of Biquad::process.
+    const FloatVec2 b0 = {splitL.b0, splitR.b0}, b1 = {splitL.b1, splitR.b1}, b2 = {splitL.b2, splitR.b2};
+    const FloatVec2 a1 = {splitL.a1, splitR.a1}, a2 = {splitL.a2, splitR.a2};
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    const auto flush = [magnitude](FloatVec2 v) {
+        return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
+    };
+    FloatVec2 s1 = {splitL.s1, splitR.s1}, s2 = {splitL.s2, splitR.s2};
     for (int j = 0; j < n; ++j) {
-        lowL[j] = splitL.process(inL[j]);
-        lowR[j] = splitR.process(inR[j]);
+        const FloatVec2 x = {inL[j], inR[j]};
+        const FloatVec2 y = b0 * x + s1;
+        s1 = flush(b1 * x - a1 * y + s2);
+        s2 = flush(b2 * x - a2 * y);
+        lowL[j] = y[0];
+        lowR[j] = y[1];
     }
+    splitL.s1 = s1[0];
+    splitR.s1 = s1[1];
+    splitL.s2 = s2[0];
+    splitR.s2 = s2[1];
     for (int j = 0; j < n; ++j) {
         highL[j] = inL[j] - lowL[j];
         highR[j] = inR[j] - lowR[j];
