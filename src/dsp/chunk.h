@@ -21,9 +21,13 @@ inline FloatVec4 loadVec4(const float* p) {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline void storeVec4(float* p, FloatVec4 v) { __builtin_memcpy(p, &v, sizeof v); }
+inline void storeVec4(float* p, FloatVec4 v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 
 // Chunk lengths rounded up to whole vectors; the scratch arrays have room for the padding.
-inline int roundUpToVec4(int n) { return (n + 3) & ~3; }
+inline int roundUpToVec4(int n) {
+    return (n + 3) & ~3;
+}
 
 } // namespace zephyl

@@ -105,8 +105,8 @@ struct DelaySection {
     void locateTaps(int taps, int n);
     void prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                           const float* gateModR, const float* envelope, int n, float fs);
-    void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
-                       int n, float fs);
+    void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                       const float* gateModR, int n, float fs);
     void prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                          const float* gateModR, int n, float fs);
     // Sets both channels' tone weights for cutoffHz. The cos/sqrt design runs only when the cutoff

@@ -186,7 +186,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
         TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
         TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
-        phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
+        phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n,
+                                   fs);
         delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 
         // The serial chain: the two sections and their feedback, sample by sample.
@@ -230,7 +231,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
         // Non-finite samples become 0, then the final clipper, four samples at a time.
         for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            const FloatVec4 oL = finiteOrZero4(loadVec4(c.outL + j)), oR = finiteOrZero4(loadVec4(c.outR + j));
+            const FloatVec4 oL = finiteOrZero4(loadVec4(c.outL + j));
+            const FloatVec4 oR = finiteOrZero4(loadVec4(c.outR + j));
             storeVec4(c.outL + j, oL);
             storeVec4(c.outR + j, oR);
             storeVec4(c.finalL + j, softClip4(oL));
@@ -245,8 +247,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             if (((base + j) & 15) == 0) {
                 orbitPhaser = phaser.sweepPositionAt(j);
                 orbitFlanger = delay.positionAt(j);
-                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
-                                    orbitFlanger);
+                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])),
+                                    orbitPhaser, orbitFlanger);
             }
         }
     }

@@ -23,7 +23,7 @@
 namespace zephyl {
 
 class DspEngine {
-public:
+  public:
     DspEngine();
 
     // Control thread. Stores the rate (callers pass rates above 1000 only), prepares the
@@ -40,8 +40,8 @@ public:
 
     // Audio thread, real-time safe. inR may be null (left is used), outR may be null.
     // tempo is in BPM (validated again here), ppq the host position in quarter notes (< 0: none).
-    void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames, bool playing,
-                            float tempoBpm, double ppq);
+    void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                            bool playing, float tempoBpm, double ppq);
 
     float currentSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
 
@@ -49,7 +49,7 @@ public:
     Equaliser eq;
     EngineTelemetry telemetry;
 
-private:
+  private:
     void takePendingWork();
     void performReset();
     void publishTelemetry();

@@ -132,8 +132,9 @@ inline FloatVec4 stageCoefficient4(FloatVec4 f, float fs) {
 }
 } // namespace
 
-void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
-                                        const float* mR, const float* phase, int n, float fs) {
+void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, const float* gR,
+                                        const float* mL, const float* mR, const float* phase, int n,
+                                        float fs) {
     const int count = phaserStageCount(p.P_Mode);
     if (count != stageCount || spreadCount != count) setStageCount(count);
     const int padded = roundUpToVec4(n);
@@ -142,8 +143,10 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
     alignas(16) float posL[kChunkFrames], posR[kChunkFrames];
     const float depth = p.P_Dpth, centre = p.P_Freq;
     for (int j = 0; j < padded; j += 4) {
-        storeVec4(posL + j, clamp4(loadVec4(gL + j) * 0.5f * depth + centre + 0.3f * loadVec4(mL + j), 0.0f, 1.0f));
-        storeVec4(posR + j, clamp4(loadVec4(gR + j) * 0.5f * depth + centre + 0.3f * loadVec4(mR + j), 0.0f, 1.0f));
+        storeVec4(posL + j,
+                  clamp4(loadVec4(gL + j) * 0.5f * depth + centre + 0.3f * loadVec4(mL + j), 0.0f, 1.0f));
+        storeVec4(posR + j,
+                  clamp4(loadVec4(gR + j) * 0.5f * depth + centre + 0.3f * loadVec4(mR + j), 0.0f, 1.0f));
     }
     for (int j = 0; j < n; ++j)
         sweepL[j] = posL[j];
@@ -187,7 +190,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
 void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs) {
     const float rate = fs > 8000.0f ? fs : 8000.0f;
     const float depthScale = 0.28f * (0.65f * p.P_Dpth + 0.35f);
-    const float q[2] = {clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f), clampf(5.0f * p.P_Feed + 4.2f + 1.5f, 0.8f, 16.0f)};
+    const float q[2] = {clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f),
+                        clampf(5.0f * p.P_Feed + 4.2f + 1.5f, 0.8f, 16.0f)};
     formantMix = p.Formant * 1.15f < 1.0f ? p.Formant * 1.15f : 1.0f;
     for (int c = 0; c < 2; ++c) {
         formant[c].k = 1.0f / q[0];
@@ -261,7 +265,9 @@ inline FloatVec2 loadPair(const float* p) {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline void storePair(float* p, FloatVec2 v) { __builtin_memcpy(p, &v, sizeof v); }
+inline void storePair(float* p, FloatVec2 v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
 
 // flushTiny on both lanes.
 inline FloatVec2 flushTinyPair(FloatVec2 v) {

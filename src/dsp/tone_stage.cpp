@@ -88,8 +88,8 @@ void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& 
     }
 }
 
-void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
-                                   float* lowR, float* highL, float* highR) {
+void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p,
+                                   float* lowL, float* lowR, float* highL, float* highR) {
     // Both channels' low-passes as one two-lane recursion, the arithmetic of Biquad::process.
     const FloatVec2 b0 = {splitL.b0, splitR.b0}, b1 = {splitL.b1, splitR.b1}, b2 = {splitL.b2, splitR.b2};
     const FloatVec2 a1 = {splitL.a1, splitR.a1}, a2 = {splitL.a2, splitR.a2};

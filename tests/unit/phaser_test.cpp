@@ -618,8 +618,10 @@ TEST(PhaserCoefficients, SweptStageCoefficientsAtEveryRate) {
             ph.process(p, LfoValues{}, {}, {}, 0.0f, fs);
             for (int i = 0; i < 12; ++i) {
                 const float spread = 1.0f + 0.28f * (static_cast<float>(i) / 12.0f - 0.5f);
-                const float rounded = std::min(std::max(sweepFrequencyHz(p.P_Freq) * spread, 20.0f), 0.48f * fs);
-                ASSERT_EQ(ph.stages[0][i].a, allPassCoefficient(rounded, fs)) << "fs " << fs << " stage " << i;
+                const float rounded =
+                    std::min(std::max(sweepFrequencyHz(p.P_Freq) * spread, 20.0f), 0.48f * fs);
+                ASSERT_EQ(ph.stages[0][i].a, allPassCoefficient(rounded, fs))
+                    << "fs " << fs << " stage " << i;
                 long double f = 50.0L * std::pow(220.0L, static_cast<long double>(p.P_Freq)) * spread;
                 f = std::min<long double>(std::max<long double>(f, 20.0L), 0.48L * fs);
                 const long double t = std::tan(3.14159265358979323846L * f / fs);
