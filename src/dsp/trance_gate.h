@@ -34,8 +34,8 @@ struct TranceGate {
     void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
               float fs);
     // Per chunk: tick for samples 0..n-1, recording both gains after each.
-    void tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
-                   float fs, int n, float* gainsL, float* gainsR);
+    void tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                   double ppq, float fs, int n, float* gainsL, float* gainsR);
     // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
     StereoPair modulation(const EngineParams& p, int target) const;
     // The same for every sample of a chunk from its recorded gains; false (and zeros) when the
