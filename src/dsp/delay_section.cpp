@@ -267,14 +267,64 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
                                    const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
-    for (int j = 0; j < n; ++j) {
-        const EnsembleVoiceDelays d = ensembleDelays(p, lfo.flangerPhase[j], lfo.driftPhase[j],
-                                                     {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
-        for (int k = 0; k < 3; ++k) {
-            tapDelay[k][j] = msToTap(d.left[k], samplesPerMs);
-            tapDelay[3 + k][j] = msToTap(d.right[k], samplesPerMs);
+    if (!isSineWave(p.F_Wave)) {
+        for (int j = 0; j < n; ++j) {
+            const EnsembleVoiceDelays d = ensembleDelays(p, lfo.flangerPhase[j], lfo.driftPhase[j],
+                                                         {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+            for (int k = 0; k < 3; ++k) {
+                tapDelay[k][j] = msToTap(d.left[k], samplesPerMs);
+                tapDelay[3 + k][j] = msToTap(d.right[k], samplesPerMs);
+            }
+            position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
         }
-        position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
+    } else {
+        // The sine voices: one sin/cos pair per oscillator and sample, then ensembleDelays'
+        // arithmetic four samples at a time.
+        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames], sinD[kChunkFrames], cosD[kChunkFrames];
+        for (int j = 0; j < n; ++j) {
+            const float a = kTwoPi * lfo.flangerPhase[j];
+            const float da = kTwoPi * lfo.driftPhase[j];
+            sinA[j] = std::sin(a);
+            cosA[j] = std::cos(a);
+            sinD[j] = std::sin(da);
+            cosD[j] = std::cos(da);
+        }
+        for (int j = n; j < roundUpToVec4(n); ++j)
+            sinA[j] = cosA[j] = sinD[j] = cosD[j] = 0.0f;
+        const float rc = spreadCos, rs = spreadSin;
+        const float base = 9.0f + 20.0f * p.F_Dly;
+        const float sweep = 6.0f * p.F_Dpth;
+        const auto thirds = [](FloatVec4 sv, FloatVec4 cv, FloatVec4 out[3]) {
+            out[0] = sv;
+            out[1] = -0.5f * sv + kSin120 * cv;
+            out[2] = -0.5f * sv - kSin120 * cv;
+        };
+        const auto limit = [](FloatVec4 v) {
+            const FloatVec4 zero = {};
+            v = 42.0f < v ? zero + 42.0f : v;
+            return v < 1.5f ? zero + 1.5f : v;
+        };
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 sa = loadVec4(sinA + j), ca = loadVec4(cosA + j);
+            const FloatVec4 sd = loadVec4(sinD + j), cd = loadVec4(cosD + j);
+            FloatVec4 aL[3], aR[3], bL[3], bR[3];
+            thirds(sd, cd, bL);
+            thirds(sd * rc + cd * rs, cd * rc - sd * rs, bR);
+            thirds(sa, ca, aL);
+            thirds(sa * rc + ca * rs, ca * rc - sa * rs, aR);
+            const FloatVec4 nL = 3.0f * loadVec4(gateModL + j), nR = 3.0f * loadVec4(gateModR + j);
+            FloatVec4 left0 = {};
+            for (int k = 0; k < 3; ++k) {
+                const float stagger = 1.4f * static_cast<float>(k);
+                const FloatVec4 left = limit((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL);
+                const FloatVec4 right =
+                    limit((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR);
+                storeVec4(tapDelay[k] + j, msToTap4(left, samplesPerMs));
+                storeVec4(tapDelay[3 + k] + j, msToTap4(right, samplesPerMs));
+                if (k == 0) left0 = left;
+            }
+            storeVec4(position + j, unitOrZero4((left0 - 9.0f) / 26.0f));
+        }
     }
     setToneCutoff(13500.0f, fs);
 }
