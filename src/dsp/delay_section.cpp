@@ -251,14 +251,44 @@ void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, con
                                  const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
-    for (int j = 0; j < n; ++j) {
-        const ChorusVoiceDelays d =
-            chorusDelays(p, lfo.flangerPhase[j], {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
-        tapDelay[0][j] = msToTap(d.left[0], samplesPerMs);
-        tapDelay[1][j] = msToTap(d.left[1], samplesPerMs);
-        tapDelay[2][j] = msToTap(d.right[0], samplesPerMs);
-        tapDelay[3][j] = msToTap(d.right[1], samplesPerMs);
-        position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
+    if (!isSineWave(p.F_Wave)) {
+        for (int j = 0; j < n; ++j) {
+            const ChorusVoiceDelays d =
+                chorusDelays(p, lfo.flangerPhase[j], {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+            tapDelay[0][j] = msToTap(d.left[0], samplesPerMs);
+            tapDelay[1][j] = msToTap(d.left[1], samplesPerMs);
+            tapDelay[2][j] = msToTap(d.right[0], samplesPerMs);
+            tapDelay[3][j] = msToTap(d.right[1], samplesPerMs);
+            position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
+        }
+    } else {
+        // The sine voices: one sin/cos pair per sample, then chorusDelays' arithmetic four samples
+        // at a time.
+        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames];
+        for (int j = 0; j < n; ++j) {
+            const float a = kTwoPi * lfo.flangerPhase[j];
+            sinA[j] = std::sin(a);
+            cosA[j] = std::cos(a);
+        }
+        for (int j = n; j < roundUpToVec4(n); ++j)
+            sinA[j] = cosA[j] = 0.0f;
+        const float rc = spreadCos, rs = spreadSin;
+        const float base = 7.0f + 17.0f * p.F_Dly;
+        const float sweep = 5.2f * p.F_Dpth;
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 sv = loadVec4(sinA + j), cv = loadVec4(cosA + j);
+            const FloatVec4 wR1 = sv * rc + cv * rs, wR2 = cv * rc - sv * rs;
+            const FloatVec4 nL = 2.5f * loadVec4(gateModL + j), nR = 2.5f * loadVec4(gateModR + j);
+            const FloatVec4 left0 = clampVec4(sv * sweep + base + nL, 1.0f, 38.0f);
+            storeVec4(tapDelay[0] + j, msToTap4(left0, samplesPerMs));
+            storeVec4(tapDelay[1] + j,
+                      msToTap4(clampVec4(cv * sweep + base + 1.8f + nL, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(tapDelay[2] + j,
+                      msToTap4(clampVec4(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(tapDelay[3] + j,
+                      msToTap4(clampVec4(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(position + j, unitOrZero4((left0 - 7.0f) / 22.0f));
+        }
     }
     setToneCutoff(11500.0f, fs);
 }
