@@ -286,12 +286,17 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
     // Both channels' ladders as one two-lane chain. The value handed from stage to stage is not
     // flushed (only the stored states are), which keeps the flush off the sample-to-sample
     // dependency chain through the ladder.
+    // A stage's input is the previous stage's output, so its flushed memory is the one just
+    // stored for that output.
     const int n = stageCount;
+    FloatVec2 flushedX = flushTinyPair(x);
     for (int i = 0; i < n; ++i) {
         const FloatVec2 c = loadPair(coef[i][j]);
         const FloatVec2 y = c * x + (loadPair(memX[i]) - c * loadPair(memY[i]));
-        storePair(memX[i], flushTinyPair(x));
-        storePair(memY[i], flushTinyPair(y));
+        const FloatVec2 flushedY = flushTinyPair(y);
+        storePair(memX[i], flushedX);
+        storePair(memY[i], flushedY);
+        flushedX = flushedY;
         x = y;
     }
     out = {x[0], x[1]};
