@@ -360,6 +360,33 @@ inline Lanes bandStep(BandLanes& b, Lanes in) {
     b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
     return y;
 }
+
+// bandStep for the common case that every value stays finite: no recovery, the probe is summed
+// into `seen` instead (0 while all is finite, NaN for good once anything was not), and the
+// caller repeats the chunk with bandStep if it ends non-finite. Same results when it stays 0.
+inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const Lanes y = b.b0 * in + b.s1;
+    const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    const Lanes n2 = b.b2 * in - b.a2 * y;
+    seen += (y + n1 + n2) * zero;
+    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    return y;
+}
+
+// Bands u and v over x[0..m), v one sample behind u (see processBlock).
+template <class Step> inline void runPair(BandLanes& u, BandLanes& v, Lanes* x, int m, Step step) {
+    x[0] = step(u, x[0]);
+    for (int j = 1; j < m; ++j) {
+        const Lanes ahead = step(u, x[j]);
+        x[j - 1] = step(v, x[j - 1]);
+        x[j] = ahead;
+    }
+    x[m - 1] = step(v, x[m - 1]);
+}
 } // namespace
 
 void Equaliser::processBlock(float* l, float* r, int n) {
@@ -367,6 +394,7 @@ void Equaliser::processBlock(float* l, float* r, int n) {
     if (count == 0 || n < 1) return;
     constexpr int kMaxFrames = 256;
     Lanes x[kMaxFrames];
+    Lanes backup[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
         // A band's output is always finite, so only the chain's input needs the non-finite check.
@@ -382,13 +410,16 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             const ActiveBand& second = active[static_cast<size_t>(i + 1)];
             BandLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
             BandLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
-            x[0] = bandStep(u, x[0]);
-            for (int j = 1; j < m; ++j) {
-                const Lanes ahead = bandStep(u, x[j]);
-                x[j - 1] = bandStep(v, x[j - 1]);
-                x[j] = ahead;
+            const BandLanes u0 = u, v0 = v;
+            std::memcpy(backup, x, sizeof(Lanes) * static_cast<size_t>(m));
+            Lanes seen = {0.0, 0.0};
+            runPair(u, v, x, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
+            if (seen[0] != seen[0] || seen[1] != seen[1]) [[unlikely]] {
+                u = u0;
+                v = v0;
+                std::memcpy(x, backup, sizeof(Lanes) * static_cast<size_t>(m));
+                runPair(u, v, x, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
             }
-            x[m - 1] = bandStep(v, x[m - 1]);
             storeLanes(first.states, u.s1);
             storeLanes(first.states + 2, u.s2);
             storeLanes(second.states, v.s1);
