@@ -218,7 +218,8 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
     };
     const StereoBuffer in = [] {
         StereoBuffer b = sine(3000, 0.6f, 330.0f, kFs);
-        for (size_t j = 0; j < b.size(); ++j) b.r[j] = 0.5f * std::sin(0.021f * static_cast<float>(j * j % 977));
+        for (size_t j = 0; j < b.size(); ++j)
+            b.r[j] = 0.5f * std::sin(0.021f * static_cast<float>(j * j % 977));
         return b;
     }();
     for (const Setting& s : settings) {
