@@ -194,95 +194,261 @@ void DelaySection::updateSpread(float spread01) {
     spreadSin = rot.sinA;
 }
 
-StereoPair DelaySection::singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
-                                   float envelope, float fs) {
-    float uL = lfo.fL, uR = lfo.fR;
-    if (mode == kDelayEnvelope) {
-        const float env = 0.5f * (2.0f * envelope - 1.0f);
-        uL = 0.5f * uL + env;
-        uR = 0.5f * uR + env;
-    }
+bool DelaySection::readsFlangerLfo(const EngineParams& p) {
+    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
+    const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
+    return mode < kDelayChorus && p.F_Dpth != 0.0f;
+}
+
+namespace {
+// clampf, sanitizeDelay and unitOrZero for four values, with the same NaN rules.
+inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
+    const FloatVec4 zero = {};
+    return v < lo ? zero + lo : (v > hi ? zero + hi : v);
+}
+inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
+    const FloatVec4 zero = {};
+    FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    d = (d - d) == zero ? d : zero; // non-finite becomes 0
+    d = d < zero ? zero : d;
+    return d > kMaxDelaySamples ? zero + kMaxDelaySamples : d;
+}
+inline FloatVec4 unitOrZero4(FloatVec4 v) {
+    const FloatVec4 zero = {}, one = zero + 1.0f;
+    return v > zero ? (v < one ? v : one) : zero;
+}
+} // namespace
+
+void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                    const float* gateModR, const float* envelope, int n, float fs) {
+    const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
-    // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-    const float posL = clampf(uL * depth + p.F_Dly + 0.25f * gateMod.l, 0.0f, 1.0f);
-    const float posR = clampf(uR * depth + p.F_Dly + 0.25f * gateMod.r, 0.0f, 1.0f);
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    const float limitedL = clampf((posL * span + 0.2f) * samplesPerMs, 1.0f, kMaxDelaySamples);
-    const float dL = sanitizeDelay(limitedL);
-    const float dR = msToTap(posR * span + 0.2f, samplesPerMs);
-    StereoPair w{tapAt(flangerLineL.data(), writeIndex, dL), tapAt(flangerLineR.data(), writeIndex, dR)};
-    w = {finiteOrZero(w.l), finiteOrZero(w.r)};
-
-    if (mode == kDelayBbd) {
+    const FloatVec4 zero = {};
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        FloatVec4 uL = loadVec4(lfo.fL + j), uR = loadVec4(lfo.fR + j);
+        if (mode == kDelayEnvelope) {
+            const FloatVec4 env = 0.5f * (2.0f * loadVec4(envelope + j) - 1.0f);
+            uL = 0.5f * uL + env;
+            uR = 0.5f * uR + env;
+        }
+        // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
+        const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
+        const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
+        const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
+        storeVec4(tapDelay[0] + j, dL);
+        storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
-        const float clocked = 0.45f * fs / (dL > 1.0f ? dL : 1.0f);
-        setToneCutoff(std::max(std::min(clocked, 16000.0f), 2500.0f), fs);
-        w = {tone[0].process(w.l), tone[1].process(w.r)};
+        const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
+        const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
+        storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
+        storeVec4(position + j, unitOrZero4(posL));
     }
-    publishedPosition = unitOrZero(posL);
-    return w;
 }
 
-StereoPair DelaySection::chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
-                                float fs) {
+void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                 const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
-    const ChorusVoiceDelays d = chorusDelays(p, mod.flangerPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
-    const float* lineL = flangerLineL.data();
-    const float* lineR = flangerLineR.data();
-    StereoPair w{0.55f * tapAt(lineL, writeIndex, msToTap(d.left[0], samplesPerMs)) +
-                     0.45f * tapAt(lineL, writeIndex, msToTap(d.left[1], samplesPerMs)),
-                 0.55f * tapAt(lineR, writeIndex, msToTap(d.right[0], samplesPerMs)) +
-                     0.45f * tapAt(lineR, writeIndex, msToTap(d.right[1], samplesPerMs))};
+    if (!isSineWave(p.F_Wave)) {
+        for (int j = 0; j < n; ++j) {
+            const ChorusVoiceDelays d =
+                chorusDelays(p, lfo.flangerPhase[j], {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+            tapDelay[0][j] = msToTap(d.left[0], samplesPerMs);
+            tapDelay[1][j] = msToTap(d.left[1], samplesPerMs);
+            tapDelay[2][j] = msToTap(d.right[0], samplesPerMs);
+            tapDelay[3][j] = msToTap(d.right[1], samplesPerMs);
+            position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
+        }
+    } else {
+        // The sine voices: one sin/cos pair per sample, then chorusDelays' arithmetic four samples
+        // at a time.
+        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames];
+        for (int j = 0; j < n; ++j) {
+            const float a = kTwoPi * lfo.flangerPhase[j];
+            sinA[j] = std::sin(a);
+            cosA[j] = std::cos(a);
+        }
+        for (int j = n; j < roundUpToVec4(n); ++j)
+            sinA[j] = cosA[j] = 0.0f;
+        const float rc = spreadCos, rs = spreadSin;
+        const float base = 7.0f + 17.0f * p.F_Dly;
+        const float sweep = 5.2f * p.F_Dpth;
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 sv = loadVec4(sinA + j), cv = loadVec4(cosA + j);
+            const FloatVec4 wR1 = sv * rc + cv * rs, wR2 = cv * rc - sv * rs;
+            const FloatVec4 nL = 2.5f * loadVec4(gateModL + j), nR = 2.5f * loadVec4(gateModR + j);
+            const FloatVec4 left0 = clampVec4(sv * sweep + base + nL, 1.0f, 38.0f);
+            storeVec4(tapDelay[0] + j, msToTap4(left0, samplesPerMs));
+            storeVec4(tapDelay[1] + j,
+                      msToTap4(clampVec4(cv * sweep + base + 1.8f + nL, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(tapDelay[2] + j,
+                      msToTap4(clampVec4(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(tapDelay[3] + j,
+                      msToTap4(clampVec4(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f), samplesPerMs));
+            storeVec4(position + j, unitOrZero4((left0 - 7.0f) / 22.0f));
+        }
+    }
     setToneCutoff(11500.0f, fs);
-    w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
-    publishedPosition = unitOrZero((d.left[0] - 7.0f) / 22.0f);
-    return w;
 }
 
-StereoPair DelaySection::ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod,
-                                  float fs) {
+void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                                   const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
-    const EnsembleVoiceDelays d =
-        ensembleDelays(p, mod.flangerPhase, mod.driftPhase, gateMod, {spreadCos, spreadSin});
     const float samplesPerMs = 0.001f * fs;
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        sumL += tapAt(flangerLineL.data(), writeIndex, msToTap(d.left[k], samplesPerMs));
-        sumR += tapAt(flangerLineR.data(), writeIndex, msToTap(d.right[k], samplesPerMs));
+    if (!isSineWave(p.F_Wave)) {
+        for (int j = 0; j < n; ++j) {
+            const EnsembleVoiceDelays d = ensembleDelays(p, lfo.flangerPhase[j], lfo.driftPhase[j],
+                                                         {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
+            for (int k = 0; k < 3; ++k) {
+                tapDelay[k][j] = msToTap(d.left[k], samplesPerMs);
+                tapDelay[3 + k][j] = msToTap(d.right[k], samplesPerMs);
+            }
+            position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
+        }
+    } else {
+        // The sine voices: one sin/cos pair per oscillator and sample, then ensembleDelays'
+        // arithmetic four samples at a time.
+        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames], sinD[kChunkFrames], cosD[kChunkFrames];
+        for (int j = 0; j < n; ++j) {
+            const float a = kTwoPi * lfo.flangerPhase[j];
+            const float da = kTwoPi * lfo.driftPhase[j];
+            sinA[j] = std::sin(a);
+            cosA[j] = std::cos(a);
+            sinD[j] = std::sin(da);
+            cosD[j] = std::cos(da);
+        }
+        for (int j = n; j < roundUpToVec4(n); ++j)
+            sinA[j] = cosA[j] = sinD[j] = cosD[j] = 0.0f;
+        const float rc = spreadCos, rs = spreadSin;
+        const float base = 9.0f + 20.0f * p.F_Dly;
+        const float sweep = 6.0f * p.F_Dpth;
+        const auto thirds = [](FloatVec4 sv, FloatVec4 cv, FloatVec4 out[3]) {
+            out[0] = sv;
+            out[1] = -0.5f * sv + kSin120 * cv;
+            out[2] = -0.5f * sv - kSin120 * cv;
+        };
+        const auto limit = [](FloatVec4 v) {
+            const FloatVec4 zero = {};
+            v = 42.0f < v ? zero + 42.0f : v;
+            return v < 1.5f ? zero + 1.5f : v;
+        };
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 sa = loadVec4(sinA + j), ca = loadVec4(cosA + j);
+            const FloatVec4 sd = loadVec4(sinD + j), cd = loadVec4(cosD + j);
+            FloatVec4 aL[3], aR[3], bL[3], bR[3];
+            thirds(sd, cd, bL);
+            thirds(sd * rc + cd * rs, cd * rc - sd * rs, bR);
+            thirds(sa, ca, aL);
+            thirds(sa * rc + ca * rs, ca * rc - sa * rs, aR);
+            const FloatVec4 nL = 3.0f * loadVec4(gateModL + j), nR = 3.0f * loadVec4(gateModR + j);
+            FloatVec4 left0 = {};
+            for (int k = 0; k < 3; ++k) {
+                const float stagger = 1.4f * static_cast<float>(k);
+                const FloatVec4 left = limit((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL);
+                const FloatVec4 right =
+                    limit((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR);
+                storeVec4(tapDelay[k] + j, msToTap4(left, samplesPerMs));
+                storeVec4(tapDelay[3 + k] + j, msToTap4(right, samplesPerMs));
+                if (k == 0) left0 = left;
+            }
+            storeVec4(position + j, unitOrZero4((left0 - 9.0f) / 26.0f));
+        }
     }
     setToneCutoff(13500.0f, fs);
-    const StereoPair w{tone[0].process(finiteOrZero(0.36f * sumL)),
-                       tone[1].process(finiteOrZero(0.36f * sumR))};
-    publishedPosition = unitOrZero((d.left[0] - 9.0f) / 26.0f);
-    return w;
+}
+
+// The read position of every tap of the chunk, as tapAt would form it at sample j, when the
+// write index has moved on by j: the ring index and the fraction for the Hermite read.
+void DelaySection::locateTaps(int taps, int n) {
+    constexpr int kMask = kDelayLineLength - 1;
+    const FloatVec4 zero = {}, one = zero + 1.0f, ring = zero + static_cast<float>(kDelayLineLength);
+    for (int k = 0; k < taps; ++k) {
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const IntVec4 at = (IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask;
+            FloatVec4 position = __builtin_convertvector(at, FloatVec4) - loadVec4(tapDelay[k] + j);
+            position = position < zero ? position + ring : position;
+            const IntVec4 i = __builtin_convertvector(position, IntVec4);
+            FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
+            t = t < zero ? zero : (t > one ? one : t);
+            const IntVec4 masked = i & kMask;
+            __builtin_memcpy(tapIndex[k] + j, &masked, sizeof masked);
+            storeVec4(tapFrac[k] + j, t);
+        }
+    }
+}
+
+void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                               const float* gateModR, const float* envelope, int n, float fs) {
+    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
+    chunkMode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
+    chunkRate = fs;
+    switch (chunkMode) {
+    case kDelayChorus:
+        prepareChorus(p, lfo, gateModL, gateModR, n, fs);
+        break;
+    case kDelayEnsemble:
+        prepareEnsemble(p, lfo, gateModL, gateModR, n, fs);
+        break;
+    default:
+        prepareSingleTap(p, lfo, gateModL, gateModR, envelope, n, fs);
+        break;
+    }
+    locateTaps(chunkMode == kDelayChorus ? 4 : (chunkMode == kDelayEnsemble ? 6 : 2), n);
+    float k = kFeedbackGain[chunkMode] * p.F_Feed;
+    if (p.F_FbIv) k = -k;
+    feedbackGain = finiteOrZero(k);
+}
+
+void DelaySection::processSample(int j) {
+    const float* lineL = flangerLineL.data();
+    const float* lineR = flangerLineR.data();
+    const auto tap = [&](const float* line, int k) { return hermiteAt(line, tapIndex[k][j], tapFrac[k][j]); };
+    StereoPair w;
+    switch (chunkMode) {
+    case kDelayChorus:
+        w = {0.55f * tap(lineL, 0) + 0.45f * tap(lineL, 1), 0.55f * tap(lineR, 2) + 0.45f * tap(lineR, 3)};
+        w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
+        break;
+    case kDelayEnsemble: {
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            sumL += tap(lineL, k);
+            sumR += tap(lineR, 3 + k);
+        }
+        w = {tone[0].process(finiteOrZero(0.36f * sumL)), tone[1].process(finiteOrZero(0.36f * sumR))};
+        break;
+    }
+    default:
+        w = {finiteOrZero(tap(lineL, 0)), finiteOrZero(tap(lineR, 1))};
+        if (chunkMode == kDelayBbd) {
+            setToneCutoff(bbdCutoff[j], chunkRate);
+            w = {tone[0].process(w.l), tone[1].process(w.r)};
+        }
+        break;
+    }
+    publishedPosition = position[j];
+
+    // Without feedback the injected value would be a signed zero: nothing to add.
+    if (feedbackGain != 0.0f) {
+        const size_t at = static_cast<size_t>(writeIndex);
+        flangerLineL[at] += softClip(feedbackGain * w.l);
+        flangerLineR[at] += softClip(feedbackGain * w.r);
+    }
+    out = w;
 }
 
 void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod,
                            StereoPair gateMod, float envelope, float fs) {
-    // The parameter path only stores 0..5; anything else is treated as the nearest mode.
-    const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
-    StereoPair w;
-    switch (mode) {
-    case kDelayChorus:
-        w = chorus(p, mod, gateMod, fs);
-        break;
-    case kDelayEnsemble:
-        w = ensemble(p, mod, gateMod, fs);
-        break;
-    default:
-        w = singleTap(mode, p, lfo, gateMod, envelope, fs);
-        break;
-    }
-
-    float k = kFeedbackGain[mode] * p.F_Feed;
-    if (p.F_FbIv) k = -k;
-    k = finiteOrZero(k);
-    const size_t at = static_cast<size_t>(writeIndex);
-    flangerLineL[at] += softClip(k * w.l);
-    flangerLineR[at] += softClip(k * w.r);
-    out = w;
+    // One sample through the chunk path.
+    LfoBlock block;
+    block.fL[0] = lfo.fL;
+    block.fR[0] = lfo.fR;
+    block.flangerPhase[0] = mod.flangerPhase;
+    block.driftPhase[0] = mod.driftPhase;
+    prepareTaps(p, block, &gateMod.l, &gateMod.r, &envelope, 1, fs);
+    processSample(0);
 }
 
 StereoPair DelaySection::thruZeroDry() const {

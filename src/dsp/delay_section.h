@@ -4,6 +4,7 @@
 // (2 voices) and "ENSEMBLE" (3 voices plus a slow drift oscillator), with their one-pole tone
 // filters, softClip-saturated feedback and the thru-zero flanger's 2.1 ms delayed dry path.
 
+#include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"
@@ -80,16 +81,34 @@ struct DelaySection {
     // "ENSEMBLE" read their voices from, gateMod nL/nR, envelope 0..1, fs in Hz.
     void process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod, StereoPair gateMod,
                  float envelope, float fs);
+    // The same split in two for a chunk of n samples (n <= kChunkFrames). prepareTaps computes
+    // every sample's tap delays, tone cutoff and display position from the LFO block (phases and,
+    // for the single-tap modes, cross-modulated fL/fR), the gate modulation and the envelope, none
+    // of which depends on the audio; processSample(j) then reads the taps of sample j (after
+    // write), filters, feeds back and sets `out` and `publishedPosition`. Audio thread, real-time safe.
+    void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
+                     const float* envelope, int n, float fs);
+    void processSample(int j);
+    // The display position of sample j of the current chunk.
+    float positionAt(int j) const { return position[j]; }
+    // Whether the flanger LFO values fL/fR can change what this snapshot computes: only the
+    // single-tap modes read them, and only through F_Dpth (at 0 any finite value gives the same
+    // taps, so stale values may be left in the block).
+    static bool readsFlangerLfo(const EngineParams& p);
+
     // Audio thread: the "TZF" dry pair, the dry lines read tzfDryDelay samples back.
     StereoPair thruZeroDry() const;
     // Audio thread, per sample, last: writeIndex = (writeIndex + 1) mod 16384.
     void advance() { writeIndex = (writeIndex + 1) & 16383; }
 
   private:
-    StereoPair singleTap(int mode, const EngineParams& p, const LfoValues& lfo, StereoPair gateMod,
-                         float envelope, float fs);
-    StereoPair chorus(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
-    StereoPair ensemble(const EngineParams& p, const ModulationState& mod, StereoPair gateMod, float fs);
+    void locateTaps(int taps, int n);
+    void prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                          const float* gateModR, const float* envelope, int n, float fs);
+    void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                       const float* gateModR, int n, float fs);
+    void prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+                         const float* gateModR, int n, float fs);
     // Sets both channels' tone weights for cutoffHz. The cos/sqrt design runs only when the cutoff
     // or the rate differs from the last design: the same pole as designing it every sample.
     void setToneCutoff(float cutoffHz, float fs) {
@@ -98,6 +117,17 @@ struct DelaySection {
     void designTone(float cutoffHz, float fs);
     // The right voices' phase offset 0.5 x F_Sprd as a rotation, redone when F_Sprd changes.
     void updateSpread(float spread01);
+
+    // Per-sample values of the current chunk: tap delays in samples (already sanitised), BBD cutoff
+    // and display position.
+    alignas(16) float tapDelay[6][kChunkFrames] = {};
+    alignas(16) int tapIndex[6][kChunkFrames] = {}; // where each tap reads: ring index and fraction
+    alignas(16) float tapFrac[6][kChunkFrames] = {};
+    alignas(16) float bbdCutoff[kChunkFrames] = {};
+    alignas(16) float position[kChunkFrames] = {};
+    int chunkMode = kDelayBbd;
+    float chunkRate = 48000.0f;
+    float feedbackGain = 0.0f;
 
     float designedCutoffHz = -1.0f;
     float designedRate = -1.0f;

@@ -17,6 +17,12 @@ constexpr float kSilence = 1e-6f;
 constexpr int kBlocksToSleep = 50;
 constexpr int kDelayModeThruZero = 1;
 
+// Lanes that are infinite or NaN become 0 (x - x is NaN exactly for those).
+inline FloatVec4 finiteOrZero4(FloatVec4 x) {
+    const FloatVec4 zero = {};
+    return (x - x) == zero ? x : zero;
+}
+
 void clearOutputs(float* outL, float* outR, int frames) {
     std::memset(outL, 0, sizeof(float) * static_cast<size_t>(frames));
     if (outR && outR != outL) std::memset(outR, 0, sizeof(float) * static_cast<size_t>(frames));
@@ -150,55 +156,100 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
     delay.prepareBlock(fs);
     tone.prepareBlock(p, fs);
 
+    const bool thruZero = p.F_Mode == kDelayModeThruZero;
+    const bool flangerLfo = DelaySection::readsFlangerLfo(p);
+    const bool writeOutR = outR && outR != outL;
     double inSumL = 0.0, inSumR = 0.0, outSumL = 0.0, outSumR = 0.0;
-    for (int j = 0; j < frames; ++j) {
-        // A non-finite host sample would poison every filter state downstream for good; it is
-        // taken as silence instead.
-        const float L = std::isfinite(inL[j]) ? inL[j] * p.InGain : 0.0f;
-        const float R = std::isfinite(inR[j]) ? inR[j] * p.InGain : 0.0f;
-        inSumL += static_cast<double>(L) * L;
-        inSumR += static_cast<double>(R) * R;
+    ChunkScratch& c = chunk;
+    for (int base = 0; base < frames; base += kChunkFrames) {
+        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
 
-        StereoPair low, high;
-        tone.splitAndDrive({L, R}, p, low, high);
-        envelope.process(high.l, high.r);
-        gate.tick(p, steps, playing, ppq, fs);
-        mod.advance(inc);
+        // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the
+        // input, the parameters and the clocks only, never on the phaser's or flanger's audio.
+        for (int j = 0; j < n; ++j) {
+            // A non-finite host sample would poison every filter state downstream for good; it is
+            // taken as silence instead.
+            const float x = inL[base + j], y = inR[base + j];
+            const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
+            const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
+            c.inL[j] = L;
+            c.inR[j] = R;
+            inSumL += static_cast<double>(L) * L;
+            inSumR += static_cast<double>(R) * R;
+        }
+        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
+        ToneStage::lowBandReturnBlock(c.lowL, c.lowR, n, p, c.lowReturnL, c.lowReturnR);
+        envelope.processBlock(c.highL, c.highR, n, c.envelope);
+        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+        mod.advanceBlock(inc, n, c.lfo);
+        lfoValuesBlock(p, flangerLfo, n, c.lfo);
+        crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
+        TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
+        TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
+        phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n,
+                                   fs);
+        delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 
-        LfoValues lfo = mod.values(p);
-        crossModulate(p.Topolgy, lfo, envelope.envelope);
-        const StereoPair phaserMod = gate.modulation(p, 1);
-        const StereoPair flangerMod = gate.modulation(p, 2);
+        // The serial chain: the two sections and their feedback, sample by sample.
+        for (int j = 0; j < n; ++j) {
+            const StereoPair high{c.highL[j], c.highR[j]};
+            phaser.processSample(p, j, phaserInput(p.Topolgy, high, delay.out));
+            delay.write(flangerLineInput(p, phaser.out, high), high);
+            delay.processSample(j);
 
-        phaser.process(p, lfo, phaserMod, phaserInput(p.Topolgy, high, delay.out), mod.phaserPhase, fs);
-        delay.write(flangerLineInput(p, phaser.out, high), high);
-        delay.process(p, lfo, mod, flangerMod, envelope.envelope, fs);
+            const StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
+            c.wetL[j] = wet.l;
+            c.wetR[j] = wet.r;
+            c.phaserL[j] = phaser.out.l;
+            c.phaserR[j] = phaser.out.r;
+            if (thruZero) {
+                const StereoPair dry = delay.thruZeroDry();
+                c.dryL[j] = dry.l;
+                c.dryR[j] = dry.r;
+            }
+            delay.advance();
+        }
+        phaser.finishChunk(n);
 
-        StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
-        const StereoPair dry = p.F_Mode == kDelayModeThruZero ? delay.thruZeroDry() : StereoPair{L, R};
-        tone.lowBandReturn(wet, low, p);
-        gate.applyVolume(wet, p);
-        tone.color(wet, phaser.out, p);
-        const MidSide ms = tone.widen(wet, p, fs);
+        // From the wet pair on, nothing feeds back into the chain: the rest runs over the chunk.
+        const float* dryL = thruZero ? c.dryL : c.inL;
+        const float* dryR = thruZero ? c.dryR : c.inR;
+        for (int j = 0; j < n; ++j) {
+            // The Fatness low-band return, computed ahead.
+            StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
+            TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
+            tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
+            const MidSide ms = tone.widen(wet, p, fs);
+            const StereoPair o = mixOutput(ms, {dryL[j], dryR[j]}, p);
+            c.outL[j] = o.l;
+            c.outR[j] = o.r;
+        }
 
-        StereoPair o = mixOutput(ms, dry, p);
-        tone.subBassAnchor(o, p);
-        if (p.EQ_En) eq.process(o);
-        if (p.AutoGn) loudness.match(L, R, o.l, o.r);
-        if (!std::isfinite(o.l)) o.l = 0.0f;
-        if (!std::isfinite(o.r)) o.r = 0.0f;
-
-        const float yL = softClip(o.l), yR = softClip(o.r);
-        outL[j] = yL;
-        if (outR && outR != outL) outR[j] = yR;
-        outSumL += static_cast<double>(yL) * yL;
-        outSumR += static_cast<double>(yR) * yR;
-        delay.advance();
-
-        if ((j & 15) == 0) {
-            orbitPhaser = phaser.sweepPositionL;
-            orbitFlanger = delay.publishedPosition;
-            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(o.l) + std::fabs(o.r)), orbitPhaser, orbitFlanger);
+        // The output stage feeds nothing back into the chain: it runs over the chunk afterwards.
+        tone.subBassAnchorBlock(c.outL, c.outR, n, p);
+        if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
+        if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+        // Non-finite samples become 0, then the final clipper, four samples at a time.
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            const FloatVec4 oL = finiteOrZero4(loadVec4(c.outL + j));
+            const FloatVec4 oR = finiteOrZero4(loadVec4(c.outR + j));
+            storeVec4(c.outL + j, oL);
+            storeVec4(c.outR + j, oR);
+            storeVec4(c.finalL + j, softClip4(oL));
+            storeVec4(c.finalR + j, softClip4(oR));
+        }
+        for (int j = 0; j < n; ++j) {
+            const float yL = c.finalL[j], yR = c.finalR[j];
+            outL[base + j] = yL;
+            if (writeOutR) outR[base + j] = yR;
+            outSumL += static_cast<double>(yL) * yL;
+            outSumR += static_cast<double>(yR) * yR;
+            if (((base + j) & 15) == 0) {
+                orbitPhaser = phaser.sweepPositionAt(j);
+                orbitFlanger = delay.positionAt(j);
+                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])),
+                                    orbitPhaser, orbitFlanger);
+            }
         }
     }
 

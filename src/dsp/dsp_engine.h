@@ -23,7 +23,7 @@
 namespace zephyl {
 
 class DspEngine {
-public:
+  public:
     DspEngine();
 
     // Control thread. Stores the rate (callers pass rates above 1000 only), prepares the
@@ -40,8 +40,8 @@ public:
 
     // Audio thread, real-time safe. inR may be null (left is used), outR may be null.
     // tempo is in BPM (validated again here), ppq the host position in quarter notes (< 0: none).
-    void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames, bool playing,
-                            float tempoBpm, double ppq);
+    void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                            bool playing, float tempoBpm, double ppq);
 
     float currentSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
 
@@ -49,7 +49,7 @@ public:
     Equaliser eq;
     EngineTelemetry telemetry;
 
-private:
+  private:
     void takePendingWork();
     void performReset();
     void publishTelemetry();
@@ -71,6 +71,37 @@ private:
     TranceGate gate;
     ToneStage tone;
     LoudnessMatcher loudness;
+
+    // Per-sample values of the current chunk that do not depend on the chain's audio.
+    struct ChunkScratch {
+        alignas(16) float inL[kChunkFrames] = {};
+        alignas(16) float inR[kChunkFrames] = {};
+        alignas(16) float lowL[kChunkFrames] = {};
+        alignas(16) float lowR[kChunkFrames] = {};
+        alignas(16) float highL[kChunkFrames] = {};
+        alignas(16) float highR[kChunkFrames] = {};
+        alignas(16) float lowReturnL[kChunkFrames] = {};
+        alignas(16) float lowReturnR[kChunkFrames] = {};
+        alignas(16) float envelope[kChunkFrames] = {};
+        alignas(16) float gateGainL[kChunkFrames] = {};
+        alignas(16) float gateGainR[kChunkFrames] = {};
+        alignas(16) float phaserModL[kChunkFrames] = {};
+        alignas(16) float phaserModR[kChunkFrames] = {};
+        alignas(16) float flangerModL[kChunkFrames] = {};
+        alignas(16) float flangerModR[kChunkFrames] = {};
+        alignas(16) float wetL[kChunkFrames] = {};
+        alignas(16) float wetR[kChunkFrames] = {};
+        alignas(16) float phaserL[kChunkFrames] = {};
+        alignas(16) float phaserR[kChunkFrames] = {};
+        alignas(16) float dryL[kChunkFrames] = {};
+        alignas(16) float dryR[kChunkFrames] = {};
+        alignas(16) float outL[kChunkFrames] = {};
+        alignas(16) float outR[kChunkFrames] = {};
+        alignas(16) float finalL[kChunkFrames] = {};
+        alignas(16) float finalR[kChunkFrames] = {};
+        LfoBlock lfo;
+    };
+    ChunkScratch chunk;
 
     // Telemetry working copies (audio thread), published at the end of each block.
     float meters[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // in L, in R, out L, out R

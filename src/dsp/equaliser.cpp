@@ -329,4 +329,115 @@ void Equaliser::process(StereoPair& io) {
     io.r = static_cast<float>(x[1]);
 }
 
+namespace {
+// One band's coefficients and states as left/right lanes, for the chunk loop.
+struct BandLanes {
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+};
+
+inline BandLanes loadBand(const double* b0, const double* b1, const double* b2, const double* a1,
+                          const double* a2, const double* states) {
+    return {loadLanes(b0), loadLanes(b1), loadLanes(b2), loadLanes(a1), loadLanes(a2), loadLanes(states),
+            loadLanes(states + 2)};
+}
+
+// One sample through one band: transposed direct form II with the recovery and flush of process.
+inline Lanes bandStep(BandLanes& b, Lanes in) {
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    Lanes y = b.b0 * in + b.s1;
+    Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    Lanes n2 = b.b2 * in - b.a2 * y;
+    const Lanes probe = (y + n1 + n2) * zero;
+    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
+        const auto bad = probe != probe;
+        y = bad ? zero : y;
+        n1 = bad ? zero : n1;
+        n2 = bad ? zero : n2;
+    }
+    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    return y;
+}
+
+// bandStep for the common case that every value stays finite: no recovery, the probe is summed
+// into `seen` instead (0 while all is finite, NaN for good once anything was not), and the
+// caller repeats the chunk with bandStep if it ends non-finite. Same results when it stays 0.
+inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
+    const Lanes zero = {0.0, 0.0};
+    const Lanes flush = {kFlush, kFlush};
+    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const Lanes y = b.b0 * in + b.s1;
+    const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    const Lanes n2 = b.b2 * in - b.a2 * y;
+    seen += (y + n1 + n2) * zero;
+    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
+    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    return y;
+}
+
+// Bands u and v over x[0..m), v one sample behind u (see processBlock).
+template <class Step> inline void runPair(BandLanes& u, BandLanes& v, Lanes* x, int m, Step step) {
+    x[0] = step(u, x[0]);
+    for (int j = 1; j < m; ++j) {
+        const Lanes ahead = step(u, x[j]);
+        x[j - 1] = step(v, x[j - 1]);
+        x[j] = ahead;
+    }
+    x[m - 1] = step(v, x[m - 1]);
+}
+} // namespace
+
+void Equaliser::processBlock(float* l, float* r, int n) {
+    const int count = activeCount;
+    if (count == 0 || n < 1) return;
+    constexpr int kMaxFrames = 256;
+    Lanes x[kMaxFrames];
+    Lanes backup[kMaxFrames];
+    for (int base = 0; base < n; base += kMaxFrames) {
+        const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        // A band's output is always finite, so only the chain's input needs the non-finite check.
+        for (int j = 0; j < m; ++j) {
+            const float a = l[base + j], b = r[base + j];
+            x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
+        }
+        // Bands in pairs, the second one sample behind the first: two independent recursions
+        // per step instead of one, and every sample still passes the bands in band order.
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            const ActiveBand& first = active[static_cast<size_t>(i)];
+            const ActiveBand& second = active[static_cast<size_t>(i + 1)];
+            BandLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
+            BandLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
+            const BandLanes u0 = u, v0 = v;
+            std::memcpy(backup, x, sizeof(Lanes) * static_cast<size_t>(m));
+            Lanes seen = {0.0, 0.0};
+            runPair(u, v, x, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
+            if (seen[0] != seen[0] || seen[1] != seen[1]) [[unlikely]] {
+                u = u0;
+                v = v0;
+                std::memcpy(x, backup, sizeof(Lanes) * static_cast<size_t>(m));
+                runPair(u, v, x, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
+            }
+            storeLanes(first.states, u.s1);
+            storeLanes(first.states + 2, u.s2);
+            storeLanes(second.states, v.s1);
+            storeLanes(second.states + 2, v.s2);
+        }
+        if (i < count) {
+            const ActiveBand& last = active[static_cast<size_t>(i)];
+            BandLanes u = loadBand(last.b0, last.b1, last.b2, last.a1, last.a2, last.states);
+            for (int j = 0; j < m; ++j)
+                x[j] = bandStep(u, x[j]);
+            storeLanes(last.states, u.s1);
+            storeLanes(last.states + 2, u.s2);
+        }
+        for (int j = 0; j < m; ++j) {
+            l[base + j] = static_cast<float>(x[j][0]);
+            r[base + j] = static_cast<float>(x[j][1]);
+        }
+    }
+}
+
 } // namespace zephyl

@@ -99,6 +99,9 @@ struct Equaliser {
     // Audio thread, per sample, real-time safe: the bands chosen by the last prepareBlock, in
     // band order, in double precision.
     void process(StereoPair& io);
+    // Audio thread, per chunk, real-time safe: process for samples 0..n-1 of l/r in place, band
+    // by band over the whole chunk (each sample still passes the bands in band order).
+    void processBlock(float* l, float* r, int n);
 
 private:
     // A band processed this block (enabled and below the count): its coefficients copied once

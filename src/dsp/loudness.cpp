@@ -31,6 +31,10 @@ constexpr float kGlideSeconds = 0.16f;
 constexpr float kMinReferenceRms = 0.00178f; // about -55 dBFS: below this the correction holds
 constexpr float kMinOutputRms = 0.00001f;
 constexpr float kUnityBelowRms = 0.0005f; // about -66 dBFS: below this the gain relaxes to 1
+// The thresholds above compared on mean squares, which saves both square roots per sample.
+constexpr float kMinReferenceMs = kMinReferenceRms * kMinReferenceRms;
+constexpr float kMinOutputMs = kMinOutputRms * kMinOutputRms;
+constexpr float kUnityBelowMs = kUnityBelowRms * kUnityBelowRms;
 constexpr float kMinGain = 0.2511886f;    // -12 dB
 constexpr float kMaxGain = 3.9810717f;    // +12 dB
 
@@ -155,22 +159,68 @@ void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
     msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
     keepFinite(msOut);
 
-    const float rRef = std::sqrt(msRef > 0.0f ? msRef : 0.0f);
-    const float rOut = std::sqrt(msOut > 0.0f ? msOut : 0.0f);
-
-    float target;
-    if (rRef >= kMinReferenceRms && rOut >= kMinOutputRms) {
-        const float ratio = rRef / rOut;
-        target = ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
-    } else if (rRef < kUnityBelowRms) {
-        target = 1.0f;
-    } else {
-        target = gain; // dead zone: the correction holds
-    }
+    const float target = targetGain();
     gain += cG * (target - gain);
     if (!std::isfinite(gain)) gain = 1.0f;
     l *= gain;
     r *= gain;
+}
+
+float LoudnessMatcher::targetGain() const {
+    const float ref = msRef > 0.0f ? msRef : 0.0f;
+    const float out = msOut > 0.0f ? msOut : 0.0f;
+    if (ref >= kMinReferenceMs && out >= kMinOutputMs) {
+        // sqrt(ref) / sqrt(out) as one root of the ratio.
+        const float ratio = std::sqrt(ref / out);
+        return ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
+    }
+    if (ref < kUnityBelowMs) return 1.0f;
+    return gain; // dead zone: the correction holds
+}
+
+namespace {
+// shelf then high-pass over m pairs in place, the high-pass a sample behind the shelf so that the
+// two recursions overlap; each pair still passes shelf, then high-pass.
+void kWeightPairs(KWeightingBiquad& shelf, KWeightingBiquad& highPass, FloatLanes* io, int m) {
+    io[0] = processPair(shelf, io[0]);
+    for (int j = 1; j < m; ++j) {
+        const FloatLanes ahead = processPair(shelf, io[j]);
+        io[j - 1] = processPair(highPass, io[j - 1]);
+        io[j] = ahead;
+    }
+    io[m - 1] = processPair(highPass, io[m - 1]);
+}
+} // namespace
+
+void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
+    constexpr int kMaxFrames = 256;
+    FloatLanes k[kMaxFrames];
+    float refMs[kMaxFrames];
+    for (int base = 0; base < n; base += kMaxFrames) {
+        const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        for (int j = 0; j < m; ++j)
+            k[j] = FloatLanes{refL[base + j], refR[base + j]};
+        kWeightPairs(refShelf, refHighPass, k, m);
+        for (int j = 0; j < m; ++j) {
+            msRef += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msRef);
+            keepFinite(msRef);
+            refMs[j] = msRef;
+        }
+        // The output is measured before its correction, so its K-weighting runs ahead too.
+        for (int j = 0; j < m; ++j)
+            k[j] = FloatLanes{l[base + j], r[base + j]};
+        kWeightPairs(outShelf, outHighPass, k, m);
+        for (int j = 0; j < m; ++j) {
+            msOut += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msOut);
+            keepFinite(msOut);
+            msRef = refMs[j];
+            const float target = targetGain();
+            gain += cG * (target - gain);
+            if (!std::isfinite(gain)) gain = 1.0f;
+            l[base + j] *= gain;
+            r[base + j] *= gain;
+        }
+    }
 }
 
 } // namespace zephyl

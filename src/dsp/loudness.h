@@ -37,6 +37,12 @@ struct LoudnessMatcher {
     // Audio thread, real-time safe, per sample while AutoGn is on: measures the reference pair
     // (the input after InGain) and the output pair, and scales l and r in place.
     void match(float refL, float refR, float& l, float& r);
+    // Audio thread, per chunk, real-time safe: match for samples 0..n-1, l/r scaled in place.
+    // The reference chain runs over the whole chunk first (it never sees the output).
+    void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
+
+  private:
+    float targetGain() const;
 };
 
 } // namespace zephyl

@@ -83,6 +83,74 @@ LfoValues ModulationState::values(const EngineParams& p) const {
     return v;
 }
 
+void ModulationState::advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block) {
+    float ph = phaserPhase, fl = flangerPhase, dr = driftPhase;
+    for (int j = 0; j < n; ++j) {
+        ph = wrapPhase(ph, inc.phaser);
+        fl = wrapPhase(fl, inc.flanger);
+        dr = wrapPhase(dr, inc.drift);
+        block.phaserPhase[j] = ph;
+        block.flangerPhase[j] = fl;
+        block.driftPhase[j] = dr;
+    }
+    phaserPhase = ph;
+    flangerPhase = fl;
+    driftPhase = dr;
+}
+
+namespace {
+// waveValue over a chunk, the wave chosen once; phases are offset by `shift` (wrapped once) when
+// shifted is set, exactly as in ModulationState::values.
+void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, float* out) {
+    alignas(16) float shiftedPhase[kChunkFrames];
+    if (shifted) {
+        for (int j = 0; j < n; ++j)
+            shiftedPhase[j] = wrapOnce(phase[j] + shift);
+        phase = shiftedPhase;
+    }
+    switch (wave) {
+    case 1:
+        for (int j = 0; j < n; ++j)
+            out[j] = 4.0f * std::fabs(phase[j] - 0.5f) - 1.0f;
+        break;
+    case 2:
+    case 3:
+    case 4:
+        for (int j = 0; j < n; ++j)
+            out[j] = waveValue(wave, phase[j]);
+        break;
+    case 5:
+        for (int j = 0; j < n; ++j)
+            out[j] = waveValue(5, phase[j]);
+        break;
+    default:
+        for (int j = 0; j < n; ++j)
+            out[j] = std::sin(2.0f * kPi * phase[j]);
+        break;
+    }
+}
+} // namespace
+
+void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& block) {
+    waveBlock(p.P_Wave, block.phaserPhase, false, 0.0f, n, block.gL);
+    waveBlock(p.P_Wave, block.phaserPhase, true, 0.5f * p.P_Sprd, n, block.gR);
+    if (!withFlanger) return;
+    waveBlock(p.F_Wave, block.flangerPhase, false, 0.0f, n, block.fL);
+    waveBlock(p.F_Wave, block.flangerPhase, true, 0.5f * p.F_Sprd, n, block.fR);
+}
+
+void EnvelopeFollower::processBlock(const float* highL, const float* highR, int n, float* out) {
+    float env = envelope;
+    const float a = attackCoeff, r = releaseCoeff;
+    for (int j = 0; j < n; ++j) {
+        const float e = 0.5f * (std::fabs(highL[j]) + std::fabs(highR[j]));
+        const float c = e > env ? a : r;
+        env = flushTiny((1.0f - c) * e + c * env);
+        out[j] = env;
+    }
+    envelope = env;
+}
+
 void EnvelopeFollower::prepare(float fs) {
     attackCoeff = std::exp(-1.0f / (0.005f * fs));
     releaseCoeff = std::exp(-1.0f / (0.15f * fs));

@@ -4,6 +4,7 @@
 // envelope follower on the driven high band (5 ms attack, 150 ms release one-pole smoothing).
 // Synced LFOs lock their rate only; phases run free and never jump to the host's position.
 
+#include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 
 namespace zephyl {
@@ -32,6 +33,23 @@ struct LfoValues {
     float fL = 0.0f, fR = 0.0f; // flanger LFO
 };
 
+// The modulation of every sample of one chunk: the phases after each sample's advance and the
+// LFO values (cross-modulated in place for Topolgy 3 by crossModulateBlock).
+struct LfoBlock {
+    alignas(16) float phaserPhase[kChunkFrames] = {};
+    alignas(16) float flangerPhase[kChunkFrames] = {};
+    alignas(16) float driftPhase[kChunkFrames] = {};
+    alignas(16) float gL[kChunkFrames] = {};
+    alignas(16) float gR[kChunkFrames] = {};
+    alignas(16) float fL[kChunkFrames] = {};
+    alignas(16) float fR[kChunkFrames] = {};
+};
+
+// Audio thread, per chunk: the LFO values of samples 0..n-1 from the phases in `block`, the same
+// values ModulationState::values gives. The flanger values are left alone unless withFlanger is
+// set (only the single-tap delay modes read them).
+void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& block);
+
 struct ModulationState {
     float phaserPhase = 0.0f;
     float flangerPhase = 0.0f;
@@ -40,6 +58,8 @@ struct ModulationState {
     void reset();
     // Audio thread, per sample: each phase += its increment, minus 1 once when it reaches 1.
     void advance(const LfoIncrements& inc);
+    // Audio thread, per chunk: n advances, recording the phases after each in `block`.
+    void advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block);
     // Audio thread, per sample: wave values at the phase and at the spread-offset phase.
     LfoValues values(const EngineParams& p) const;
 };
@@ -54,6 +74,8 @@ struct EnvelopeFollower {
     void prepare(float fs);
     // Per sample, on the driven high band.
     void process(float highL, float highR);
+    // Per chunk: process for samples 0..n-1, recording the envelope after each in out.
+    void processBlock(const float* highL, const float* highR, int n, float* out);
 };
 
 } // namespace zephyl

@@ -3,6 +3,7 @@
 // phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down, saturated
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
+#include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/stereo.h"
@@ -29,6 +30,10 @@ int phaserStageCount(int mode);
 // Evaluated as tan(pi f/fs - pi/4) with a rational approximation: relative error below 1e-6
 // against the exact value, including around f = fs/4 where a crosses 0. Any thread, real-time safe.
 float allPassCoefficient(float freqHz, float fs);
+
+// Sweep centre 50 x 220^position (50 Hz .. 11 kHz over 0..1), with the vector exponential of the
+// chunk path. Any thread, real-time safe.
+float sweepFrequencyHz(float position01);
 
 // tan(pi f / rate) for 0 < f < rate / 2, relative error below 1e-6 (the same rational form,
 // with tan(x) = 1 / tan(pi/2 - x) above rate / 4). Any thread, real-time safe.
@@ -61,16 +66,42 @@ struct PhaserSection {
     void process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
                  float phaserPhase, float fs);
 
+    // The same split in two for a chunk of n samples (n <= kChunkFrames). prepareCoefficients
+    // computes every sample's sweep position, stage and formant coefficients from the LFO values
+    // gL/gR (cross-modulated), the gate modulation mL/mR and the phases, none of which depends
+    // on the audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
+    // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
+    // chunk's last sample in the stage records. Audio thread, real-time safe.
+    void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
+                             const float* mR, const float* phase, int n, float fs);
+    void processSample(const EngineParams& p, int j, StereoPair input);
+    void finishChunk(int n);
+    // The left sweep position of sample j of the current chunk.
+    float sweepPositionAt(int j) const { return sweepL[j]; }
+
   private:
     void setStageCount(int n);
-    void updateLadderCoefficients(float posL, float posR, float fs);
-    void updateBarberCoefficient(float position01, float fs);
-    void applyFormant(const EngineParams& p, const LfoValues& lfo, float fs);
+    void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
+    void applyFormant(int j);
 
     // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
     float spreadL[kMaxPhaserStages] = {};
     float spreadR[kMaxPhaserStages] = {};
     int spreadCount = 0;
+
+    // Per-sample coefficients of the current chunk, left and right side by side, and the stage
+    // memories in the same layout while a chunk runs (the stage records hold them in between).
+    alignas(16) float coef[kMaxPhaserStages][kChunkFrames][2] = {};
+    alignas(16) float memX[kMaxPhaserStages][2] = {};
+    alignas(16) float memY[kMaxPhaserStages][2] = {};
+    alignas(16) float sweepL[kChunkFrames] = {};
+    alignas(16) float formantG[4][kChunkFrames] = {};
+    alignas(16) float formantA1[4][kChunkFrames] = {};
+    alignas(16) float formantA2[4][kChunkFrames] = {};
+    alignas(16) float formantA3[4][kChunkFrames] = {};
+    bool formantOn = false;
+    float formantMix = 0.0f;
+    float feedbackGain = 0.0f;
 };
 
 } // namespace zephyl

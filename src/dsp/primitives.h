@@ -3,6 +3,8 @@
 // transposed direct-form II biquad, the first-order all-pass and the Hermite delay-line read.
 // All real-time safe; none allocates.
 
+#include "dsp/chunk.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -23,6 +25,44 @@ inline float softClip(float v) {
     const float y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
     // Just below |v| = 3 rounding can land one ulp beyond full scale.
     return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+}
+
+// softClip of a vector of floats (FloatVec2, FloatVec4), lane for lane the same results (NaN
+// stays NaN).
+template <class V> inline V softClipLanes(V v) {
+    const V one = V{} + 1.0f;
+    const V v2 = v * v;
+    V y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    y = y > one ? one : (y < -one ? -one : y);
+    y = v < -3.0f ? -one : y;
+    return v > 3.0f ? one : y;
+}
+inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
+
+// e^x of four values, within one ulp (relative error below 1.2e-7) for |x| <= 87: x = n ln2 + r
+// with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is exact), e^r by its Taylor series to r^7
+// (truncation below 1e-8), scaled by 2^n through the exponent bits.
+inline FloatVec4 exp4(FloatVec4 x) {
+    const FloatVec4 zero = {};
+    const FloatVec4 t = x * 1.44269504088896341f;
+    const IntVec4 n = __builtin_convertvector(t + (t < zero ? zero - 0.5f : zero + 0.5f), IntVec4);
+    const FloatVec4 nf = __builtin_convertvector(n, FloatVec4);
+    const FloatVec4 r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-06f;
+    FloatVec4 e = zero + 1.0f / 5040.0f;
+    e = e * r + 1.0f / 720.0f;
+    e = e * r + 1.0f / 120.0f;
+    e = e * r + 1.0f / 24.0f;
+    e = e * r + 1.0f / 6.0f;
+    e = e * r + 0.5f;
+    e = e * r + 1.0f;
+    e = e * r + 1.0f;
+    return e * (FloatVec4)((n + 127) << 23);
+}
+
+// |v| of four values.
+inline FloatVec4 abs4(FloatVec4 v) {
+    const IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    return (FloatVec4)((IntVec4)v & magnitude);
 }
 
 // Filter states that decay into the denormal range are set to 0 so they stop costing CPU.
@@ -68,13 +108,10 @@ inline float sanitizeDelay(float d) {
     return d > kMaxDelaySamples ? kMaxDelaySamples : d;
 }
 
-// Four-point, third-order Hermite read of a 16384-sample ring at a fractional position in [0, 16384).
-inline float hermiteRead(const float* line, float position) {
+// Four-point, third-order Hermite interpolation between line[i] and line[i + 1] (i already
+// masked to the ring, t in [0, 1]).
+inline float hermiteAt(const float* line, int i, float t) {
     constexpr int kMask = kDelayLineLength - 1;
-    int i = static_cast<int>(position);
-    float t = position - static_cast<float>(i);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    i &= kMask;
     const float xm = line[(i - 1) & kMask];
     const float x0 = line[i];
     const float x1 = line[(i + 1) & kMask];
@@ -83,6 +120,15 @@ inline float hermiteRead(const float* line, float position) {
     const float c2 = xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
     const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm);
     return ((c3 * t + c2) * t + c1) * t + x0;
+}
+
+// Four-point, third-order Hermite read of a 16384-sample ring at a fractional position in [0, 16384).
+inline float hermiteRead(const float* line, float position) {
+    constexpr int kMask = kDelayLineLength - 1;
+    int i = static_cast<int>(position);
+    float t = position - static_cast<float>(i);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return hermiteAt(line, i & kMask, t);
 }
 
 // Read a tap `delaySamples` old relative to writeIndex; the delay is sanitised first.

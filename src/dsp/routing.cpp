@@ -10,6 +10,16 @@ void crossModulate(int topology, LfoValues& lfo, float envelope) {
     lfo.gR += 0.4f * envelope;
 }
 
+void crossModulateBlock(int topology, LfoBlock& lfo, const float* envelope, int n) {
+    if (topology != kCrossMod) return;
+    for (int j = 0; j < n; ++j) {
+        lfo.fL[j] = 0.65f * lfo.fL[j] + 0.35f * lfo.gL[j];
+        lfo.fR[j] = 0.65f * lfo.fR[j] + 0.35f * lfo.gR[j];
+        lfo.gL[j] += 0.4f * envelope[j];
+        lfo.gR[j] += 0.4f * envelope[j];
+    }
+}
+
 StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlangerOut) {
     return topology == kFlangerIntoPhaser ? previousFlangerOut : high;
 }

@@ -13,6 +13,8 @@ enum Topology : int { kPhaserIntoFlanger = 0, kFlangerIntoPhaser = 1, kParallel 
 
 // Topolgy 3 only: fL' = 0.65 fL + 0.35 gL (with the phaser values as they were), then g += 0.4 envelope.
 void crossModulate(int topology, LfoValues& lfo, float envelope);
+// The same for samples 0..n-1 of a chunk, with the envelope of each sample.
+void crossModulateBlock(int topology, LfoBlock& lfo, const float* envelope, int n);
 
 // The ladder's input: the previous sample's flanger output for "F→P", else the driven high band.
 StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlangerOut);

@@ -88,6 +88,46 @@ void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& 
     }
 }
 
+void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p,
+                                   float* lowL, float* lowR, float* highL, float* highR) {
+    // Both channels' low-passes as one two-lane recursion, the arithmetic of Biquad::process.
+    const FloatVec2 b0 = {splitL.b0, splitR.b0}, b1 = {splitL.b1, splitR.b1}, b2 = {splitL.b2, splitR.b2};
+    const FloatVec2 a1 = {splitL.a1, splitR.a1}, a2 = {splitL.a2, splitR.a2};
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    const auto flush = [magnitude](FloatVec2 v) {
+        return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
+    };
+    FloatVec2 s1 = {splitL.s1, splitR.s1}, s2 = {splitL.s2, splitR.s2};
+    for (int j = 0; j < n; ++j) {
+        const FloatVec2 x = {inL[j], inR[j]};
+        const FloatVec2 y = b0 * x + s1;
+        s1 = flush(b1 * x - a1 * y + s2);
+        s2 = flush(b2 * x - a2 * y);
+        lowL[j] = y[0];
+        lowR[j] = y[1];
+    }
+    splitL.s1 = s1[0];
+    splitR.s1 = s1[1];
+    splitL.s2 = s2[0];
+    splitR.s2 = s2[1];
+    for (int j = 0; j < n; ++j) {
+        highL[j] = inL[j] - lowL[j];
+        highR[j] = inR[j] - lowR[j];
+    }
+    if (p.Drive > kOnThreshold) {
+        const float g = 1.0f + 3.8f * p.Drive;
+        const float bend = 0.16f * p.Drive;
+        const auto drive = [g, bend](FloatVec4 x) {
+            const FloatVec4 u = g * x;
+            return softClip4(u + bend * u * abs4(u));
+        };
+        for (int j = 0; j < roundUpToVec4(n); j += 4) {
+            storeVec4(highL + j, drive(loadVec4(highL + j)));
+            storeVec4(highR + j, drive(loadVec4(highR + j)));
+        }
+    }
+}
+
 void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
     const float f = p.Fatness;
     const float pre = 1.0f + 1.8f * f;
@@ -96,6 +136,19 @@ void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParam
     const auto back = [=](float x) { return (square * x * std::fabs(x) + softClip(x * pre)) * post; };
     wet.l += back(low.l);
     wet.r += back(low.r);
+}
+
+void ToneStage::lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
+                                   float* addL, float* addR) {
+    const float f = p.Fatness;
+    const float pre = 1.0f + 1.8f * f;
+    const float post = 0.5f + 0.9f * f;
+    const float square = 0.12f * f;
+    const auto back = [=](FloatVec4 x) { return (square * x * abs4(x) + softClip4(x * pre)) * post; };
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        storeVec4(addL + j, back(loadVec4(lowL + j)));
+        storeVec4(addR + j, back(loadVec4(lowR + j)));
+    }
 }
 
 void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {
@@ -148,6 +201,16 @@ void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
     const float m = 0.5f * (out.l + out.r);
     out.l = m + s2;
     out.r = m - s2;
+}
+
+void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
+    if (p.SubSafe <= kOnThreshold) return;
+    for (int j = 0; j < n; ++j) {
+        StereoPair o{l[j], r[j]};
+        subBassAnchor(o, p);
+        l[j] = o.l;
+        r[j] = o.r;
+    }
 }
 
 } // namespace zephyl

@@ -28,14 +28,23 @@ struct ToneStage {
     void prepareBlock(const EngineParams& p, float fs);
     // Per sample: band split, then drive on the high band.
     void splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high);
+    // Per chunk: splitAndDrive for samples 0..n-1 of inL/inR into the four band arrays.
+    void splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
+                            float* lowR, float* highL, float* highR);
     // Per sample, after routing: the Fatness low-band return added to the wet pair.
     void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
+    // Per chunk: the amounts lowBandReturn adds, for samples 0..n-1 (the arrays hold
+    // roundUpToVec4(n) values; the low band does not depend on the chain's audio).
+    static void lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
+                                   float* addL, float* addR);
     // Per sample, after the gate volume: Color tilt against the phaser's output.
     void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
     // Per sample: mid/side with width, Prism 3D and the Haas delay.
     MidSide widen(StereoPair wet, const EngineParams& p, float fs);
     // Per sample, after the dry/wet mix and OutGain: the sub-bass mono anchor.
     void subBassAnchor(StereoPair& out, const EngineParams& p);
+    // Per chunk: subBassAnchor for samples 0..n-1 of l/r in place.
+    void subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p);
 };
 
 } // namespace zephyl

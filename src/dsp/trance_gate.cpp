@@ -104,10 +104,68 @@ StereoPair TranceGate::modulation(const EngineParams& p, int target) const {
     return {2.0f * (gainL - 0.5f) * p.Gt_Dpth, 2.0f * (gainR - 0.5f) * p.Gt_Dpth};
 }
 
-void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p) const {
+void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                          double ppq, float fs, int n, float* gainsL, float* gainsR) {
+    if (n < 1) return;
+    // The host position is that of the block start, so a synced clock lands on the same step and
+    // phase at every sample of the block: one tick decides it. A free clock advances per sample.
+    tick(p, steps, playing, ppq, fs);
+    gainsL[0] = gainL;
+    gainsR[0] = gainR;
+    const double x = ppq * gateStepsPerBeat(p.Gt_Div);
+    const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
+    const float c = smoothingCoefficient(p.Gt_Smth, fs);
+    const float lv0 = p.Gt_En ? steps[static_cast<size_t>(step)] : 1.0f;
+    float gL = gainL, gR = gainR;
+    for (int j = 1; j < n; ++j) {
+        if (!synced) {
+            phase += increment;
+            if (phase >= 1.0) {
+                phase -= 1.0;
+                step = (step + 1) % kGateSteps;
+            }
+        }
+        float targetL = 1.0f, targetR = 1.0f;
+        if (p.Gt_En) {
+            float lv = synced ? lv0 : steps[static_cast<size_t>(step)];
+            if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
+            if (p.Gt_Chop) {
+                const float other = (1.0f - p.Gt_Wet) * lv;
+                const bool even = (step & 1) == 0;
+                targetL = even ? lv : other;
+                targetR = even ? other : lv;
+            } else {
+                targetL = targetR = lv;
+            }
+        }
+        gL = c * gL + (1.0f - c) * targetL;
+        gR = c * gR + (1.0f - c) * targetR;
+        gainsL[j] = gL;
+        gainsR[j] = gR;
+    }
+    gainL = gL;
+    gainR = gR;
+    level = 0.5f * (gainL + gainR);
+}
+
+bool TranceGate::modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
+                                 int n, float* modL, float* modR) {
+    if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) {
+        for (int j = 0; j < n; ++j)
+            modL[j] = modR[j] = 0.0f;
+        return false;
+    }
+    for (int j = 0; j < n; ++j) {
+        modL[j] = 2.0f * (gainsL[j] - 0.5f) * p.Gt_Dpth;
+        modR[j] = 2.0f * (gainsR[j] - 0.5f) * p.Gt_Dpth;
+    }
+    return true;
+}
+
+void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains) {
     if (!p.Gt_En || p.Gt_Tgt != kTargetAmp) return;
-    wet.l *= gainL;
-    wet.r *= gainR;
+    wet.l *= gains.l;
+    wet.r *= gains.r;
 }
 
 } // namespace zephyl

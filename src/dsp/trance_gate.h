@@ -33,10 +33,19 @@ struct TranceGate {
     // Per sample: clock, step level, smoothing. ppq is the host position at the block start (< 0: none).
     void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
               float fs);
+    // Per chunk: tick for samples 0..n-1, recording both gains after each.
+    void tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+                   double ppq, float fs, int n, float* gainsL, float* gainsR);
     // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
     StereoPair modulation(const EngineParams& p, int target) const;
+    // The same for every sample of a chunk from its recorded gains; false (and zeros) when the
+    // target is not modulated.
+    static bool modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
+                                int n, float* modL, float* modR);
     // "AMP" volume gate on the wet pair, when on and targeted.
-    void applyVolume(StereoPair& wet, const EngineParams& p) const;
+    void applyVolume(StereoPair& wet, const EngineParams& p) const { applyVolume(wet, p, {gainL, gainR}); }
+    // The same with the gains of a given sample.
+    static void applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains);
 
   private:
     // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the

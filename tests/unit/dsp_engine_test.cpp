@@ -188,3 +188,53 @@ TEST(Telemetry, SpectrumMatchesTheDirectFormulaEverywhere) {
             }
         }
 }
+
+// The block is rendered in chunks, most of each chunk's modulation computed ahead of the serial
+// chain. With nothing that is clocked per block (no EQ LFO, free-running gate), how the host
+// cuts the stream into blocks must not change a single output sample: chunk boundaries inside
+// a long block carry every state exactly as sample-by-sample blocks do.
+TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
+    struct Setting {
+        const char* name;
+        void (*apply)(SharedEngineParams&);
+    };
+    const Setting settings[] = {
+        {"constructor values", [](SharedEngineParams&) {}},
+        {"12-STG ENSEMBLE formant Prism drive SubSafe", [](SharedEngineParams& p) {
+             p.P_Mode = 3, p.P_Feed = 0.8f, p.F_Mode = 5, p.F_Dpth = 0.7f, p.F_Feed = 0.5f;
+             p.Formant = 0.7f, p.Prism3D = 0.8f, p.Drive = 0.7f, p.SubSafe = 1.0f, p.Width = 1.6f;
+         }},
+        {"BARB- CHORUS F->P gate on the flanger", [](SharedEngineParams& p) {
+             p.P_Mode = 5, p.F_Mode = 4, p.Topolgy = 1, p.Gt_En = true, p.Gt_Tgt = 2, p.Gt_Sync = false;
+             p.Gt_Rate = 50.0f, p.Gt_Chop = true, p.Gt_Wet = 0.3f;
+         }},
+        {"TZF CROSS-MOD square and S&H waves, loudness", [](SharedEngineParams& p) {
+             p.F_Mode = 1, p.Topolgy = 3, p.P_Wave = 4, p.F_Wave = 5, p.AutoGn = true, p.Color = 0.9f;
+         }},
+        {"ENV mode PARALLEL gate on the phaser", [](SharedEngineParams& p) {
+             p.F_Mode = 3, p.Topolgy = 2, p.Gt_En = true, p.Gt_Tgt = 1, p.Gt_Sync = false;
+             p.Gt_Rate = 40.0f, p.P_Mode = 0;
+         }},
+    };
+    const StereoBuffer in = [] {
+        StereoBuffer b = sine(3000, 0.6f, 330.0f, kFs);
+        for (size_t j = 0; j < b.size(); ++j)
+            b.r[j] = 0.5f * std::sin(0.021f * static_cast<float>(j * j % 977));
+        return b;
+    }();
+    for (const Setting& s : settings) {
+        StereoBuffer reference;
+        for (int blockSize : {1, 3000, 128, 129, 61}) {
+            auto e = std::make_unique<DspEngine>();
+            e->setSampleRate(kFs);
+            s.apply(e->params);
+            const StereoBuffer out = render(*e, in, blockSize);
+            if (blockSize == 1) {
+                reference = out;
+                continue;
+            }
+            EXPECT_EQ(out.l, reference.l) << s.name << ", blocks of " << blockSize;
+            EXPECT_EQ(out.r, reference.r) << s.name << ", blocks of " << blockSize;
+        }
+    }
+}

@@ -720,3 +720,49 @@ TEST(EqThreads, EditsWhileTheAudioThreadDesignsStayFinite) {
     editor.join();
     EXPECT_TRUE(finite);
 }
+
+// The chunk path runs the bands in skewed pairs and repeats a chunk with the recovery when a
+// value turned non-finite: it must give exactly what the per-sample path gives, including the
+// recovery of a poisoned band, for odd and even band counts and chunks of any length.
+TEST(BandProcess, ChunkPathMatchesThePerSampleChainIncludingRecovery) {
+    for (int bands : {1, 4, 5, 24}) {
+        auto a = std::make_unique<Equaliser>();
+        auto b = std::make_unique<Equaliser>();
+        for (Equaliser* eq : {a.get(), b.get()}) {
+            eq->bandCount = bands;
+            for (int k = 0; k < bands; ++k) {
+                eq->bands[static_cast<size_t>(k)].enabled = true;
+                eq->bands[static_cast<size_t>(k)].type = k % 6;
+                eq->setBandFreq(k, 60.0f * std::pow(1.35f, static_cast<float>(k)));
+                eq->setBandGain(k, k % 2 ? 6.0f : -4.0f);
+            }
+            eq->prepareBlock(512, 48000.0f, 120.0f);
+        }
+        std::vector<float> l(700), r(700);
+        for (size_t j = 0; j < l.size(); ++j) {
+            l[j] = 0.5f * std::sin(0.07f * static_cast<float>(j));
+            r[j] = 0.4f * std::sin(0.19f * static_cast<float>(j) + 1.0f);
+        }
+        std::vector<float> lb = l, rb = r;
+        size_t done = 0;
+        for (int chunk : {1, 37, 256, 300, 106}) {
+            if (done == 294) {
+                // Poison one band's state in both; each must recover the same way.
+                const int k = bands / 2;
+                a->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
+                b->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
+            }
+            for (int j = 0; j < chunk; ++j) {
+                StereoPair io{l[done + static_cast<size_t>(j)], r[done + static_cast<size_t>(j)]};
+                a->process(io);
+                l[done + static_cast<size_t>(j)] = io.l;
+                r[done + static_cast<size_t>(j)] = io.r;
+            }
+            b->processBlock(lb.data() + done, rb.data() + done, chunk);
+            done += static_cast<size_t>(chunk);
+        }
+        EXPECT_EQ(l, lb) << bands << " bands";
+        EXPECT_EQ(r, rb) << bands << " bands";
+        for (float v : lb) ASSERT_TRUE(std::isfinite(v));
+    }
+}

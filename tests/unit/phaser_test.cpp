@@ -589,4 +589,51 @@ TEST(PhaserCoefficients, TangentOfTheFormantFiltersWithinOneMillionth) {
     }
 }
 
+TEST(PhaserCoefficients, SweepCentreFollowsFiftyTimes220ToThePosition) {
+    double worst = 0.0;
+    for (int i = 0; i <= 200000; ++i) {
+        const float pos = static_cast<float>(i) / 200000.0f;
+        const long double exact = 50.0L * std::pow(220.0L, static_cast<long double>(pos));
+        worst = std::max(worst, static_cast<double>(std::fabs((sweepFrequencyHz(pos) - exact) / exact)));
+    }
+    // Half an ulp of the exponent argument (up to ln 220) plus the exponential itself.
+    EXPECT_LT(worst, 5e-7);
+}
+
+// The whole chunk path from the sweep position to the stage coefficients, over the sweep range
+// and the rates a host can set: every stage gets exactly the tangent design (within 1e-6, tested
+// above) of its rounded frequency, and against the exact design at the exact frequency the error
+// stays at the floor set by rounding the frequency to float (half an ulp of the exponent
+// argument, up to three times larger in the coefficient near 0.48 fs).
+TEST(PhaserCoefficients, SweptStageCoefficientsAtEveryRate) {
+    for (float fs : {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f}) {
+        PhaserSection ph;
+        EngineParams p;
+        p.P_Mode = kTwelveStage;
+        p.P_Dpth = 0.0f;
+        p.P_Feed = 0.0f;
+        double worst = 0.0;
+        for (int step = 0; step <= 2000; ++step) {
+            p.P_Freq = static_cast<float>(step) / 2000.0f;
+            ph.process(p, LfoValues{}, {}, {}, 0.0f, fs);
+            for (int i = 0; i < 12; ++i) {
+                const float spread = 1.0f + 0.28f * (static_cast<float>(i) / 12.0f - 0.5f);
+                const float rounded =
+                    std::min(std::max(sweepFrequencyHz(p.P_Freq) * spread, 20.0f), 0.48f * fs);
+                ASSERT_EQ(ph.stages[0][i].a, allPassCoefficient(rounded, fs))
+                    << "fs " << fs << " stage " << i;
+                long double f = 50.0L * std::pow(220.0L, static_cast<long double>(p.P_Freq)) * spread;
+                f = std::min<long double>(std::max<long double>(f, 20.0L), 0.48L * fs);
+                const long double t = std::tan(3.14159265358979323846L * f / fs);
+                const long double exact = (t - 1.0L) / (t + 1.0L);
+                // Relative where the coefficient is clear of 0; near f = fs/4, where it crosses 0,
+                // the bound is on the absolute error.
+                const long double scale = std::max<long double>(std::fabs(exact), 0.25L);
+                worst = std::max(worst, static_cast<double>(std::fabs(ph.stages[0][i].a - exact) / scale));
+            }
+        }
+        EXPECT_LT(worst, 2e-6) << "fs " << fs;
+    }
+}
+
 } // namespace
