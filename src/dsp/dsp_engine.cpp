@@ -262,12 +262,14 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             if (writeOutR) outR[base + j] = yR;
             outSumL += static_cast<double>(yL) * yL;
             outSumR += static_cast<double>(yR) * yR;
-            if (((base + j) & 15) == 0) {
-                orbitPhaser = phaser.sweepPositionAt(j);
-                orbitFlanger = delay.positionAt(j);
-                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])),
-                                    orbitPhaser, orbitFlanger);
-            }
+        }
+        // Every 16th sample of the block; chunks start on multiples of 16.
+        static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
+        for (int j = 0; j < n; j += 16) {
+            orbitPhaser = phaser.sweepPositionAt(j);
+            orbitFlanger = delay.positionAt(j);
+            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
+                                orbitFlanger);
         }
     }
 
