@@ -15,6 +15,8 @@
 
 #include "dsp/delay_section.h"
 
+#include "dsp/vector_trig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -262,21 +264,14 @@ void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, con
             position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
         }
     } else {
-        // The sine voices: one sin/cos pair per sample, then chorusDelays' arithmetic four samples
-        // at a time.
-        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames];
-        for (int j = 0; j < n; ++j) {
-            const float a = kTwoPi * lfo.flangerPhase[j];
-            sinA[j] = std::sin(a);
-            cosA[j] = std::cos(a);
-        }
-        for (int j = n; j < roundUpToVec4(n); ++j)
-            sinA[j] = cosA[j] = 0.0f;
+        // The sine voices: chorusDelays' arithmetic four samples at a time, with one four-lane
+        // sin/cos pair per step.
         const float rc = spreadCos, rs = spreadSin;
         const float base = 7.0f + 17.0f * p.F_Dly;
         const float sweep = 5.2f * p.F_Dpth;
         for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            const FloatVec4 sv = loadVec4(sinA + j), cv = loadVec4(cosA + j);
+            FloatVec4 sv, cv;
+            sinCos4(kTwoPi * loadVec4(lfo.flangerPhase + j), sv, cv);
             const FloatVec4 wR1 = sv * rc + cv * rs, wR2 = cv * rc - sv * rs;
             const FloatVec4 nL = 2.5f * loadVec4(gateModL + j), nR = 2.5f * loadVec4(gateModR + j);
             const FloatVec4 left0 = clampVec4(sv * sweep + base + nL, 1.0f, 38.0f);
@@ -308,19 +303,8 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
             position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
         }
     } else {
-        // The sine voices: one sin/cos pair per oscillator and sample, then ensembleDelays'
-        // arithmetic four samples at a time.
-        alignas(16) float sinA[kChunkFrames], cosA[kChunkFrames], sinD[kChunkFrames], cosD[kChunkFrames];
-        for (int j = 0; j < n; ++j) {
-            const float a = kTwoPi * lfo.flangerPhase[j];
-            const float da = kTwoPi * lfo.driftPhase[j];
-            sinA[j] = std::sin(a);
-            cosA[j] = std::cos(a);
-            sinD[j] = std::sin(da);
-            cosD[j] = std::cos(da);
-        }
-        for (int j = n; j < roundUpToVec4(n); ++j)
-            sinA[j] = cosA[j] = sinD[j] = cosD[j] = 0.0f;
+        // The sine voices: ensembleDelays' arithmetic four samples at a time, with one four-lane
+        // sin/cos pair per oscillator and step.
         const float rc = spreadCos, rs = spreadSin;
         const float base = 9.0f + 20.0f * p.F_Dly;
         const float sweep = 6.0f * p.F_Dpth;
@@ -335,8 +319,9 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
             return v < 1.5f ? zero + 1.5f : v;
         };
         for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            const FloatVec4 sa = loadVec4(sinA + j), ca = loadVec4(cosA + j);
-            const FloatVec4 sd = loadVec4(sinD + j), cd = loadVec4(cosD + j);
+            FloatVec4 sa, ca, sd, cd;
+            sinCos4(kTwoPi * loadVec4(lfo.flangerPhase + j), sa, ca);
+            sinCos4(kTwoPi * loadVec4(lfo.driftPhase + j), sd, cd);
             FloatVec4 aL[3], aR[3], bL[3], bR[3];
             thirds(sd, cd, bL);
             thirds(sd * rc + cd * rs, cd * rc - sd * rs, bR);

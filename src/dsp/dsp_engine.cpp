@@ -214,15 +214,33 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         // From the wet pair on, nothing feeds back into the chain: the rest runs over the chunk.
         const float* dryL = thruZero ? c.dryL : c.inL;
         const float* dryR = thruZero ? c.dryR : c.inR;
-        for (int j = 0; j < n; ++j) {
+        const auto coloredWet = [&](int j) {
             // The Fatness low-band return, computed ahead.
             StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
             TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
             tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
-            const MidSide ms = tone.widen(wet, p, fs);
-            const StereoPair o = mixOutput(ms, {dryL[j], dryR[j]}, p);
-            c.outL[j] = o.l;
-            c.outR[j] = o.r;
+            return wet;
+        };
+        if (ToneStage::widenKeepsState(p)) {
+            // Prism 3D or Haas: the width runs as its own pass, its filter states held in
+            // registers over the chunk.
+            for (int j = 0; j < n; ++j) {
+                const StereoPair wet = coloredWet(j);
+                c.wetL[j] = wet.l;
+                c.wetR[j] = wet.r;
+            }
+            tone.widenBlock(c.wetL, c.wetR, n, p, fs); // now mid and side
+            for (int j = 0; j < n; ++j) {
+                const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, p);
+                c.outL[j] = o.l;
+                c.outR[j] = o.r;
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const StereoPair o = mixOutput(tone.widen(coloredWet(j), p, fs), {dryL[j], dryR[j]}, p);
+                c.outL[j] = o.l;
+                c.outR[j] = o.r;
+            }
         }
 
         // The output stage feeds nothing back into the chain: it runs over the chunk afterwards.
@@ -244,12 +262,14 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             if (writeOutR) outR[base + j] = yR;
             outSumL += static_cast<double>(yL) * yL;
             outSumR += static_cast<double>(yR) * yR;
-            if (((base + j) & 15) == 0) {
-                orbitPhaser = phaser.sweepPositionAt(j);
-                orbitFlanger = delay.positionAt(j);
-                updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])),
-                                    orbitPhaser, orbitFlanger);
-            }
+        }
+        // Every 16th sample of the block; chunks start on multiples of 16.
+        static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
+        for (int j = 0; j < n; j += 16) {
+            orbitPhaser = phaser.sweepPositionAt(j);
+            orbitFlanger = delay.positionAt(j);
+            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
+                                orbitFlanger);
         }
     }
 

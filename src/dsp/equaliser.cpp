@@ -10,6 +10,8 @@
 
 #include "dsp/equaliser.h"
 
+#include "dsp/double_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -53,18 +55,6 @@ void storeIfNumber(std::atomic<float>& field, float v, float lo, float hi) {
 
 constexpr EqCoefficients kPassThrough{1.0, 0.0, 0.0, 0.0, 0.0, kEqPassThrough};
 
-// Both channels of a band as one two-lane vector (GCC/Clang vector extension).
-using Lanes = double __attribute__((vector_size(16)));
-using Bits = long long __attribute__((vector_size(16)));
-
-inline Lanes loadLanes(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storeLanes(double* p, Lanes v) {
-    std::memcpy(p, &v, sizeof v);
-}
 } // namespace
 
 EqCoefficients guardEqCoefficients(EqCoefficients c) {

@@ -8,8 +8,9 @@
 
 #include "dsp/loudness.h"
 
+#include "dsp/double_lanes.h"
+
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace zephyl {
@@ -43,20 +44,9 @@ void keepFinite(float& meanSquare) {
     if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
 }
 
-// Both channels of one filter as a two-lane vector (GCC/Clang vector extension); the per-channel
-// arithmetic is exactly that of KWeightingBiquad::process.
-using Lanes = double __attribute__((vector_size(16)));
+// Both channels of one filter run as two lanes (dsp/double_lanes.h) on a float in/out pair; the
+// per-channel arithmetic is exactly that of KWeightingBiquad::process.
 using FloatLanes = float __attribute__((vector_size(8)));
-using Bits = long long __attribute__((vector_size(16)));
-
-inline Lanes loadLanes(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storeLanes(double* p, Lanes v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
     const Lanes zero = {0.0, 0.0};

@@ -1,6 +1,7 @@
 #include "dsp/modulation.h"
 
 #include "dsp/primitives.h"
+#include "dsp/vector_trig.h"
 
 #include <array>
 #include <cmath>
@@ -103,8 +104,10 @@ namespace {
 // shifted is set, exactly as in ModulationState::values.
 void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, float* out) {
     alignas(16) float shiftedPhase[kChunkFrames];
+    // The sine waves run four samples at a time; the lanes past n only fill the padding.
+    const int nVec = roundUpToVec4(n);
     if (shifted) {
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < nVec; ++j)
             shiftedPhase[j] = wrapOnce(phase[j] + shift);
         phase = shiftedPhase;
     }
@@ -119,13 +122,17 @@ void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, f
         for (int j = 0; j < n; ++j)
             out[j] = waveValue(wave, phase[j]);
         break;
-    case 5:
-        for (int j = 0; j < n; ++j)
-            out[j] = waveValue(5, phase[j]);
+    case 5: {
+        constexpr float kTwoPi = 2.0f * kPi;
+        for (int j = 0; j < nVec; j += 4) {
+            const FloatVec4 q = loadVec4(phase + j);
+            storeVec4(out + j, 0.7f * sin4(3.0f * kTwoPi * q + 0.7f) + 0.3f * cos4(7.0f * kTwoPi * q));
+        }
         break;
+    }
     default:
-        for (int j = 0; j < n; ++j)
-            out[j] = std::sin(2.0f * kPi * phase[j]);
+        for (int j = 0; j < nVec; j += 4)
+            storeVec4(out + j, sin4(2.0f * kPi * loadVec4(phase + j)));
         break;
     }
 }

@@ -193,6 +193,60 @@ MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
     return {mid, side};
 }
 
+bool ToneStage::widenKeepsState(const EngineParams& p) {
+    return p.Prism3D > kOnThreshold || p.Width > kHaasWidth;
+}
+
+void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, float fs) {
+    // The all-pass states are copied into locals for the chunk: stored through the output
+    // pointers' reach they would be reloaded every sample.
+    AllPass1 pa0 = prismA[0], pa1 = prismA[1], pa2 = prismA[2];
+    AllPass1 pb0 = prismB[0], pb1 = prismB[1], pb2 = prismB[2];
+    const bool prism = p.Prism3D > kOnThreshold;
+    const float prismGain = 0.36f * p.Prism3D;
+    const bool haas = p.Width > kHaasWidth;
+    float haasDelay = 0.0f;
+    if (haas) {
+        haasDelay = ((p.Width - 1.0f) * 0.00045f + 0.00035f) * fs;
+        if (!std::isfinite(haasDelay)) haasDelay = 0.0f;
+        haasDelay = clampf(haasDelay, 0.0f, kHaasMaxDelay);
+    }
+    const float haasMix = 0.35f * (p.Width - 1.0f);
+    int index = haasIndex;
+    for (int j = 0; j < n; ++j) {
+        const float mid = 0.5f * (l[j] + r[j]);
+        float side = 0.5f * (l[j] - r[j]) * p.Width;
+        if (prism) {
+            const float a = pa2.process(pa1.process(pa0.process(mid)));
+            const float b = pb2.process(pb1.process(pb0.process(mid)));
+            side += prismGain * (a - b);
+        }
+        if (haas) {
+            haasRing[index] = side;
+            index = (index + 1) & kHaasMask;
+            // The read position is taken from the index after it has moved on.
+            float pos = static_cast<float>(index) - haasDelay;
+            if (pos < 0.0f) pos += static_cast<float>(kHaasLength);
+            if (pos >= static_cast<float>(kHaasLength)) pos -= static_cast<float>(kHaasLength);
+            int i = static_cast<int>(pos);
+            const float w = clampf(pos - static_cast<float>(i), 0.0f, 1.0f);
+            i &= kHaasMask;
+            const float x0 = haasRing[i];
+            const float delayed = x0 + w * (haasRing[(i + 1) & kHaasMask] - x0);
+            side = haasMix * delayed + (1.0f - haasMix) * side;
+        }
+        l[j] = mid;
+        r[j] = side;
+    }
+    haasIndex = index;
+    prismA[0] = pa0;
+    prismA[1] = pa1;
+    prismA[2] = pa2;
+    prismB[0] = pb0;
+    prismB[1] = pb1;
+    prismB[2] = pb2;
+}
+
 void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
     if (p.SubSafe <= kOnThreshold) return;
     const float s = 0.5f * (out.l - out.r);
@@ -205,12 +259,19 @@ void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
 
 void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
     if (p.SubSafe <= kOnThreshold) return;
+    // Local filter copies for the chunk, so that their states stay in registers.
+    Biquad hp1 = anchorHp1, hp2 = anchorHp2;
+    const float amount = p.SubSafe;
     for (int j = 0; j < n; ++j) {
-        StereoPair o{l[j], r[j]};
-        subBassAnchor(o, p);
-        l[j] = o.l;
-        r[j] = o.r;
+        const float s = 0.5f * (l[j] - r[j]);
+        const float h = hp2.process(hp1.process(s));
+        const float s2 = (1.0f - amount) * s + amount * h;
+        const float m = 0.5f * (l[j] + r[j]);
+        l[j] = m + s2;
+        r[j] = m - s2;
     }
+    anchorHp1 = hp1;
+    anchorHp2 = hp2;
 }
 
 } // namespace zephyl

@@ -41,6 +41,10 @@ struct ToneStage {
     void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
     // Per sample: mid/side with width, Prism 3D and the Haas delay.
     MidSide widen(StereoPair wet, const EngineParams& p, float fs);
+    // Whether widen runs Prism 3D or the Haas delay (the pieces with state) for this snapshot.
+    static bool widenKeepsState(const EngineParams& p);
+    // Per chunk: widen for samples 0..n-1, the wet pair l/r replaced in place by mid and side.
+    void widenBlock(float* l, float* r, int n, const EngineParams& p, float fs);
     // Per sample, after the dry/wet mix and OutGain: the sub-bass mono anchor.
     void subBassAnchor(StereoPair& out, const EngineParams& p);
     // Per chunk: subBassAnchor for samples 0..n-1 of l/r in place.

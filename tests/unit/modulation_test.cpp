@@ -183,6 +183,39 @@ TEST(LfoPhase, WrapSubtractsExactlyOneAndStaysInUnitInterval) {
     EXPECT_EQ(mod.driftPhase, 0.0f);
 }
 
+TEST(LfoPhase, ChunkValuesMatchThePerSampleWavesForEveryWaveAndOddChunkLength) {
+    // The chunk path evaluates "SINE" and "S&H" four lanes at a time; every wave must stay within
+    // 2e-7 of the per-sample values, including the samples of a chunk that is not a whole number
+    // of vectors.
+    LfoIncrements inc;
+    inc.phaser = 0.0137f;
+    inc.flanger = 0.0071f;
+    for (int wave = 0; wave < 7; ++wave) {
+        EngineParams p;
+        p.P_Wave = wave;
+        p.F_Wave = (wave + 3) % 7;
+        p.P_Sprd = 0.37f;
+        p.F_Sprd = 1.0f;
+        ModulationState chunked, single;
+        float worst = 0.0f;
+        for (int chunk = 0; chunk < 40; ++chunk) {
+            const int n = chunk % 2 ? 127 : 37;
+            LfoBlock block;
+            chunked.advanceBlock(inc, n, block);
+            lfoValuesBlock(p, true, n, block);
+            for (int j = 0; j < n; ++j) {
+                single.advance(inc);
+                const LfoValues v = single.values(p);
+                const float diffs[4] = {block.gL[j] - v.gL, block.gR[j] - v.gR, block.fL[j] - v.fL,
+                                        block.fR[j] - v.fR};
+                for (float d : diffs)
+                    worst = std::fmax(worst, std::fabs(d));
+            }
+        }
+        EXPECT_LE(worst, 2e-7f) << "wave " << wave;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Envelope follower
 

@@ -421,3 +421,42 @@ TEST(ToneStage, ResetClearsEveryStateAndParameterExtremesStayFinite) {
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(tone.prismA[k].y1 + tone.prismB[k].x1, 0.0f);
 }
+
+namespace {
+TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
+    // The chunk forms hold their filter states in locals: every sample and the state they leave
+    // behind must be those of the per-sample stage, for each combination of the pieces.
+    struct Case {
+        float width, prism, subSafe;
+    };
+    for (const Case c : {Case{1.0f, 0.8f, 0.0f}, Case{1.7f, 0.0f, 1.0f}, Case{2.0f, 0.5f, 0.6f},
+                         Case{0.4f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.width);
+        EngineParams p = allOff();
+        p.Width = c.width;
+        p.Prism3D = c.prism;
+        p.SubSafe = c.subSafe;
+        ToneStage single, chunked;
+        single.prepareBlock(p, kFs);
+        chunked.prepareBlock(p, kFs);
+        const std::vector<float> l = sine(70.0, 0.6, 1000), r = sine(3100.0, 0.4, 1000);
+        for (int base = 0; base < 1000; base += 125) {
+            std::vector<float> ml(l.begin() + base, l.begin() + base + 125);
+            std::vector<float> sr(r.begin() + base, r.begin() + base + 125);
+            chunked.widenBlock(ml.data(), sr.data(), 125, p, kFs);
+            std::vector<float> ol(ml), orr(sr);
+            chunked.subBassAnchorBlock(ol.data(), orr.data(), 125, p);
+            for (int j = 0; j < 125; ++j) {
+                const size_t i = static_cast<size_t>(base + j);
+                const MidSide ms = single.widen({l[i], r[i]}, p, kFs);
+                ASSERT_EQ(ml[static_cast<size_t>(j)], ms.mid) << i;
+                ASSERT_EQ(sr[static_cast<size_t>(j)], ms.side) << i;
+                StereoPair o{ms.mid, ms.side};
+                single.subBassAnchor(o, p);
+                ASSERT_EQ(ol[static_cast<size_t>(j)], o.l) << i;
+                ASSERT_EQ(orr[static_cast<size_t>(j)], o.r) << i;
+            }
+        }
+    }
+}
+} // namespace
