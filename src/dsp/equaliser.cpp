@@ -367,16 +367,6 @@ inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
     return y;
 }
 
-// Bands u and v over x[0..m), v one sample behind u (see processBlock).
-template <class Step> inline void runPair(BandLanes& u, BandLanes& v, Lanes* x, int m, Step step) {
-    x[0] = step(u, x[0]);
-    for (int j = 1; j < m; ++j) {
-        const Lanes ahead = step(u, x[j]);
-        x[j - 1] = step(v, x[j - 1]);
-        x[j] = ahead;
-    }
-    x[m - 1] = step(v, x[m - 1]);
-}
 } // namespace
 
 void Equaliser::processBlock(float* l, float* r, int n) {
@@ -403,12 +393,12 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             const BandLanes u0 = u, v0 = v;
             std::memcpy(backup, x, sizeof(Lanes) * static_cast<size_t>(m));
             Lanes seen = {0.0, 0.0};
-            runPair(u, v, x, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
+            runSkewedPair(u, v, x, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
             if (seen[0] != seen[0] || seen[1] != seen[1]) [[unlikely]] {
                 u = u0;
                 v = v0;
                 std::memcpy(x, backup, sizeof(Lanes) * static_cast<size_t>(m));
-                runPair(u, v, x, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
+                runSkewedPair(u, v, x, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
             }
             storeLanes(first.states, u.s1);
             storeLanes(first.states + 2, u.s2);

@@ -168,19 +168,6 @@ float LoudnessMatcher::targetGain() const {
     return gain; // dead zone: the correction holds
 }
 
-namespace {
-// shelf then high-pass over m pairs in place, the high-pass a sample behind the shelf so that the
-// two recursions overlap; each pair still passes shelf, then high-pass.
-void kWeightPairs(KWeightingBiquad& shelf, KWeightingBiquad& highPass, FloatLanes* io, int m) {
-    io[0] = processPair(shelf, io[0]);
-    for (int j = 1; j < m; ++j) {
-        const FloatLanes ahead = processPair(shelf, io[j]);
-        io[j - 1] = processPair(highPass, io[j - 1]);
-        io[j] = ahead;
-    }
-    io[m - 1] = processPair(highPass, io[m - 1]);
-}
-} // namespace
 
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;
@@ -190,7 +177,7 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
         for (int j = 0; j < m; ++j)
             k[j] = FloatLanes{refL[base + j], refR[base + j]};
-        kWeightPairs(refShelf, refHighPass, k, m);
+        runSkewedPair(refShelf, refHighPass, k, m, processPair);
         for (int j = 0; j < m; ++j) {
             msRef += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msRef);
             keepFinite(msRef);
@@ -199,7 +186,7 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
         // The output is measured before its correction, so its K-weighting runs ahead too.
         for (int j = 0; j < m; ++j)
             k[j] = FloatLanes{l[base + j], r[base + j]};
-        kWeightPairs(outShelf, outHighPass, k, m);
+        runSkewedPair(outShelf, outHighPass, k, m, processPair);
         for (int j = 0; j < m; ++j) {
             msOut += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msOut);
             keepFinite(msOut);

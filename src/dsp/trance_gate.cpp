@@ -22,6 +22,25 @@ constexpr int kTargetPhaser = 1;
 constexpr int kTargetFlanger = 2;
 static_assert((kGateSteps & (kGateSteps - 1)) == 0, "the step mask needs a power of two");
 constexpr double kIntegerPathLimit = 4.611686018427387904e18; // 2^62
+
+// The free clock's advance by one sample.
+inline void advanceFreeClock(double& phase, int& step, double increment) {
+    phase += increment;
+    if (phase >= 1.0) {
+        phase -= 1.0;
+        step = (step + 1) % kGateSteps;
+    }
+}
+
+// The two gains' targets for a step: depth closes the "off" steps, chop alternates the sides.
+inline StereoPair stepTargets(const EngineParams& p, const std::array<float, kGateSteps>& steps, int step) {
+    if (!p.Gt_En) return {1.0f, 1.0f};
+    float lv = steps[static_cast<size_t>(step)];
+    if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
+    if (!p.Gt_Chop) return {lv, lv};
+    const float other = (1.0f - p.Gt_Wet) * lv;
+    return (step & 1) == 0 ? StereoPair{lv, other} : StereoPair{other, lv};
+}
 } // namespace
 
 double gateStepsPerBeat(int index) {
@@ -70,32 +89,16 @@ void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>
             step = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
         }
     } else {
-        phase += increment;
-        if (phase >= 1.0) {
-            phase -= 1.0;
-            step = (step + 1) % kGateSteps;
-        }
+        advanceFreeClock(phase, step, increment);
     }
 
     // 2. Step level, with depth for the "off" steps and stereo chop.
-    float targetL = 1.0f, targetR = 1.0f;
-    if (p.Gt_En) {
-        float lv = steps[static_cast<size_t>(step)];
-        if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
-        if (p.Gt_Chop) {
-            const float other = (1.0f - p.Gt_Wet) * lv;
-            const bool even = (step & 1) == 0;
-            targetL = even ? lv : other;
-            targetR = even ? other : lv;
-        } else {
-            targetL = targetR = lv;
-        }
-    }
+    const StereoPair target = stepTargets(p, steps, step);
 
     // 3. Smoothing. The gains keep gliding (towards 1) while the gate is off.
     const float c = smoothingCoefficient(p.Gt_Smth, fs);
-    gainL = c * gainL + (1.0f - c) * targetL;
-    gainR = c * gainR + (1.0f - c) * targetR;
+    gainL = c * gainL + (1.0f - c) * target.l;
+    gainR = c * gainR + (1.0f - c) * target.r;
     level = 0.5f * (gainL + gainR);
 }
 
@@ -115,31 +118,12 @@ void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateS
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
     const float c = smoothingCoefficient(p.Gt_Smth, fs);
-    const float lv0 = p.Gt_En ? steps[static_cast<size_t>(step)] : 1.0f;
     float gL = gainL, gR = gainR;
     for (int j = 1; j < n; ++j) {
-        if (!synced) {
-            phase += increment;
-            if (phase >= 1.0) {
-                phase -= 1.0;
-                step = (step + 1) % kGateSteps;
-            }
-        }
-        float targetL = 1.0f, targetR = 1.0f;
-        if (p.Gt_En) {
-            float lv = synced ? lv0 : steps[static_cast<size_t>(step)];
-            if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
-            if (p.Gt_Chop) {
-                const float other = (1.0f - p.Gt_Wet) * lv;
-                const bool even = (step & 1) == 0;
-                targetL = even ? lv : other;
-                targetR = even ? other : lv;
-            } else {
-                targetL = targetR = lv;
-            }
-        }
-        gL = c * gL + (1.0f - c) * targetL;
-        gR = c * gR + (1.0f - c) * targetR;
+        if (!synced) advanceFreeClock(phase, step, increment);
+        const StereoPair target = stepTargets(p, steps, step);
+        gL = c * gL + (1.0f - c) * target.l;
+        gR = c * gR + (1.0f - c) * target.r;
         gainsL[j] = gL;
         gainsR[j] = gR;
     }
