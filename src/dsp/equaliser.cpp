@@ -22,7 +22,6 @@ namespace zephyl {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr double kFlush = 1e-15;
 constexpr double kSwingOctaves = 2.5;
 constexpr double kMaxFreqFactor = 0.48; // of the sample rate
 constexpr double kLfoMinFreqHz = 20.0;
@@ -286,9 +285,6 @@ void Equaliser::process(StereoPair& io) {
                   offsetof(EqBandFilter, s2R) == offsetof(EqBandFilter, s1L) + 3 * sizeof(double));
     const int count = activeCount;
     if (count == 0) return;
-    const Lanes zero = {0.0, 0.0};
-    const Lanes flush = {kFlush, kFlush};
-    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     // A band's output is always finite, so only the chain's input needs the non-finite check.
     Lanes x = {std::isfinite(io.l) ? io.l : 0.0, std::isfinite(io.r) ? io.r : 0.0};
     const ActiveBand* a = active.data();
@@ -299,20 +295,9 @@ void Equaliser::process(StereoPair& io) {
         Lanes y = loadLanes(a->b0) * x + s1;
         Lanes n1 = loadLanes(a->b1) * x - loadLanes(a->a1) * y + s2;
         Lanes n2 = loadLanes(a->b2) * x - loadLanes(a->a2) * y;
-        // The sum times 0 is NaN when any of them is infinite or NaN (or beyond 1e308, which
-        // no stable band reaches from audio): that lane outputs 0 and restarts. The branch is
-        // almost never taken, so the check stays off the band-to-band dependency chain.
-        const Lanes probe = (y + n1 + n2) * zero;
-        if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
-            const auto bad = probe != probe;
-            y = bad ? zero : y;
-            n1 = bad ? zero : n1;
-            n2 = bad ? zero : n2;
-        }
-        n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
-        n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
-        storeLanes(states, n1);
-        storeLanes(states + 2, n2);
+        restartNonFinite(y, n1, n2);
+        storeLanes(states, flushTinyLanes(n1));
+        storeLanes(states + 2, flushTinyLanes(n2));
         x = y;
     }
     io.l = static_cast<float>(x[0]);
@@ -333,21 +318,12 @@ inline BandLanes loadBand(const double* b0, const double* b1, const double* b2, 
 
 // One sample through one band: transposed direct form II with the recovery and flush of process.
 inline Lanes bandStep(BandLanes& b, Lanes in) {
-    const Lanes zero = {0.0, 0.0};
-    const Lanes flush = {kFlush, kFlush};
-    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     Lanes y = b.b0 * in + b.s1;
     Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
     Lanes n2 = b.b2 * in - b.a2 * y;
-    const Lanes probe = (y + n1 + n2) * zero;
-    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
-        const auto bad = probe != probe;
-        y = bad ? zero : y;
-        n1 = bad ? zero : n1;
-        n2 = bad ? zero : n2;
-    }
-    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
-    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    restartNonFinite(y, n1, n2);
+    b.s1 = flushTinyLanes(n1);
+    b.s2 = flushTinyLanes(n2);
     return y;
 }
 
@@ -355,15 +331,12 @@ inline Lanes bandStep(BandLanes& b, Lanes in) {
 // into `seen` instead (0 while all is finite, NaN for good once anything was not), and the
 // caller repeats the chunk with bandStep if it ends non-finite. Same results when it stays 0.
 inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
-    const Lanes zero = {0.0, 0.0};
-    const Lanes flush = {kFlush, kFlush};
-    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     const Lanes y = b.b0 * in + b.s1;
     const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
     const Lanes n2 = b.b2 * in - b.a2 * y;
-    seen += (y + n1 + n2) * zero;
-    b.s1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
-    b.s2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
+    seen += nonFiniteProbe(y, n1, n2);
+    b.s1 = flushTinyLanes(n1);
+    b.s2 = flushTinyLanes(n2);
     return y;
 }
 

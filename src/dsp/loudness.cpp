@@ -50,8 +50,6 @@ using FloatLanes = float __attribute__((vector_size(8)));
 
 FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
     const Lanes zero = {0.0, 0.0};
-    const Lanes flush = {kFlush, kFlush};
-    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
     Lanes x = __builtin_convertvector(in, Lanes);
     const Lanes xProbe = x * zero;
     x = xProbe != xProbe ? zero : x; // a non-finite input counts as 0
@@ -59,17 +57,9 @@ FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
     Lanes y = y0 * x + loadLanes(f.s1);
     Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
     Lanes n2 = y2 * x - p2 * y;
-    const Lanes probe = y * zero + n1 * zero + n2 * zero;
-    if (probe[0] != probe[0] || probe[1] != probe[1]) [[unlikely]] {
-        const auto bad = probe != probe;
-        y = bad ? zero : y;
-        n1 = bad ? zero : n1;
-        n2 = bad ? zero : n2;
-    }
-    n1 = (Lanes)((Bits)n1 & magnitude) < flush ? zero : n1;
-    n2 = (Lanes)((Bits)n2 & magnitude) < flush ? zero : n2;
-    storeLanes(f.s1, n1);
-    storeLanes(f.s2, n2);
+    restartNonFinite(y, n1, n2);
+    storeLanes(f.s1, flushTinyLanes(n1));
+    storeLanes(f.s2, flushTinyLanes(n2));
     return __builtin_convertvector(y, FloatLanes);
 }
 } // namespace

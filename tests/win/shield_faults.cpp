@@ -25,18 +25,6 @@ using shieldtest::TempAppData;
 
 namespace {
 
-struct Kind {
-    FaultKind kind;
-    const char* exception;
-};
-const Kind kKinds[] = {
-    {FaultKind::accessViolation, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"},
-    {FaultKind::integerDivideByZero, "0xC0000094 (INT_DIVIDE_BY_ZERO)"},
-    {FaultKind::illegalInstruction, "0xC000001D (ILLEGAL_INSTRUCTION)"},
-    {FaultKind::stackOverflow, "0xC00000FD (STACK_OVERFLOW)"},
-    {FaultKind::floatingPointTrap, "0xC000008E (FLT_DIVIDE_BY_ZERO)"},
-    {FaultKind::cppException, "0xE06D7363 (CPP_EXCEPTION)"},
-};
 constexpr const char* kAccessViolation = "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)";
 
 constexpr int kFrames = 256;
@@ -134,7 +122,7 @@ class HostShield : public testing::Test {
 
 TEST_F(HostShield, EveryFaultKindInEveryEntryIsContained) {
     size_t records = 0;
-    for (const Kind& k : kKinds) {
+    for (const shieldtest::ProvokedFault& k : shieldtest::kProvokedFaults) {
         SCOPED_TRACE(k.exception);
         PluginSlot& s = slot();
         const int32_t kind = int32_t(k.kind);
@@ -327,7 +315,7 @@ TEST_F(HostShield, EveryFaultKindInTheEditorWindowProcedureIsContained) {
     const HWND editor = static_cast<HWND>(parent.firstChild());
     ASSERT_NE(editor, nullptr);
     size_t records = 0;
-    for (const Kind& k : kKinds) {
+    for (const shieldtest::ProvokedFault& k : shieldtest::kProvokedFaults) {
         SCOPED_TRACE(k.exception);
         // The default window procedure answers an application message with 0.
         EXPECT_EQ(SendMessageW(editor, kFaultMessage, WPARAM(k.kind), 0), 0);

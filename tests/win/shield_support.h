@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "protection/fault_injection.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,20 @@
 #include <vector>
 
 namespace shieldtest {
+
+// Every fault kind the test DLL can provoke, with the exception text its log record must carry.
+struct ProvokedFault {
+    zephyl::FaultKind kind;
+    const char* exception;
+};
+inline constexpr ProvokedFault kProvokedFaults[] = {
+    {zephyl::FaultKind::accessViolation, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"},
+    {zephyl::FaultKind::integerDivideByZero, "0xC0000094 (INT_DIVIDE_BY_ZERO)"},
+    {zephyl::FaultKind::illegalInstruction, "0xC000001D (ILLEGAL_INSTRUCTION)"},
+    {zephyl::FaultKind::stackOverflow, "0xC00000FD (STACK_OVERFLOW)"},
+    {zephyl::FaultKind::floatingPointTrap, "0xC000008E (FLT_DIVIDE_BY_ZERO)"},
+    {zephyl::FaultKind::cppException, "0xE06D7363 (CPP_EXCEPTION)"},
+};
 
 // A fresh, empty APPDATA folder for the current process, removed when the object goes.
 class TempAppData {

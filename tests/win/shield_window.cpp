@@ -64,16 +64,8 @@ class WindowGuard : public testing::Test {
 } // namespace
 
 TEST_F(WindowGuard, EveryFaultKindIsContainedAndTheWindowStaysUsable) {
-    const std::pair<FaultKind, const char*> kinds[] = {
-        {FaultKind::accessViolation, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"},
-        {FaultKind::integerDivideByZero, "0xC0000094 (INT_DIVIDE_BY_ZERO)"},
-        {FaultKind::illegalInstruction, "0xC000001D (ILLEGAL_INSTRUCTION)"},
-        {FaultKind::stackOverflow, "0xC00000FD (STACK_OVERFLOW)"},
-        {FaultKind::floatingPointTrap, "0xC000008E (FLT_DIVIDE_BY_ZERO)"},
-        {FaultKind::cppException, "0xE06D7363 (CPP_EXCEPTION)"},
-    };
     size_t records = 0;
-    for (const auto& [kind, exception] : kinds) {
+    for (const auto& [kind, exception] : shieldtest::kProvokedFaults) {
         EXPECT_EQ(SendMessageW(window, kFaultBase + UINT(kind), 0, 0), 0) << exception;
         const std::vector<std::string> all = lines(readAll(appData.shieldLog()));
         ASSERT_EQ(all.size(), 8 * ++records) << exception;
