@@ -48,18 +48,18 @@ inline Lanes flushTinyLanes(Lanes v) {
     return (Lanes)((Bits)v & magnitude) < flush ? zero : v;
 }
 
-// Two recursive filters in series over x[0..m), in place, the second running one sample behind
-// the first so that their two dependency chains overlap; every value still passes first, then
-// second. step(filter, value) advances one filter by one sample.
+// Two recursive filters in series from in[0..m) to out[0..m) (in place when in == out), the
+// second running one sample behind the first so that their two dependency chains overlap; every
+// value still passes first, then second. step(filter, value) advances one filter by one sample.
 template <class First, class Second, class Value, class Step>
-inline void runSkewedPair(First& first, Second& second, Value* x, int m, Step step) {
-    x[0] = step(first, x[0]);
+inline void runSkewedPair(First& first, Second& second, const Value* in, Value* out, int m, Step step) {
+    Value behind = step(first, in[0]);
     for (int j = 1; j < m; ++j) {
-        const Value ahead = step(first, x[j]);
-        x[j - 1] = step(second, x[j - 1]);
-        x[j] = ahead;
+        const Value ahead = step(first, in[j]);
+        out[j - 1] = step(second, behind);
+        behind = ahead;
     }
-    x[m - 1] = step(second, x[m - 1]);
+    out[m - 1] = step(second, behind);
 }
 
 } // namespace zephyl

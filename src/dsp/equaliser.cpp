@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace zephyl {
 
@@ -269,6 +269,11 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
         band.shownCoefficients[3].store(c.a1, kRelaxed);
         band.shownCoefficients[4].store(c.a2, kRelaxed);
 
+        // A band at exact unity (0 dB bell or shelf) with silent states would return every
+        // sample unchanged and keep its states at exactly 0: leaving it out gives the same bits.
+        const bool unity = c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2;
+        if (unity && filter.s1L == 0.0 && filter.s1R == 0.0 && filter.s2L == 0.0 && filter.s2R == 0.0) continue;
+
         ActiveBand& a = active[static_cast<size_t>(activeCount++)];
         a.b0[0] = a.b0[1] = c.b0;
         a.b1[0] = a.b1[1] = c.b1;
@@ -327,14 +332,15 @@ inline Lanes bandStep(BandLanes& b, Lanes in) {
     return y;
 }
 
-// bandStep for the common case that every value stays finite: no recovery, the probe is summed
-// into `seen` instead (0 while all is finite, NaN for good once anything was not), and the
-// caller repeats the chunk with bandStep if it ends non-finite. Same results when it stays 0.
+// bandStep for the common case that every value stays finite: no recovery, the outputs are
+// summed into `seen` instead. A non-finite state shows in the output within two samples, so a
+// finite sum and finite states at the chunk's end mean nothing was non-finite and the results
+// are those of bandStep; otherwise the caller repeats the chunk with bandStep.
 inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
     const Lanes y = b.b0 * in + b.s1;
     const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
     const Lanes n2 = b.b2 * in - b.a2 * y;
-    seen += nonFiniteProbe(y, n1, n2);
+    seen += y;
     b.s1 = flushTinyLanes(n1);
     b.s2 = flushTinyLanes(n2);
     return y;
@@ -346,17 +352,19 @@ void Equaliser::processBlock(float* l, float* r, int n) {
     const int count = activeCount;
     if (count == 0 || n < 1) return;
     constexpr int kMaxFrames = 256;
-    Lanes x[kMaxFrames];
-    Lanes backup[kMaxFrames];
+    Lanes buffers[2][kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
+        Lanes* x = buffers[0];
+        Lanes* y = buffers[1];
         // A band's output is always finite, so only the chain's input needs the non-finite check.
         for (int j = 0; j < m; ++j) {
             const float a = l[base + j], b = r[base + j];
             x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
         }
         // Bands in pairs, the second one sample behind the first: two independent recursions
-        // per step instead of one, and every sample still passes the bands in band order.
+        // per step instead of one, and every sample still passes the bands in band order. Each
+        // pair writes the other buffer, so its input is still there should it need a repeat.
         int i = 0;
         for (; i + 1 < count; i += 2) {
             const ActiveBand& first = active[static_cast<size_t>(i)];
@@ -364,19 +372,19 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             BandLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
             BandLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
             const BandLanes u0 = u, v0 = v;
-            std::memcpy(backup, x, sizeof(Lanes) * static_cast<size_t>(m));
             Lanes seen = {0.0, 0.0};
-            runSkewedPair(u, v, x, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
-            if (seen[0] != seen[0] || seen[1] != seen[1]) [[unlikely]] {
+            runSkewedPair(u, v, x, y, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
+            const Lanes probe = (seen + u.s1 + u.s2 + v.s1 + v.s2) * Lanes{0.0, 0.0};
+            if (probe[0] != 0.0 || probe[1] != 0.0) [[unlikely]] {
                 u = u0;
                 v = v0;
-                std::memcpy(x, backup, sizeof(Lanes) * static_cast<size_t>(m));
-                runSkewedPair(u, v, x, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
+                runSkewedPair(u, v, x, y, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
             }
             storeLanes(first.states, u.s1);
             storeLanes(first.states + 2, u.s2);
             storeLanes(second.states, v.s1);
             storeLanes(second.states + 2, v.s2);
+            std::swap(x, y);
         }
         if (i < count) {
             const ActiveBand& last = active[static_cast<size_t>(i)];

@@ -62,6 +62,40 @@ FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
     storeLanes(f.s2, flushTinyLanes(n2));
     return __builtin_convertvector(y, FloatLanes);
 }
+
+// processPair for the common case that every value stays finite: no input check and no
+// recovery; the outputs are summed into `seen`, which stays finite exactly when they all are.
+FloatLanes processPairFinite(KWeightingBiquad& f, FloatLanes in, Lanes& seen) {
+    const Lanes x = __builtin_convertvector(in, Lanes);
+    const Lanes y0 = {f.b0, f.b0}, y1 = {f.b1, f.b1}, y2 = {f.b2, f.b2}, p1 = {f.a1, f.a1}, p2 = {f.a2, f.a2};
+    const Lanes y = y0 * x + loadLanes(f.s1);
+    const Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
+    const Lanes n2 = y2 * x - p2 * y;
+    seen += y;
+    storeLanes(f.s1, flushTinyLanes(n1));
+    storeLanes(f.s2, flushTinyLanes(n2));
+    return __builtin_convertvector(y, FloatLanes);
+}
+
+// One K-weighting chain (shelf, then high-pass) over in[0..m) into out[0..m). A non-finite input
+// or state shows in the outputs within two samples, so a finite output sum and finite states at
+// the end mean processPair would have given the same values; otherwise the chain is repeated
+// from its saved states with processPair's recovery.
+void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const FloatLanes* in, FloatLanes* out,
+                 int m) {
+    const KWeightingBiquad shelf0 = shelf, highPass0 = highPass;
+    Lanes seen = {0.0, 0.0};
+    runSkewedPair(shelf, highPass, in, out, m,
+                  [&seen](KWeightingBiquad& f, FloatLanes v) { return processPairFinite(f, v, seen); });
+    const Lanes probe = (seen + loadLanes(shelf.s1) + loadLanes(shelf.s2) + loadLanes(highPass.s1) +
+                         loadLanes(highPass.s2)) *
+                        Lanes{0.0, 0.0};
+    if (probe[0] != 0.0 || probe[1] != 0.0) [[unlikely]] {
+        shelf = shelf0;
+        highPass = highPass0;
+        runSkewedPair(shelf, highPass, in, out, m, processPair);
+    }
+}
 } // namespace
 
 float KWeightingBiquad::process(float x, int channel) {
@@ -161,13 +195,13 @@ float LoudnessMatcher::targetGain() const {
 
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;
-    FloatLanes k[kMaxFrames];
+    FloatLanes in[kMaxFrames], k[kMaxFrames];
     float refMs[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
         for (int j = 0; j < m; ++j)
-            k[j] = FloatLanes{refL[base + j], refR[base + j]};
-        runSkewedPair(refShelf, refHighPass, k, m, processPair);
+            in[j] = FloatLanes{refL[base + j], refR[base + j]};
+        weightChain(refShelf, refHighPass, in, k, m);
         for (int j = 0; j < m; ++j) {
             msRef += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msRef);
             keepFinite(msRef);
@@ -175,8 +209,8 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
         }
         // The output is measured before its correction, so its K-weighting runs ahead too.
         for (int j = 0; j < m; ++j)
-            k[j] = FloatLanes{l[base + j], r[base + j]};
-        runSkewedPair(outShelf, outHighPass, k, m, processPair);
+            in[j] = FloatLanes{l[base + j], r[base + j]};
+        weightChain(outShelf, outHighPass, in, k, m);
         for (int j = 0; j < m; ++j) {
             msOut += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msOut);
             keepFinite(msOut);

@@ -751,6 +751,9 @@ TEST(BandProcess, ChunkPathMatchesThePerSampleChainIncludingRecovery) {
                 const int k = bands / 2;
                 a->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
                 b->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
+                // A bad second state reaches the output only a sample later.
+                a->filters[0].s2R = std::numeric_limits<double>::infinity();
+                b->filters[0].s2R = std::numeric_limits<double>::infinity();
             }
             for (int j = 0; j < chunk; ++j) {
                 StereoPair io{l[done + static_cast<size_t>(j)], r[done + static_cast<size_t>(j)]};
@@ -765,4 +768,39 @@ TEST(BandProcess, ChunkPathMatchesThePerSampleChainIncludingRecovery) {
         EXPECT_EQ(r, rb) << bands << " bands";
         for (float v : lb) ASSERT_TRUE(std::isfinite(v));
     }
+}
+
+TEST(BandProcess, ABandReturnedToZeroDecibelsRingsOutBeforeItPassesSamplesUnchanged) {
+    auto eq = singleBand(kBell, 1000.0f, 12.0f, 8.0f);
+    std::vector<float> l(512), r(512);
+    for (size_t j = 0; j < l.size(); ++j)
+        l[j] = r[j] = std::sin(0.13f * static_cast<float>(j));
+    eq->processBlock(l.data(), r.data(), 512);
+    eq->setBandGain(0, 0.0f);
+    eq->prepareBlock(512, kFs, 120.0f);
+    EqBandFilter f = eq->filters[0];
+    ASSERT_EQ(f.b0, 1.0);
+    ASSERT_NE(f.s1L, 0.0);
+    // Silence in: the tail of the resonance, exactly as the biquad gives it from its states.
+    for (int block = 0; block < 40; ++block) {
+        std::vector<float> zl(512, 0.0f), zr(512, 0.0f);
+        eq->processBlock(zl.data(), zr.data(), 512);
+        for (size_t j = 0; j < zl.size(); ++j) {
+            const double y = f.s1L;
+            const double n1 = -f.a1 * y + f.s2L, n2 = -f.a2 * y;
+            f.s1L = std::fabs(n1) < 1e-15 ? 0.0 : n1;
+            f.s2L = std::fabs(n2) < 1e-15 ? 0.0 : n2;
+            ASSERT_EQ(zl[j], static_cast<float>(y)) << block << " " << j;
+        }
+        eq->prepareBlock(512, kFs, 120.0f);
+    }
+    // Once rung out, the band returns every sample unchanged.
+    EXPECT_EQ(eq->filters[0].s1L, 0.0);
+    std::vector<float> x(512);
+    for (size_t j = 0; j < x.size(); ++j)
+        x[j] = 0.7f * std::sin(0.31f * static_cast<float>(j));
+    std::vector<float> yl = x, yr = x;
+    eq->processBlock(yl.data(), yr.data(), 512);
+    EXPECT_EQ(yl, x);
+    EXPECT_EQ(yr, x);
 }
