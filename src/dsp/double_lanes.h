@@ -48,6 +48,43 @@ inline Lanes flushTinyLanes(Lanes v) {
     return (Lanes)((Bits)v & magnitude) < flush ? zero : v;
 }
 
+// One biquad's coefficients and transposed direct form II states as left/right lanes, held in
+// registers while a chunk runs.
+struct BiquadLanes {
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+};
+
+// One sample through the biquad; a lane whose output or states turn non-finite restarts, and
+// states below 1e-15 are flushed.
+inline Lanes biquadStep(BiquadLanes& b, Lanes in) {
+    Lanes y = b.b0 * in + b.s1;
+    Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    Lanes n2 = b.b2 * in - b.a2 * y;
+    restartNonFinite(y, n1, n2);
+    b.s1 = flushTinyLanes(n1);
+    b.s2 = flushTinyLanes(n2);
+    return y;
+}
+
+// biquadStep for the common case that every value stays finite: no recovery, the outputs are
+// summed into `seen` instead. A non-finite state shows in the output within two samples, so when
+// chunkStayedFinite holds at the chunk's end, nothing was non-finite and the results are those
+// of biquadStep; otherwise the caller repeats the chunk with biquadStep from the saved states.
+inline Lanes biquadStepFinite(BiquadLanes& b, Lanes in, Lanes& seen) {
+    const Lanes y = b.b0 * in + b.s1;
+    const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
+    const Lanes n2 = b.b2 * in - b.a2 * y;
+    seen += y;
+    b.s1 = flushTinyLanes(n1);
+    b.s2 = flushTinyLanes(n2);
+    return y;
+}
+
+inline bool chunkStayedFinite(Lanes seen, const BiquadLanes& first, const BiquadLanes& second) {
+    const Lanes probe = (seen + first.s1 + first.s2 + second.s1 + second.s2) * Lanes{0.0, 0.0};
+    return probe[0] == 0.0 && probe[1] == 0.0;
+}
+
 // Two recursive filters in series from in[0..m) to out[0..m) (in place when in == out), the
 // second running one sample behind the first so that their two dependency chains overlap; every
 // value still passes first, then second. step(filter, value) advances one filter by one sample.

@@ -284,69 +284,33 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
     }
 }
 
-void Equaliser::process(StereoPair& io) {
+namespace {
+// One band's left/right coefficient pairs and its states (s1L, s1R, s2L, s2R from `states`).
+BiquadLanes loadBand(const double* b0, const double* b1, const double* b2, const double* a1, const double* a2,
+                     const double* states) {
     static_assert(offsetof(EqBandFilter, s1R) == offsetof(EqBandFilter, s1L) + sizeof(double) &&
                   offsetof(EqBandFilter, s2L) == offsetof(EqBandFilter, s1L) + 2 * sizeof(double) &&
                   offsetof(EqBandFilter, s2R) == offsetof(EqBandFilter, s1L) + 3 * sizeof(double));
+    return {loadLanes(b0), loadLanes(b1), loadLanes(b2), loadLanes(a1), loadLanes(a2), loadLanes(states),
+            loadLanes(states + 2)};
+}
+} // namespace
+
+void Equaliser::process(StereoPair& io) {
     const int count = activeCount;
     if (count == 0) return;
     // A band's output is always finite, so only the chain's input needs the non-finite check.
     Lanes x = {std::isfinite(io.l) ? io.l : 0.0, std::isfinite(io.r) ? io.r : 0.0};
-    const ActiveBand* a = active.data();
-    for (int i = 0; i < count; ++i, ++a) {
-        double* const states = a->states;
-        const Lanes s1 = loadLanes(states), s2 = loadLanes(states + 2);
-        // Transposed direct form II.
-        Lanes y = loadLanes(a->b0) * x + s1;
-        Lanes n1 = loadLanes(a->b1) * x - loadLanes(a->a1) * y + s2;
-        Lanes n2 = loadLanes(a->b2) * x - loadLanes(a->a2) * y;
-        restartNonFinite(y, n1, n2);
-        storeLanes(states, flushTinyLanes(n1));
-        storeLanes(states + 2, flushTinyLanes(n2));
-        x = y;
+    for (int i = 0; i < count; ++i) {
+        const ActiveBand& a = active[static_cast<size_t>(i)];
+        BiquadLanes band = loadBand(a.b0, a.b1, a.b2, a.a1, a.a2, a.states);
+        x = biquadStep(band, x);
+        storeLanes(a.states, band.s1);
+        storeLanes(a.states + 2, band.s2);
     }
     io.l = static_cast<float>(x[0]);
     io.r = static_cast<float>(x[1]);
 }
-
-namespace {
-// One band's coefficients and states as left/right lanes, for the chunk loop.
-struct BandLanes {
-    Lanes b0, b1, b2, a1, a2, s1, s2;
-};
-
-inline BandLanes loadBand(const double* b0, const double* b1, const double* b2, const double* a1,
-                          const double* a2, const double* states) {
-    return {loadLanes(b0), loadLanes(b1), loadLanes(b2), loadLanes(a1), loadLanes(a2), loadLanes(states),
-            loadLanes(states + 2)};
-}
-
-// One sample through one band: transposed direct form II with the recovery and flush of process.
-inline Lanes bandStep(BandLanes& b, Lanes in) {
-    Lanes y = b.b0 * in + b.s1;
-    Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
-    Lanes n2 = b.b2 * in - b.a2 * y;
-    restartNonFinite(y, n1, n2);
-    b.s1 = flushTinyLanes(n1);
-    b.s2 = flushTinyLanes(n2);
-    return y;
-}
-
-// bandStep for the common case that every value stays finite: no recovery, the outputs are
-// summed into `seen` instead. A non-finite state shows in the output within two samples, so a
-// finite sum and finite states at the chunk's end mean nothing was non-finite and the results
-// are those of bandStep; otherwise the caller repeats the chunk with bandStep.
-inline Lanes bandStepFinite(BandLanes& b, Lanes in, Lanes& seen) {
-    const Lanes y = b.b0 * in + b.s1;
-    const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
-    const Lanes n2 = b.b2 * in - b.a2 * y;
-    seen += y;
-    b.s1 = flushTinyLanes(n1);
-    b.s2 = flushTinyLanes(n2);
-    return y;
-}
-
-} // namespace
 
 void Equaliser::processBlock(float* l, float* r, int n) {
     const int count = activeCount;
@@ -363,36 +327,42 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
         }
         // Bands in pairs, the second one sample behind the first: two independent recursions
-        // per step instead of one, and every sample still passes the bands in band order. Each
-        // pair writes the other buffer, so its input is still there should it need a repeat.
-        int i = 0;
-        for (; i + 1 < count; i += 2) {
+        // per step instead of one, and every sample still passes the bands in band order. An odd
+        // last band runs paired with a pass-through. Each pair writes the other buffer, so its
+        // input is still there should it need the repeat with recovery.
+        for (int i = 0; i < count; i += 2) {
             const ActiveBand& first = active[static_cast<size_t>(i)];
-            const ActiveBand& second = active[static_cast<size_t>(i + 1)];
-            BandLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
-            BandLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
-            const BandLanes u0 = u, v0 = v;
+            BiquadLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
+            const bool paired = i + 1 < count;
+            const ActiveBand& second = active[static_cast<size_t>(paired ? i + 1 : i)];
+            BiquadLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
+            const BiquadLanes u0 = u, v0 = v;
             Lanes seen = {0.0, 0.0};
-            runSkewedPair(u, v, x, y, m, [&seen](BandLanes& b, Lanes in) { return bandStepFinite(b, in, seen); });
-            const Lanes probe = (seen + u.s1 + u.s2 + v.s1 + v.s2) * Lanes{0.0, 0.0};
-            if (probe[0] != 0.0 || probe[1] != 0.0) [[unlikely]] {
+            if (paired) {
+                runSkewedPair(u, v, x, y, m,
+                              [&seen](BiquadLanes& b, Lanes in) { return biquadStepFinite(b, in, seen); });
+            } else {
+                for (int j = 0; j < m; ++j)
+                    y[j] = biquadStepFinite(u, x[j], seen);
+                v = u;
+            }
+            if (!chunkStayedFinite(seen, u, v)) [[unlikely]] {
                 u = u0;
                 v = v0;
-                runSkewedPair(u, v, x, y, m, [](BandLanes& b, Lanes in) { return bandStep(b, in); });
+                if (paired) {
+                    runSkewedPair(u, v, x, y, m, [](BiquadLanes& b, Lanes in) { return biquadStep(b, in); });
+                } else {
+                    for (int j = 0; j < m; ++j)
+                        y[j] = biquadStep(u, x[j]);
+                }
             }
             storeLanes(first.states, u.s1);
             storeLanes(first.states + 2, u.s2);
-            storeLanes(second.states, v.s1);
-            storeLanes(second.states + 2, v.s2);
+            if (paired) {
+                storeLanes(second.states, v.s1);
+                storeLanes(second.states + 2, v.s2);
+            }
             std::swap(x, y);
-        }
-        if (i < count) {
-            const ActiveBand& last = active[static_cast<size_t>(i)];
-            BandLanes u = loadBand(last.b0, last.b1, last.b2, last.a1, last.a2, last.states);
-            for (int j = 0; j < m; ++j)
-                x[j] = bandStep(u, x[j]);
-            storeLanes(last.states, u.s1);
-            storeLanes(last.states + 2, u.s2);
         }
         for (int j = 0; j < m; ++j) {
             l[base + j] = static_cast<float>(x[j][0]);

@@ -48,53 +48,53 @@ void keepFinite(float& meanSquare) {
 // per-channel arithmetic is exactly that of KWeightingBiquad::process.
 using FloatLanes = float __attribute__((vector_size(8)));
 
-FloatLanes processPair(KWeightingBiquad& f, FloatLanes in) {
+// One K-weighting stage on both channels, as left/right lanes.
+BiquadLanes lanesOf(const KWeightingBiquad& f) {
+    return {Lanes{f.b0, f.b0}, Lanes{f.b1, f.b1}, Lanes{f.b2, f.b2}, Lanes{f.a1, f.a1}, Lanes{f.a2, f.a2},
+            loadLanes(f.s1), loadLanes(f.s2)};
+}
+void keepStates(KWeightingBiquad& f, const BiquadLanes& b) {
+    storeLanes(f.s1, b.s1);
+    storeLanes(f.s2, b.s2);
+}
+
+// Each stage takes and gives single precision, as KWeightingBiquad::process does.
+inline Lanes roundToFloat(Lanes v) {
+    return __builtin_convertvector(__builtin_convertvector(v, FloatLanes), Lanes);
+}
+
+// KWeightingBiquad::process on both channels: a non-finite input counts as 0, a lane whose
+// state turns non-finite restarts.
+Lanes processPair(BiquadLanes& f, Lanes x) {
     const Lanes zero = {0.0, 0.0};
-    Lanes x = __builtin_convertvector(in, Lanes);
     const Lanes xProbe = x * zero;
-    x = xProbe != xProbe ? zero : x; // a non-finite input counts as 0
-    const Lanes y0 = {f.b0, f.b0}, y1 = {f.b1, f.b1}, y2 = {f.b2, f.b2}, p1 = {f.a1, f.a1}, p2 = {f.a2, f.a2};
-    Lanes y = y0 * x + loadLanes(f.s1);
-    Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
-    Lanes n2 = y2 * x - p2 * y;
-    restartNonFinite(y, n1, n2);
-    storeLanes(f.s1, flushTinyLanes(n1));
-    storeLanes(f.s2, flushTinyLanes(n2));
-    return __builtin_convertvector(y, FloatLanes);
+    return roundToFloat(biquadStep(f, xProbe != xProbe ? zero : x));
 }
 
-// processPair for the common case that every value stays finite: no input check and no
-// recovery; the outputs are summed into `seen`, which stays finite exactly when they all are.
-FloatLanes processPairFinite(KWeightingBiquad& f, FloatLanes in, Lanes& seen) {
-    const Lanes x = __builtin_convertvector(in, Lanes);
-    const Lanes y0 = {f.b0, f.b0}, y1 = {f.b1, f.b1}, y2 = {f.b2, f.b2}, p1 = {f.a1, f.a1}, p2 = {f.a2, f.a2};
-    const Lanes y = y0 * x + loadLanes(f.s1);
-    const Lanes n1 = y1 * x - p1 * y + loadLanes(f.s2);
-    const Lanes n2 = y2 * x - p2 * y;
-    seen += y;
-    storeLanes(f.s1, flushTinyLanes(n1));
-    storeLanes(f.s2, flushTinyLanes(n2));
-    return __builtin_convertvector(y, FloatLanes);
-}
-
-// One K-weighting chain (shelf, then high-pass) over in[0..m) into out[0..m). A non-finite input
-// or state shows in the outputs within two samples, so a finite output sum and finite states at
-// the end mean processPair would have given the same values; otherwise the chain is repeated
-// from its saved states with processPair's recovery.
+// One K-weighting chain (shelf, then high-pass) over in[0..m) into out[0..m). The common case
+// that every value stays finite runs without the checks; otherwise the chunk is repeated from
+// the stored states with processPair's recovery.
 void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const FloatLanes* in, FloatLanes* out,
                  int m) {
-    const KWeightingBiquad shelf0 = shelf, highPass0 = highPass;
+    constexpr int kMaxFrames = 256;
+    Lanes x[kMaxFrames];
+    for (int j = 0; j < m; ++j)
+        x[j] = __builtin_convertvector(in[j], Lanes);
+    BiquadLanes a = lanesOf(shelf), b = lanesOf(highPass);
     Lanes seen = {0.0, 0.0};
-    runSkewedPair(shelf, highPass, in, out, m,
-                  [&seen](KWeightingBiquad& f, FloatLanes v) { return processPairFinite(f, v, seen); });
-    const Lanes probe = (seen + loadLanes(shelf.s1) + loadLanes(shelf.s2) + loadLanes(highPass.s1) +
-                         loadLanes(highPass.s2)) *
-                        Lanes{0.0, 0.0};
-    if (probe[0] != 0.0 || probe[1] != 0.0) [[unlikely]] {
-        shelf = shelf0;
-        highPass = highPass0;
-        runSkewedPair(shelf, highPass, in, out, m, processPair);
+    runSkewedPair(a, b, x, x, m,
+                  [&seen](BiquadLanes& f, Lanes v) { return roundToFloat(biquadStepFinite(f, v, seen)); });
+    if (!chunkStayedFinite(seen, a, b)) [[unlikely]] {
+        a = lanesOf(shelf);
+        b = lanesOf(highPass);
+        for (int j = 0; j < m; ++j)
+            x[j] = __builtin_convertvector(in[j], Lanes);
+        runSkewedPair(a, b, x, x, m, processPair);
     }
+    keepStates(shelf, a);
+    keepStates(highPass, b);
+    for (int j = 0; j < m; ++j)
+        out[j] = __builtin_convertvector(x[j], FloatLanes);
 }
 } // namespace
 
@@ -165,11 +165,13 @@ void LoudnessMatcher::reset() {
 }
 
 void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
-    const FloatLanes k = processPair(refHighPass, processPair(refShelf, FloatLanes{refL, refR}));
+    const FloatLanes refIn = {refL, refR}, outIn = {l, r};
+    FloatLanes k, o;
+    weightChain(refShelf, refHighPass, &refIn, &k, 1);
     msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
     keepFinite(msRef);
 
-    const FloatLanes o = processPair(outHighPass, processPair(outShelf, FloatLanes{l, r}));
+    weightChain(outShelf, outHighPass, &outIn, &o, 1);
     msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
     keepFinite(msOut);
 

@@ -8,6 +8,7 @@
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 using namespace zephyl;
 
@@ -206,4 +207,49 @@ TEST(LoudnessMatch, ResetClearsTheMeasurementButKeepsTheDesign) {
     EXPECT_EQ(m.outShelf.b0, b0);
     EXPECT_EQ(m.refHighPass.a2, a2);
     EXPECT_EQ(m.fs, 96000.0);
+}
+
+TEST(LoudnessMatch, ChunkPathMatchesThePerSampleMatchIncludingRecovery) {
+    LoudnessMatcher a, b;
+    a.prepareLoudness(kFs);
+    b.prepareLoudness(kFs);
+    std::vector<float> refL(900), refR(900), l(900), r(900);
+    for (size_t j = 0; j < l.size(); ++j) {
+        const float t = static_cast<float>(j);
+        refL[j] = 0.4f * std::sin(0.05f * t);
+        refR[j] = 0.3f * std::sin(0.11f * t);
+        l[j] = 0.2f * std::sin(0.07f * t + 1.0f);
+        r[j] = 0.1f * std::sin(0.23f * t);
+    }
+    // Non-finite output samples in the middle and at the end of a chunk.
+    l[300] = kNaN;
+    r[555] = std::numeric_limits<float>::infinity();
+    std::vector<float> lb = l, rb = r;
+    size_t done = 0;
+    for (int chunk : {1, 128, 200, 256, 226, 89}) {
+        if (done == 329) {
+            // A corrupted state in each chain; both paths must recover it the same way.
+            a.refHighPass.s2[1] = b.refHighPass.s2[1] = kNaN;
+            a.outShelf.s1[0] = b.outShelf.s1[0] = std::numeric_limits<double>::infinity();
+        }
+        for (int j = 0; j < chunk; ++j) {
+            const size_t i = done + static_cast<size_t>(j);
+            a.match(refL[i], refR[i], l[i], r[i]);
+        }
+        b.matchBlock(refL.data() + done, refR.data() + done, lb.data() + done, rb.data() + done, chunk);
+        done += static_cast<size_t>(chunk);
+    }
+    ASSERT_EQ(done, l.size());
+    for (size_t j = 0; j < l.size(); ++j) {
+        if (j == 300 || j == 555) continue; // NaN != NaN; the gain itself is compared below
+        ASSERT_EQ(l[j], lb[j]) << j;
+        ASSERT_EQ(r[j], rb[j]) << j;
+    }
+    EXPECT_EQ(a.gain, b.gain);
+    EXPECT_EQ(a.msRef, b.msRef);
+    EXPECT_EQ(a.msOut, b.msOut);
+    EXPECT_TRUE(std::isfinite(b.gain));
+    for (const KWeightingBiquad* f : {&b.refShelf, &b.refHighPass, &b.outShelf, &b.outHighPass})
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(std::isfinite(f->s1[c]) && std::isfinite(f->s2[c]));
 }
