@@ -12,6 +12,11 @@
 
 #include "dsp/double_lanes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZEPHYL_WIDE_EQ 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -312,6 +317,140 @@ void Equaliser::process(StereoPair& io) {
     io.r = static_cast<float>(x[1]);
 }
 
+namespace {
+// Two bands in series (or one, when second is null) from in[0..m) to out[0..m), the second one
+// sample behind the first: two independent recursions per step instead of one. The common case
+// runs without the per-sample checks; if anything turned non-finite, the chunk is repeated from
+// the stored states with recovery, so in[] must still hold the input.
+void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand* second, const Lanes* in,
+                 Lanes* out, int m) {
+    BiquadLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
+    const Equaliser::ActiveBand& other = second ? *second : first;
+    BiquadLanes v = loadBand(other.b0, other.b1, other.b2, other.a1, other.a2, other.states);
+    const BiquadLanes u0 = u, v0 = v;
+    Lanes seen = {0.0, 0.0};
+    if (second) {
+        runSkewedPair(u, v, in, out, m, [&seen](BiquadLanes& b, Lanes x) { return biquadStepFinite(b, x, seen); });
+    } else {
+        for (int j = 0; j < m; ++j)
+            out[j] = biquadStepFinite(u, in[j], seen);
+        v = u;
+    }
+    if (!chunkStayedFinite(seen, u, v)) [[unlikely]] {
+        u = u0;
+        v = v0;
+        if (second) {
+            runSkewedPair(u, v, in, out, m, [](BiquadLanes& b, Lanes x) { return biquadStep(b, x); });
+        } else {
+            for (int j = 0; j < m; ++j)
+                out[j] = biquadStep(u, in[j]);
+        }
+    }
+    storeLanes(first.states, u.s1);
+    storeLanes(first.states + 2, u.s2);
+    if (second) {
+        storeLanes(second->states, v.s1);
+        storeLanes(second->states + 2, v.s2);
+    }
+}
+
+#if ZEPHYL_WIDE_EQ
+// Four bands in series with AVX: bands 0|1 in one 256-bit register and 2|3 in another, band k
+// running k samples behind band 0, so each step advances four independent recursions. Every
+// band performs the operations of biquadStepFinite in the same order (no fused multiply-add),
+// so the results equal those of runBandPair bit for bit. The states are stored only when every
+// value stayed finite; otherwise it returns false and leaves them as they were.
+struct WideBands {
+    __m256d b0, b1, b2, a1, a2, s1, s2;
+};
+
+__attribute__((target("avx"))) inline __m256d packPair(const double* lo, const double* hi) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
+}
+
+__attribute__((target("avx"))) inline WideBands loadWide(const Equaliser::ActiveBand& lo,
+                                                        const Equaliser::ActiveBand& hi) {
+    return {packPair(lo.b0, hi.b0), packPair(lo.b1, hi.b1),         packPair(lo.b2, hi.b2),
+            packPair(lo.a1, hi.a1), packPair(lo.a2, hi.a2),         packPair(lo.states, hi.states),
+            packPair(lo.states + 2, hi.states + 2)};
+}
+
+__attribute__((target("avx"))) inline void storeWide(const WideBands& w, const Equaliser::ActiveBand& lo,
+                                                    const Equaliser::ActiveBand& hi) {
+    _mm_storeu_pd(lo.states, _mm256_castpd256_pd128(w.s1));
+    _mm_storeu_pd(hi.states, _mm256_extractf128_pd(w.s1, 1));
+    _mm_storeu_pd(lo.states + 2, _mm256_castpd256_pd128(w.s2));
+    _mm_storeu_pd(hi.states + 2, _mm256_extractf128_pd(w.s2, 1));
+}
+
+__attribute__((target("avx"))) inline __m256d flushTinyWide(__m256d v) {
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d tiny = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), _mm256_set1_pd(1e-15), _CMP_LT_OQ);
+    return _mm256_andnot_pd(tiny, v);
+}
+
+// One step of both bands of w; lanes whose bits are set in `hold` keep their states.
+__attribute__((target("avx"))) inline __m256d stepWide(WideBands& w, __m256d x, __m256d& seen, __m256d hold) {
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
+    const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
+    const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
+    seen = _mm256_add_pd(seen, y);
+    w.s1 = _mm256_blendv_pd(flushTinyWide(n1), w.s1, hold);
+    w.s2 = _mm256_blendv_pd(flushTinyWide(n2), w.s2, hold);
+    return y;
+}
+
+__attribute__((target("avx"))) inline __m256d stepWide(WideBands& w, __m256d x, __m256d& seen) {
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
+    const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
+    const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
+    seen = _mm256_add_pd(seen, y);
+    w.s1 = flushTinyWide(n1);
+    w.s2 = flushTinyWide(n2);
+    return y;
+}
+
+__attribute__((target("avx"))) bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in,
+                                                    Lanes* out, int m) {
+    WideBands p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
+    __m256d seen = _mm256_setzero_pd();
+    __m256d yp = _mm256_setzero_pd(), yq = _mm256_setzero_pd();
+    const auto input = [in](int t) { return _mm_loadu_pd(reinterpret_cast<const double*>(in + t)); };
+    // Step t: band 0 takes sample t, band k the output of band k - 1 for sample t - k.
+    for (int t = 0; t < m + 3; ++t) {
+        const __m128d x = t < m ? input(t) : _mm_setzero_pd();
+        const __m256d xp = _mm256_insertf128_pd(_mm256_castpd128_pd256(x), _mm256_castpd256_pd128(yp), 1);
+        const __m256d xq = _mm256_permute2f128_pd(yp, yq, 0x21);
+        if (t >= 3 && t < m) {
+            yp = stepWide(p, xp, seen);
+            yq = stepWide(q, xq, seen);
+        } else {
+            // Filling or draining the skew: a band with no sample at this step keeps its states.
+            const auto idle = [t, m](int k) { return t - k < 0 || t - k >= m ? -1LL : 0LL; };
+            yp = stepWide(p, xp, seen, _mm256_castsi256_pd(_mm256_set_epi64x(idle(1), idle(1), idle(0), idle(0))));
+            yq = stepWide(q, xq, seen, _mm256_castsi256_pd(_mm256_set_epi64x(idle(3), idle(3), idle(2), idle(2))));
+        }
+        if (t >= 3) _mm_storeu_pd(reinterpret_cast<double*>(out + (t - 3)), _mm256_extractf128_pd(yq, 1));
+    }
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(seen, p.s1), _mm256_add_pd(p.s2, q.s1)), q.s2);
+    const __m256d probe = _mm256_mul_pd(sum, _mm256_setzero_pd());
+    if (_mm256_movemask_pd(_mm256_cmp_pd(probe, _mm256_setzero_pd(), _CMP_NEQ_UQ)) != 0) return false;
+    storeWide(p, bands[0], bands[1]);
+    storeWide(q, bands[2], bands[3]);
+    return true;
+}
+#endif
+} // namespace
+
+bool Equaliser::wideVectorsAvailable() {
+#if ZEPHYL_WIDE_EQ
+    __builtin_cpu_init(); // may run before the runtime's own constructor
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
 void Equaliser::processBlock(float* l, float* r, int n) {
     const int count = activeCount;
     if (count == 0 || n < 1) return;
@@ -326,42 +465,25 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             const float a = l[base + j], b = r[base + j];
             x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
         }
-        // Bands in pairs, the second one sample behind the first: two independent recursions
-        // per step instead of one, and every sample still passes the bands in band order. An odd
-        // last band runs paired with a pass-through. Each pair writes the other buffer, so its
-        // input is still there should it need the repeat with recovery.
-        for (int i = 0; i < count; i += 2) {
-            const ActiveBand& first = active[static_cast<size_t>(i)];
-            BiquadLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
-            const bool paired = i + 1 < count;
-            const ActiveBand& second = active[static_cast<size_t>(paired ? i + 1 : i)];
-            BiquadLanes v = loadBand(second.b0, second.b1, second.b2, second.a1, second.a2, second.states);
-            const BiquadLanes u0 = u, v0 = v;
-            Lanes seen = {0.0, 0.0};
-            if (paired) {
-                runSkewedPair(u, v, x, y, m,
-                              [&seen](BiquadLanes& b, Lanes in) { return biquadStepFinite(b, in, seen); });
-            } else {
-                for (int j = 0; j < m; ++j)
-                    y[j] = biquadStepFinite(u, x[j], seen);
-                v = u;
-            }
-            if (!chunkStayedFinite(seen, u, v)) [[unlikely]] {
-                u = u0;
-                v = v0;
-                if (paired) {
-                    runSkewedPair(u, v, x, y, m, [](BiquadLanes& b, Lanes in) { return biquadStep(b, in); });
+        // Every sample still passes the bands in band order. Each group writes the other buffer,
+        // so its input is still there should it need the repeat with recovery.
+        int i = 0;
+#if ZEPHYL_WIDE_EQ
+        if (wideVectors) {
+            for (; i + 4 <= count; i += 4) {
+                const ActiveBand* group = active.data() + i;
+                if (runFourBandsWide(group, x, y, m)) [[likely]] {
+                    std::swap(x, y);
                 } else {
-                    for (int j = 0; j < m; ++j)
-                        y[j] = biquadStep(u, x[j]);
+                    runBandPair(group[0], &group[1], x, y, m);
+                    runBandPair(group[2], &group[3], y, x, m);
                 }
             }
-            storeLanes(first.states, u.s1);
-            storeLanes(first.states + 2, u.s2);
-            if (paired) {
-                storeLanes(second.states, v.s1);
-                storeLanes(second.states + 2, v.s2);
-            }
+        }
+#endif
+        for (; i < count; i += 2) {
+            const ActiveBand* second = i + 1 < count ? &active[static_cast<size_t>(i + 1)] : nullptr;
+            runBandPair(active[static_cast<size_t>(i)], second, x, y, m);
             std::swap(x, y);
         }
         for (int j = 0; j < m; ++j) {

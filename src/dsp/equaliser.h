@@ -103,13 +103,20 @@ struct Equaliser {
     // by band over the whole chunk (each sample still passes the bands in band order).
     void processBlock(float* l, float* r, int n);
 
-private:
+    // Whether processBlock may run four bands at a time in 256-bit registers: set at
+    // construction when the processor and the system support AVX. Both ways give the same bits;
+    // tests switch it off to compare them.
+    bool wideVectors = wideVectorsAvailable();
+    static bool wideVectorsAvailable();
+
     // A band processed this block (enabled and below the count): its coefficients copied once
     // per block, each duplicated for the left/right lanes, and where its states live.
     struct ActiveBand {
         double b0[2], b1[2], b2[2], a1[2], a2[2];
         double* states; // &filters[k].s1L: s1L, s1R, s2L, s2R
     };
+
+private:
     std::array<ActiveBand, kMaxEqBands> active{};
     int activeCount = 0;
 };

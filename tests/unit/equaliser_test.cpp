@@ -724,11 +724,13 @@ TEST(EqThreads, EditsWhileTheAudioThreadDesignsStayFinite) {
 // The chunk path runs the bands in skewed pairs and repeats a chunk with the recovery when a
 // value turned non-finite: it must give exactly what the per-sample path gives, including the
 // recovery of a poisoned band, for odd and even band counts and chunks of any length.
-TEST(BandProcess, ChunkPathMatchesThePerSampleChainIncludingRecovery) {
-    for (int bands : {1, 4, 5, 24}) {
-        auto a = std::make_unique<Equaliser>();
-        auto b = std::make_unique<Equaliser>();
-        for (Equaliser* eq : {a.get(), b.get()}) {
+TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
+    // The per-sample chain, the two-lane chunk path and (where the processor has AVX) the
+    // four-band chunk path, including chunks shorter than the four-band skew.
+    for (int bands : {1, 4, 5, 7, 24}) {
+        std::unique_ptr<Equaliser> eqs[3];
+        for (auto& eq : eqs) {
+            eq = std::make_unique<Equaliser>();
             eq->bandCount = bands;
             for (int k = 0; k < bands; ++k) {
                 eq->bands[static_cast<size_t>(k)].enabled = true;
@@ -738,35 +740,46 @@ TEST(BandProcess, ChunkPathMatchesThePerSampleChainIncludingRecovery) {
             }
             eq->prepareBlock(512, 48000.0f, 120.0f);
         }
+        eqs[1]->wideVectors = false;
         std::vector<float> l(700), r(700);
         for (size_t j = 0; j < l.size(); ++j) {
             l[j] = 0.5f * std::sin(0.07f * static_cast<float>(j));
             r[j] = 0.4f * std::sin(0.19f * static_cast<float>(j) + 1.0f);
         }
-        std::vector<float> lb = l, rb = r;
+        std::vector<float> outL[3] = {l, l, l}, outR[3] = {r, r, r};
         size_t done = 0;
-        for (int chunk : {1, 37, 256, 300, 106}) {
-            if (done == 294) {
-                // Poison one band's state in both; each must recover the same way.
-                const int k = bands / 2;
-                a->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
-                b->filters[static_cast<size_t>(k)].s1L = std::numeric_limits<double>::quiet_NaN();
-                // A bad second state reaches the output only a sample later.
-                a->filters[0].s2R = std::numeric_limits<double>::infinity();
-                b->filters[0].s2R = std::numeric_limits<double>::infinity();
+        for (int chunk : {1, 2, 3, 37, 256, 300, 101}) {
+            if (done == 299) {
+                // Poison two bands' states in all three; each must recover the same way. A bad
+                // second state reaches the output only a sample later.
+                for (auto& eq : eqs) {
+                    eq->filters[static_cast<size_t>(bands / 2)].s1L = std::numeric_limits<double>::quiet_NaN();
+                    eq->filters[0].s2R = std::numeric_limits<double>::infinity();
+                }
             }
             for (int j = 0; j < chunk; ++j) {
-                StereoPair io{l[done + static_cast<size_t>(j)], r[done + static_cast<size_t>(j)]};
-                a->process(io);
-                l[done + static_cast<size_t>(j)] = io.l;
-                r[done + static_cast<size_t>(j)] = io.r;
+                const size_t i = done + static_cast<size_t>(j);
+                StereoPair io{outL[0][i], outR[0][i]};
+                eqs[0]->process(io);
+                outL[0][i] = io.l;
+                outR[0][i] = io.r;
             }
-            b->processBlock(lb.data() + done, rb.data() + done, chunk);
+            for (int e = 1; e < 3; ++e)
+                eqs[e]->processBlock(outL[e].data() + done, outR[e].data() + done, chunk);
             done += static_cast<size_t>(chunk);
         }
-        EXPECT_EQ(l, lb) << bands << " bands";
-        EXPECT_EQ(r, rb) << bands << " bands";
-        for (float v : lb) ASSERT_TRUE(std::isfinite(v));
+        ASSERT_EQ(done, l.size());
+        for (int e = 1; e < 3; ++e) {
+            EXPECT_EQ(outL[0], outL[e]) << bands << " bands, path " << e;
+            EXPECT_EQ(outR[0], outR[e]) << bands << " bands, path " << e;
+            for (int k = 0; k < bands; ++k) {
+                const EqBandFilter &want = eqs[0]->filters[static_cast<size_t>(k)],
+                                   &got = eqs[e]->filters[static_cast<size_t>(k)];
+                EXPECT_TRUE(want.s1L == got.s1L && want.s1R == got.s1R && want.s2L == got.s2L && want.s2R == got.s2R)
+                    << bands << " bands, band " << k << ", path " << e;
+            }
+        }
+        for (float v : outL[2]) ASSERT_TRUE(std::isfinite(v));
     }
 }
 
