@@ -198,10 +198,19 @@ bool ToneStage::widenKeepsState(const EngineParams& p) {
 }
 
 void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, float fs) {
-    // The all-pass states are copied into locals for the chunk: stored through the output
-    // pointers' reach they would be reloaded every sample.
-    AllPass1 pa0 = prismA[0], pa1 = prismA[1], pa2 = prismA[2];
-    AllPass1 pb0 = prismB[0], pb1 = prismB[1], pb2 = prismB[2];
+    // Chain A and chain B side by side as two lanes, stage k of both in one step, with the
+    // states in locals for the chunk (stored through the output pointers' reach they would be
+    // reloaded every sample). Lane for lane the arithmetic of AllPass1::process.
+    FloatVec2 coef[3], x1[3], y1[3];
+    for (int k = 0; k < 3; ++k) {
+        coef[k] = FloatVec2{prismA[k].a, prismB[k].a};
+        x1[k] = FloatVec2{prismA[k].x1, prismB[k].x1};
+        y1[k] = FloatVec2{prismA[k].y1, prismB[k].y1};
+    }
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    const auto flush = [magnitude](FloatVec2 v) {
+        return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
+    };
     const bool prism = p.Prism3D > kOnThreshold;
     const float prismGain = 0.36f * p.Prism3D;
     const bool haas = p.Width > kHaasWidth;
@@ -217,9 +226,14 @@ void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, flo
         const float mid = 0.5f * (l[j] + r[j]);
         float side = 0.5f * (l[j] - r[j]) * p.Width;
         if (prism) {
-            const float a = pa2.process(pa1.process(pa0.process(mid)));
-            const float b = pb2.process(pb1.process(pb0.process(mid)));
-            side += prismGain * (a - b);
+            FloatVec2 x = {mid, mid};
+            for (int k = 0; k < 3; ++k) {
+                const FloatVec2 y = flush(coef[k] * x + x1[k] - coef[k] * y1[k]);
+                x1[k] = x;
+                y1[k] = y;
+                x = y;
+            }
+            side += prismGain * (x[0] - x[1]);
         }
         if (haas) {
             haasRing[index] = side;
@@ -239,12 +253,12 @@ void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, flo
         r[j] = side;
     }
     haasIndex = index;
-    prismA[0] = pa0;
-    prismA[1] = pa1;
-    prismA[2] = pa2;
-    prismB[0] = pb0;
-    prismB[1] = pb1;
-    prismB[2] = pb2;
+    for (int k = 0; k < 3; ++k) {
+        prismA[k].x1 = x1[k][0];
+        prismB[k].x1 = x1[k][1];
+        prismA[k].y1 = y1[k][0];
+        prismB[k].y1 = y1[k][1];
+    }
 }
 
 void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
@@ -258,20 +272,44 @@ void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
 }
 
 void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
-    if (p.SubSafe <= kOnThreshold) return;
-    // Local filter copies for the chunk, so that their states stay in registers.
-    Biquad hp1 = anchorHp1, hp2 = anchorHp2;
+    if (p.SubSafe <= kOnThreshold || n < 1) return;
+    // The two high-passes as two lanes, the second one sample behind the first, so that their
+    // recursions overlap; lane for lane the arithmetic of Biquad::process.
+    const FloatVec2 b0 = {anchorHp1.b0, anchorHp2.b0}, b1 = {anchorHp1.b1, anchorHp2.b1},
+                    b2 = {anchorHp1.b2, anchorHp2.b2};
+    const FloatVec2 a1 = {anchorHp1.a1, anchorHp2.a1}, a2 = {anchorHp1.a2, anchorHp2.a2};
+    FloatVec2 s1 = {anchorHp1.s1, anchorHp2.s1}, s2 = {anchorHp1.s2, anchorHp2.s2};
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    const auto flush = [magnitude](FloatVec2 v) {
+        return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
+    };
+    // hold is set in a lane that has no sample at this step (filling and draining the skew).
+    const auto step = [&](FloatVec2 x, IntVec2 hold) {
+        const FloatVec2 y = b0 * x + s1;
+        s1 = hold ? s1 : flush(b1 * x - a1 * y + s2);
+        s2 = hold ? s2 : flush(b2 * x - a2 * y);
+        return y;
+    };
     const float amount = p.SubSafe;
-    for (int j = 0; j < n; ++j) {
-        const float s = 0.5f * (l[j] - r[j]);
-        const float h = hp2.process(hp1.process(s));
+    const auto side = [l, r](int j) { return 0.5f * (l[j] - r[j]); };
+    const auto finish = [&](int j, float h) {
+        const float s = side(j);
         const float s2 = (1.0f - amount) * s + amount * h;
         const float m = 0.5f * (l[j] + r[j]);
         l[j] = m + s2;
         r[j] = m - s2;
+    };
+    FloatVec2 y = step(FloatVec2{side(0), 0.0f}, IntVec2{0, -1});
+    for (int j = 1; j < n; ++j) {
+        y = step(FloatVec2{side(j), y[0]}, IntVec2{0, 0});
+        finish(j - 1, y[1]);
     }
-    anchorHp1 = hp1;
-    anchorHp2 = hp2;
+    y = step(FloatVec2{0.0f, y[0]}, IntVec2{-1, 0});
+    finish(n - 1, y[1]);
+    anchorHp1.s1 = s1[0];
+    anchorHp2.s1 = s1[1];
+    anchorHp1.s2 = s2[0];
+    anchorHp2.s2 = s2[1];
 }
 
 } // namespace zephyl

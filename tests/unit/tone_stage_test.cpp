@@ -440,13 +440,14 @@ TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
         single.prepareBlock(p, kFs);
         chunked.prepareBlock(p, kFs);
         const std::vector<float> l = sine(70.0, 0.6, 1000), r = sine(3100.0, 0.4, 1000);
-        for (int base = 0; base < 1000; base += 125) {
-            std::vector<float> ml(l.begin() + base, l.begin() + base + 125);
-            std::vector<float> sr(r.begin() + base, r.begin() + base + 125);
-            chunked.widenBlock(ml.data(), sr.data(), 125, p, kFs);
+        int base = 0;
+        for (const int n : {1, 2, 97, 125, 275, 500}) { // single samples fill and drain the skews
+            std::vector<float> ml(l.begin() + base, l.begin() + base + n);
+            std::vector<float> sr(r.begin() + base, r.begin() + base + n);
+            chunked.widenBlock(ml.data(), sr.data(), n, p, kFs);
             std::vector<float> ol(ml), orr(sr);
-            chunked.subBassAnchorBlock(ol.data(), orr.data(), 125, p);
-            for (int j = 0; j < 125; ++j) {
+            chunked.subBassAnchorBlock(ol.data(), orr.data(), n, p);
+            for (int j = 0; j < n; ++j) {
                 const size_t i = static_cast<size_t>(base + j);
                 const MidSide ms = single.widen({l[i], r[i]}, p, kFs);
                 ASSERT_EQ(ml[static_cast<size_t>(j)], ms.mid) << i;
@@ -456,6 +457,7 @@ TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
                 ASSERT_EQ(ol[static_cast<size_t>(j)], o.l) << i;
                 ASSERT_EQ(orr[static_cast<size_t>(j)], o.r) << i;
             }
+            base += n;
         }
     }
 }
