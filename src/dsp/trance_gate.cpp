@@ -11,6 +11,7 @@
 // edge is a 0.5 ms ramp rather than a click.
 #include "dsp/trance_gate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zephyl {
@@ -119,6 +120,16 @@ void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateS
     const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
     const float c = smoothingCoefficient(p.Gt_Smth, fs);
     float gL = gainL, gR = gainR;
+    if (!p.Gt_En && gL == 1.0f && gR == 1.0f && c * 1.0f + (1.0f - c) * 1.0f == 1.0f) {
+        // Switched off and settled at unity: the gains stay exactly 1, only the clock moves.
+        if (!synced)
+            for (int j = 1; j < n; ++j)
+                advanceFreeClock(phase, step, increment);
+        std::fill(gainsL + 1, gainsL + n, 1.0f);
+        std::fill(gainsR + 1, gainsR + n, 1.0f);
+        level = 1.0f;
+        return;
+    }
     for (int j = 1; j < n; ++j) {
         if (!synced) advanceFreeClock(phase, step, increment);
         const StereoPair target = stepTargets(p, steps, step);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 using namespace zephyl;
@@ -331,5 +332,40 @@ TEST(TranceGate, BadRatesHoldTheClockInsteadOfBreakingIt) {
         run(g, p, allSteps(1.0f), 1000);
         EXPECT_EQ(g.step, 3);
         EXPECT_EQ(g.phase, 0.25);
+    }
+}
+
+TEST(TranceGate, ChunkClockAndGainsEqualThePerSampleTicks) {
+    // Gate off from rest (gains exactly 1), on with chop at a fast rate, then off while the
+    // gains glide back: every sample's gains and the clock must be those of per-sample ticks.
+    Steps steps;
+    for (int k = 0; k < kGateSteps; ++k)
+        steps[static_cast<size_t>(k)] = k % 3 == 0 ? 0.0f : 0.3f + 0.04f * static_cast<float>(k);
+    EngineParams off = gateOn();
+    off.Gt_En = false;
+    off.Gt_Rate = 31.0f;
+    EngineParams on = off;
+    on.Gt_En = true;
+    on.Gt_Chop = true;
+    on.Gt_Wet = 0.6f;
+    on.Gt_Smth = 0.05f;
+    TranceGate single, chunked;
+    single.reset();
+    chunked.reset();
+    for (const EngineParams& p : {off, on, off}) {
+        for (int n : {1, 128, 77, 512}) {
+            single.prepareBlock(p, kFs, 120.0f);
+            chunked.prepareBlock(p, kFs, 120.0f);
+            std::vector<float> gl(static_cast<size_t>(n)), gr(static_cast<size_t>(n));
+            chunked.tickBlock(p, steps, false, -1.0, kFs, n, gl.data(), gr.data());
+            for (int j = 0; j < n; ++j) {
+                single.tick(p, steps, false, -1.0, kFs);
+                ASSERT_EQ(gl[static_cast<size_t>(j)], single.gainL) << j;
+                ASSERT_EQ(gr[static_cast<size_t>(j)], single.gainR) << j;
+            }
+            EXPECT_EQ(chunked.phase, single.phase);
+            EXPECT_EQ(chunked.step, single.step);
+            EXPECT_EQ(chunked.level, single.level);
+        }
     }
 }
