@@ -12,10 +12,7 @@
 
 #include "dsp/double_lanes.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define ZEPHYL_WIDE_EQ 1
-#endif
+#include "dsp/wide_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -354,71 +351,34 @@ void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand
     }
 }
 
-#if ZEPHYL_WIDE_EQ
+#if ZEPHYL_WIDE_LANES
 // Four bands in series with AVX: bands 0|1 in one 256-bit register and 2|3 in another, band k
 // running k samples behind band 0, so each step advances four independent recursions. Every
-// band performs the operations of biquadStepFinite in the same order (no fused multiply-add),
-// so the results equal those of runBandPair bit for bit. The states are stored only when every
-// value stayed finite; otherwise it returns false and leaves them as they were.
-struct WideBands {
-    __m256d b0, b1, b2, a1, a2, s1, s2;
-};
-
-__attribute__((target("avx"))) inline __m256d packPair(const double* lo, const double* hi) {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
+// band performs the operations of biquadStepFinite in the same order, so the results equal those
+// of runBandPair bit for bit. The states are stored only when every value stayed finite;
+// otherwise it returns false and leaves them as they were.
+ZEPHYL_WIDE inline WideBiquads loadWide(const Equaliser::ActiveBand& lo, const Equaliser::ActiveBand& hi) {
+    return {packLanes(lo.b0, hi.b0), packLanes(lo.b1, hi.b1),         packLanes(lo.b2, hi.b2),
+            packLanes(lo.a1, hi.a1), packLanes(lo.a2, hi.a2),         packLanes(lo.states, hi.states),
+            packLanes(lo.states + 2, hi.states + 2)};
 }
 
-__attribute__((target("avx"))) inline WideBands loadWide(const Equaliser::ActiveBand& lo,
-                                                        const Equaliser::ActiveBand& hi) {
-    return {packPair(lo.b0, hi.b0), packPair(lo.b1, hi.b1),         packPair(lo.b2, hi.b2),
-            packPair(lo.a1, hi.a1), packPair(lo.a2, hi.a2),         packPair(lo.states, hi.states),
-            packPair(lo.states + 2, hi.states + 2)};
-}
-
-__attribute__((target("avx"))) inline void storeWide(const WideBands& w, const Equaliser::ActiveBand& lo,
-                                                    const Equaliser::ActiveBand& hi) {
+ZEPHYL_WIDE inline void storeWide(const WideBiquads& w, const Equaliser::ActiveBand& lo,
+                                  const Equaliser::ActiveBand& hi) {
     _mm_storeu_pd(lo.states, _mm256_castpd256_pd128(w.s1));
     _mm_storeu_pd(hi.states, _mm256_extractf128_pd(w.s1, 1));
     _mm_storeu_pd(lo.states + 2, _mm256_castpd256_pd128(w.s2));
     _mm_storeu_pd(hi.states + 2, _mm256_extractf128_pd(w.s2, 1));
 }
 
-__attribute__((target("avx"))) inline __m256d flushTinyWide(__m256d v) {
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d tiny = _mm256_cmp_pd(_mm256_and_pd(v, magnitude), _mm256_set1_pd(1e-15), _CMP_LT_OQ);
-    return _mm256_andnot_pd(tiny, v);
-}
-
-// One step of both bands of w; lanes whose bits are set in `hold` keep their states.
-__attribute__((target("avx"))) inline __m256d stepWide(WideBands& w, __m256d x, __m256d& seen, __m256d hold) {
-    const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
-    const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
-    const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
-    seen = _mm256_add_pd(seen, y);
-    w.s1 = _mm256_blendv_pd(flushTinyWide(n1), w.s1, hold);
-    w.s2 = _mm256_blendv_pd(flushTinyWide(n2), w.s2, hold);
-    return y;
-}
-
-__attribute__((target("avx"))) inline __m256d stepWide(WideBands& w, __m256d x, __m256d& seen) {
-    const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
-    const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
-    const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
-    seen = _mm256_add_pd(seen, y);
-    w.s1 = flushTinyWide(n1);
-    w.s2 = flushTinyWide(n2);
-    return y;
-}
-
-__attribute__((target("avx"))) bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in,
+ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in,
                                                     Lanes* out, int m) {
-    WideBands p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
+    WideBiquads p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
     __m256d seen = _mm256_setzero_pd();
     __m256d yp = _mm256_setzero_pd(), yq = _mm256_setzero_pd();
-    const auto input = [in](int t) { return _mm_loadu_pd(reinterpret_cast<const double*>(in + t)); };
     // Step t: band 0 takes sample t, band k the output of band k - 1 for sample t - k.
     for (int t = 0; t < m + 3; ++t) {
-        const __m128d x = t < m ? input(t) : _mm_setzero_pd();
+        const __m128d x = t < m ? _mm_loadu_pd(reinterpret_cast<const double*>(in + t)) : _mm_setzero_pd();
         const __m256d xp = _mm256_insertf128_pd(_mm256_castpd128_pd256(x), _mm256_castpd256_pd128(yp), 1);
         const __m256d xq = _mm256_permute2f128_pd(yp, yq, 0x21);
         if (t >= 3 && t < m) {
@@ -426,30 +386,19 @@ __attribute__((target("avx"))) bool runFourBandsWide(const Equaliser::ActiveBand
             yq = stepWide(q, xq, seen);
         } else {
             // Filling or draining the skew: a band with no sample at this step keeps its states.
-            const auto idle = [t, m](int k) { return t - k < 0 || t - k >= m ? -1LL : 0LL; };
-            yp = stepWide(p, xp, seen, _mm256_castsi256_pd(_mm256_set_epi64x(idle(1), idle(1), idle(0), idle(0))));
-            yq = stepWide(q, xq, seen, _mm256_castsi256_pd(_mm256_set_epi64x(idle(3), idle(3), idle(2), idle(2))));
+            const auto idle = [t, m](int k) { return t - k < 0 || t - k >= m; };
+            yp = stepWide(p, xp, seen, holdLanes(idle(0), idle(1)));
+            yq = stepWide(q, xq, seen, holdLanes(idle(2), idle(3)));
         }
         if (t >= 3) _mm_storeu_pd(reinterpret_cast<double*>(out + (t - 3)), _mm256_extractf128_pd(yq, 1));
     }
-    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(seen, p.s1), _mm256_add_pd(p.s2, q.s1)), q.s2);
-    const __m256d probe = _mm256_mul_pd(sum, _mm256_setzero_pd());
-    if (_mm256_movemask_pd(_mm256_cmp_pd(probe, _mm256_setzero_pd(), _CMP_NEQ_UQ)) != 0) return false;
+    if (!chunkStayedFiniteWide(seen, p, q)) return false;
     storeWide(p, bands[0], bands[1]);
     storeWide(q, bands[2], bands[3]);
     return true;
 }
 #endif
 } // namespace
-
-bool Equaliser::wideVectorsAvailable() {
-#if ZEPHYL_WIDE_EQ
-    __builtin_cpu_init(); // may run before the runtime's own constructor
-    return __builtin_cpu_supports("avx");
-#else
-    return false;
-#endif
-}
 
 void Equaliser::processBlock(float* l, float* r, int n) {
     const int count = activeCount;
@@ -468,7 +417,7 @@ void Equaliser::processBlock(float* l, float* r, int n) {
         // Every sample still passes the bands in band order. Each group writes the other buffer,
         // so its input is still there should it need the repeat with recovery.
         int i = 0;
-#if ZEPHYL_WIDE_EQ
+#if ZEPHYL_WIDE_LANES
         if (wideVectors) {
             for (; i + 4 <= count; i += 4) {
                 const ActiveBand* group = active.data() + i;

@@ -8,6 +8,7 @@
 // back the same way for the editor's response curve.
 
 #include "dsp/stereo.h"
+#include "dsp/wide_lanes.h"
 
 #include <array>
 #include <atomic>
@@ -107,7 +108,6 @@ struct Equaliser {
     // construction when the processor and the system support AVX. Both ways give the same bits;
     // tests switch it off to compare them.
     bool wideVectors = wideVectorsAvailable();
-    static bool wideVectorsAvailable();
 
     // A band processed this block (enabled and below the count): its coefficients copied once
     // per block, each duplicated for the left/right lanes, and where its states live.

@@ -96,6 +96,55 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
     for (int j = 0; j < m; ++j)
         out[j] = __builtin_convertvector(x[j], FloatLanes);
 }
+
+#if ZEPHYL_WIDE_LANES
+// Both K-weighting chains over one chunk with AVX: the two shelves (reference | output) in one
+// 256-bit register, the two high-passes in another one sample behind, so each step advances
+// four independent recursions. Operation for operation that of weightChain's fast path, so the
+// same bits; the states are stored only when everything stayed finite, otherwise it returns
+// false and the caller runs weightChain for each chain.
+ZEPHYL_WIDE inline __m256d coefficientPair(double lo, double hi) {
+    return _mm256_set_pd(hi, hi, lo, lo);
+}
+
+ZEPHYL_WIDE WideBiquads loadWide(const KWeightingBiquad& lo, const KWeightingBiquad& hi) {
+    return {coefficientPair(lo.b0, hi.b0), coefficientPair(lo.b1, hi.b1), coefficientPair(lo.b2, hi.b2),
+            coefficientPair(lo.a1, hi.a1), coefficientPair(lo.a2, hi.a2), packLanes(lo.s1, hi.s1),
+            packLanes(lo.s2, hi.s2)};
+}
+
+ZEPHYL_WIDE void storeWide(const WideBiquads& w, KWeightingBiquad& lo, KWeightingBiquad& hi) {
+    _mm_storeu_pd(lo.s1, _mm256_castpd256_pd128(w.s1));
+    _mm_storeu_pd(hi.s1, _mm256_extractf128_pd(w.s1, 1));
+    _mm_storeu_pd(lo.s2, _mm256_castpd256_pd128(w.s2));
+    _mm_storeu_pd(hi.s2, _mm256_extractf128_pd(w.s2, 1));
+}
+
+ZEPHYL_WIDE bool weightBothWide(LoudnessMatcher& lm, const FloatLanes* ref, const FloatLanes* out,
+                                FloatLanes* kRef, FloatLanes* kOut, int m) {
+    WideBiquads p = loadWide(lm.refShelf, lm.outShelf), q = loadWide(lm.refHighPass, lm.outHighPass);
+    __m256d seen = _mm256_setzero_pd();
+    __m128 shelved = _mm_setzero_ps(); // the shelves' outputs of the previous step, in float
+    for (int t = 0; t <= m; ++t) {
+        const __m128 x = t < m ? _mm_setr_ps(ref[t][0], ref[t][1], out[t][0], out[t][1]) : _mm_setzero_ps();
+        const __m256d xq = _mm256_cvtps_pd(shelved);
+        if (t > 0 && t < m) {
+            shelved = _mm256_cvtpd_ps(stepWide(p, _mm256_cvtps_pd(x), seen));
+        } else {
+            shelved = _mm256_cvtpd_ps(stepWide(p, _mm256_cvtps_pd(x), seen, holdLanes(t == m, t == m)));
+        }
+        if (t > 0) {
+            const __m128 k = _mm256_cvtpd_ps(stepWide(q, xq, seen));
+            _mm_storel_pi(reinterpret_cast<__m64*>(kRef + (t - 1)), k);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(kOut + (t - 1)), k);
+        }
+    }
+    if (!chunkStayedFiniteWide(seen, p, q)) return false;
+    storeWide(p, lm.refShelf, lm.outShelf);
+    storeWide(q, lm.refHighPass, lm.outHighPass);
+    return true;
+}
+#endif
 } // namespace
 
 float KWeightingBiquad::process(float x, int channel) {
@@ -197,26 +246,27 @@ float LoudnessMatcher::targetGain() const {
 
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;
-    FloatLanes in[kMaxFrames], k[kMaxFrames];
-    float refMs[kMaxFrames];
+    FloatLanes ref[kMaxFrames], in[kMaxFrames], kRef[kMaxFrames], kOut[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
-        for (int j = 0; j < m; ++j)
-            in[j] = FloatLanes{refL[base + j], refR[base + j]};
-        weightChain(refShelf, refHighPass, in, k, m);
+        // The output is measured before its correction, so both K-weightings run ahead.
         for (int j = 0; j < m; ++j) {
-            msRef += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msRef);
-            keepFinite(msRef);
-            refMs[j] = msRef;
-        }
-        // The output is measured before its correction, so its K-weighting runs ahead too.
-        for (int j = 0; j < m; ++j)
+            ref[j] = FloatLanes{refL[base + j], refR[base + j]};
             in[j] = FloatLanes{l[base + j], r[base + j]};
-        weightChain(outShelf, outHighPass, in, k, m);
+        }
+        bool weighted = false;
+#if ZEPHYL_WIDE_LANES
+        weighted = wideVectors && weightBothWide(*this, ref, in, kRef, kOut, m);
+#endif
+        if (!weighted) {
+            weightChain(refShelf, refHighPass, ref, kRef, m);
+            weightChain(outShelf, outHighPass, in, kOut, m);
+        }
         for (int j = 0; j < m; ++j) {
-            msOut += cM * ((k[j][0] * k[j][0] + k[j][1] * k[j][1]) / 2.0f - msOut);
+            msRef += cM * ((kRef[j][0] * kRef[j][0] + kRef[j][1] * kRef[j][1]) / 2.0f - msRef);
+            keepFinite(msRef);
+            msOut += cM * ((kOut[j][0] * kOut[j][0] + kOut[j][1] * kOut[j][1]) / 2.0f - msOut);
             keepFinite(msOut);
-            msRef = refMs[j];
             const float target = targetGain();
             gain += cG * (target - gain);
             if (!std::isfinite(gain)) gain = 1.0f;

@@ -3,6 +3,8 @@
 // through the K-weighting pair (high shelf, then high-pass), smoothed over 350 ms, and the
 // output is corrected towards the input's level with a 160 ms glide, never by more than 12 dB.
 
+#include "dsp/wide_lanes.h"
+
 namespace zephyl {
 
 struct KWeightingBiquad {
@@ -28,6 +30,9 @@ struct LoudnessMatcher {
     float cG = 0.0f; // gain coefficient, 160 ms
     float msRef = 0.0f, msOut = 0.0f;
     float gain = 1.0f; // autoGainLinear
+    // Whether matchBlock may run the four K-weighting filters in 256-bit registers (see the
+    // equaliser's flag of the same name): the same bits either way.
+    bool wideVectors = wideVectorsAvailable();
 
     // Control thread (or audio thread when handed over). Limits the rate (Hz) to [8000, 384000],
     // designs the four filters, clears states and mean squares, gain 1.

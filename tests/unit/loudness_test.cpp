@@ -209,10 +209,11 @@ TEST(LoudnessMatch, ResetClearsTheMeasurementButKeepsTheDesign) {
     EXPECT_EQ(m.fs, 96000.0);
 }
 
-TEST(LoudnessMatch, ChunkPathMatchesThePerSampleMatchIncludingRecovery) {
-    LoudnessMatcher a, b;
-    a.prepareLoudness(kFs);
-    b.prepareLoudness(kFs);
+TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
+    // Per-sample match, the two-lane chunk path and (where the processor has AVX) the four-lane one.
+    LoudnessMatcher m[3];
+    for (LoudnessMatcher& x : m) x.prepareLoudness(kFs);
+    m[1].wideVectors = false;
     std::vector<float> refL(900), refR(900), l(900), r(900);
     for (size_t j = 0; j < l.size(); ++j) {
         const float t = static_cast<float>(j);
@@ -224,32 +225,38 @@ TEST(LoudnessMatch, ChunkPathMatchesThePerSampleMatchIncludingRecovery) {
     // Non-finite output samples in the middle and at the end of a chunk.
     l[300] = kNaN;
     r[555] = std::numeric_limits<float>::infinity();
-    std::vector<float> lb = l, rb = r;
+    std::vector<float> outL[3] = {l, l, l}, outR[3] = {r, r, r};
     size_t done = 0;
     for (int chunk : {1, 128, 200, 256, 226, 89}) {
         if (done == 329) {
-            // A corrupted state in each chain; both paths must recover it the same way.
-            a.refHighPass.s2[1] = b.refHighPass.s2[1] = kNaN;
-            a.outShelf.s1[0] = b.outShelf.s1[0] = std::numeric_limits<double>::infinity();
+            // A corrupted state in each chain; every path must recover it the same way.
+            for (LoudnessMatcher& x : m) {
+                x.refHighPass.s2[1] = kNaN;
+                x.outShelf.s1[0] = std::numeric_limits<double>::infinity();
+            }
         }
         for (int j = 0; j < chunk; ++j) {
             const size_t i = done + static_cast<size_t>(j);
-            a.match(refL[i], refR[i], l[i], r[i]);
+            m[0].match(refL[i], refR[i], outL[0][i], outR[0][i]);
         }
-        b.matchBlock(refL.data() + done, refR.data() + done, lb.data() + done, rb.data() + done, chunk);
+        for (int e = 1; e < 3; ++e)
+            m[e].matchBlock(refL.data() + done, refR.data() + done, outL[e].data() + done, outR[e].data() + done,
+                            chunk);
         done += static_cast<size_t>(chunk);
     }
     ASSERT_EQ(done, l.size());
-    for (size_t j = 0; j < l.size(); ++j) {
-        if (j == 300 || j == 555) continue; // NaN != NaN; the gain itself is compared below
-        ASSERT_EQ(l[j], lb[j]) << j;
-        ASSERT_EQ(r[j], rb[j]) << j;
+    for (int e = 1; e < 3; ++e) {
+        for (size_t j = 0; j < l.size(); ++j) {
+            if (j == 300 || j == 555) continue; // NaN != NaN; the gain itself is compared below
+            ASSERT_EQ(outL[0][j], outL[e][j]) << j << " path " << e;
+            ASSERT_EQ(outR[0][j], outR[e][j]) << j << " path " << e;
+        }
+        EXPECT_EQ(m[0].gain, m[e].gain);
+        EXPECT_EQ(m[0].msRef, m[e].msRef);
+        EXPECT_EQ(m[0].msOut, m[e].msOut);
+        EXPECT_TRUE(std::isfinite(m[e].gain));
+        for (const KWeightingBiquad* f : {&m[e].refShelf, &m[e].refHighPass, &m[e].outShelf, &m[e].outHighPass})
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE(std::isfinite(f->s1[c]) && std::isfinite(f->s2[c]));
     }
-    EXPECT_EQ(a.gain, b.gain);
-    EXPECT_EQ(a.msRef, b.msRef);
-    EXPECT_EQ(a.msOut, b.msOut);
-    EXPECT_TRUE(std::isfinite(b.gain));
-    for (const KWeightingBiquad* f : {&b.refShelf, &b.refHighPass, &b.outShelf, &b.outHighPass})
-        for (int c = 0; c < 2; ++c)
-            EXPECT_TRUE(std::isfinite(f->s1[c]) && std::isfinite(f->s2[c]));
 }
