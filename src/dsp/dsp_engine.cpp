@@ -191,15 +191,16 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 
         // The serial chain: the two sections and their feedback, sample by sample.
+        const int topology = p.Topolgy;
+        const bool lineFromPhaser = flangerLineTakesPhaser(p);
         for (int j = 0; j < n; ++j) {
             const StereoPair high{c.highL[j], c.highR[j]};
-            phaser.processSample(p, j, phaserInput(p.Topolgy, high, delay.out));
-            delay.write(flangerLineInput(p, phaser.out, high), high);
+            phaser.processSample(p, j, phaserInput(topology, high, delay.out));
+            delay.write(lineFromPhaser ? phaser.out : high, high);
             delay.processSample(j);
 
-            const StereoPair wet = wetPair(p.Topolgy, phaser.out, delay.out);
-            c.wetL[j] = wet.l;
-            c.wetR[j] = wet.r;
+            c.wetL[j] = delay.out.l; // the wet pair once the loop is done
+            c.wetR[j] = delay.out.r;
             c.phaserL[j] = phaser.out.l;
             c.phaserR[j] = phaser.out.r;
             if (thruZero) {
@@ -210,6 +211,7 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
             delay.advance();
         }
         phaser.finishChunk(n);
+        wetPairBlock(topology, c.phaserL, c.phaserR, c.wetL, c.wetR, n);
 
         // From the wet pair on, nothing feeds back into the chain: the rest runs over the chunk.
         const float* dryL = thruZero ? c.dryL : c.inL;

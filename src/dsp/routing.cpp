@@ -24,9 +24,13 @@ StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlanger
     return topology == kFlangerIntoPhaser ? previousFlangerOut : high;
 }
 
-StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high) {
+bool flangerLineTakesPhaser(const EngineParams& p) {
     const bool phaserActive = p.P_Dpth >= 0.005f || p.P_Feed >= 0.005f;
-    return (p.Topolgy == kPhaserIntoFlanger && phaserActive) ? phaserOut : high;
+    return p.Topolgy == kPhaserIntoFlanger && phaserActive;
+}
+
+StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high) {
+    return flangerLineTakesPhaser(p) ? phaserOut : high;
 }
 
 StereoPair wetPair(int topology, StereoPair ph, StereoPair fl) {
@@ -41,6 +45,15 @@ StereoPair wetPair(int topology, StereoPair ph, StereoPair fl) {
         return {0.5f * (ph.l + fl.l), 0.5f * (ph.r + fl.r)};
     default:
         return fl;
+    }
+}
+
+void wetPairBlock(int topology, const float* phaserL, const float* phaserR, float* l, float* r, int n) {
+    if (topology == kPhaserIntoFlanger) return; // the flanger output as it is
+    for (int j = 0; j < n; ++j) {
+        const StereoPair wet = wetPair(topology, {phaserL[j], phaserR[j]}, {l[j], r[j]});
+        l[j] = wet.l;
+        r[j] = wet.r;
     }
 }
 

@@ -22,8 +22,12 @@ StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlanger
 // What the flanger lines receive: the phaser output for "P→F" unless the phaser is idle
 // (P_Dpth and P_Feed both below 0.005), else the driven high band.
 StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high);
+// Whether flangerLineInput passes the phaser output on, for a whole block.
+bool flangerLineTakesPhaser(const EngineParams& p);
 
 // The two sections' outputs of this sample combined into one wet pair.
 StereoPair wetPair(int topology, StereoPair phaserOut, StereoPair flangerOut);
+// wetPair for samples 0..n-1: l/r hold the flanger outputs and receive the wet pairs.
+void wetPairBlock(int topology, const float* phaserL, const float* phaserR, float* l, float* r, int n);
 
 } // namespace zephyl

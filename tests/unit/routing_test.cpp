@@ -45,6 +45,15 @@ TEST(RoutingTable, InputsAndWetPairOfEveryTopology) {
         EXPECT_EQ(line.r, row.flangerLineIn.r) << row.topology;
         EXPECT_FLOAT_EQ(wet.l, row.wet.l) << row.topology;
         EXPECT_FLOAT_EQ(wet.r, row.wet.r) << row.topology;
+        // The block form over a chunk gives the same pair at every sample.
+        const float phL[3] = {kPhaser.l, kPhaser.l, kPhaser.l}, phR[3] = {kPhaser.r, kPhaser.r, kPhaser.r};
+        float l[3] = {kFlanger.l, kFlanger.l, kFlanger.l}, r[3] = {kFlanger.r, kFlanger.r, kFlanger.r};
+        wetPairBlock(row.topology, phL, phR, l, r, 3);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(l[j], wet.l) << row.topology;
+            EXPECT_EQ(r[j], wet.r) << row.topology;
+        }
+        EXPECT_EQ(flangerLineTakesPhaser(p), row.topology == 0);
     }
 }
 
