@@ -8,9 +8,11 @@
 
 #include "dsp/loudness.h"
 
+#include "dsp/chunk.h"
 #include "dsp/double_lanes.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 #include <numbers>
 
 namespace zephyl {
@@ -38,6 +40,22 @@ constexpr float kMinOutputMs = kMinOutputRms * kMinOutputRms;
 constexpr float kUnityBelowMs = kUnityBelowRms * kUnityBelowRms;
 constexpr float kMinGain = 0.2511886f;    // -12 dB
 constexpr float kMaxGain = 3.9810717f;    // +12 dB
+
+// The gain's target for four pairs of mean squares: the level ratio within +-12 dB where both
+// are above their floors, unity where the reference is below the relax level, and otherwise
+// (the dead zone) no target: `hold` is set there and the gain stays where it is.
+FloatVec4 targetGains4(FloatVec4 msRef, FloatVec4 msOut, IntVec4& hold) {
+    const FloatVec4 zero = {};
+    const FloatVec4 ref = msRef > zero ? msRef : zero;
+    const FloatVec4 out = msOut > zero ? msOut : zero;
+    const IntVec4 fromRatio = ref >= kMinReferenceMs && out >= kMinOutputMs;
+    // sqrt(ref) / sqrt(out) as one root of the ratio.
+    FloatVec4 ratio = _mm_sqrt_ps(ref / out);
+    ratio = ratio < kMinGain ? zero + kMinGain : (ratio > kMaxGain ? zero + kMaxGain : ratio);
+    const IntVec4 toUnity = ref < kUnityBelowMs;
+    hold = ~fromRatio & ~toUnity;
+    return fromRatio ? ratio : zero + 1.0f;
+}
 
 // Keeps a measurement alive after a non-finite or overflowing sample.
 void keepFinite(float& meanSquare) {
@@ -232,15 +250,9 @@ void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
 }
 
 float LoudnessMatcher::targetGain() const {
-    const float ref = msRef > 0.0f ? msRef : 0.0f;
-    const float out = msOut > 0.0f ? msOut : 0.0f;
-    if (ref >= kMinReferenceMs && out >= kMinOutputMs) {
-        // sqrt(ref) / sqrt(out) as one root of the ratio.
-        const float ratio = std::sqrt(ref / out);
-        return ratio < kMinGain ? kMinGain : (ratio > kMaxGain ? kMaxGain : ratio);
-    }
-    if (ref < kUnityBelowMs) return 1.0f;
-    return gain; // dead zone: the correction holds
+    IntVec4 hold;
+    const FloatVec4 target = targetGains4(FloatVec4{} + msRef, FloatVec4{} + msOut, hold);
+    return hold[0] ? gain : target[0];
 }
 
 
@@ -262,16 +274,36 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
             weightChain(refShelf, refHighPass, ref, kRef, m);
             weightChain(outShelf, outHighPass, in, kOut, m);
         }
+        // The two mean squares sample by sample, the targets four samples at a time, then the
+        // glide sample by sample and the correction four at a time.
+        alignas(16) float refMs[kMaxFrames], outMs[kMaxFrames], gains[kMaxFrames];
+        alignas(16) int holds[kMaxFrames];
         for (int j = 0; j < m; ++j) {
             msRef += cM * ((kRef[j][0] * kRef[j][0] + kRef[j][1] * kRef[j][1]) / 2.0f - msRef);
             keepFinite(msRef);
             msOut += cM * ((kOut[j][0] * kOut[j][0] + kOut[j][1] * kOut[j][1]) / 2.0f - msOut);
             keepFinite(msOut);
-            const float target = targetGain();
-            gain += cG * (target - gain);
-            if (!std::isfinite(gain)) gain = 1.0f;
-            l[base + j] *= gain;
-            r[base + j] *= gain;
+            refMs[j] = msRef;
+            outMs[j] = msOut;
+        }
+        for (int j = m; j < roundUpToVec4(m); ++j)
+            refMs[j] = outMs[j] = 0.0f;
+        for (int j = 0; j < m; j += 4) {
+            IntVec4 hold;
+            storeVec4(gains + j, targetGains4(loadVec4(refMs + j), loadVec4(outMs + j), hold));
+            __builtin_memcpy(holds + j, &hold, sizeof hold);
+        }
+        float g = gain;
+        for (int j = 0; j < m; ++j) {
+            // In the dead zone the target is the gain itself, which leaves a finite gain as it is.
+            g = holds[j] ? g + cG * (g - g) : g + cG * (gains[j] - g);
+            if (!std::isfinite(g)) g = 1.0f;
+            gains[j] = g;
+        }
+        gain = g;
+        for (int j = 0; j < m; ++j) {
+            l[base + j] *= gains[j];
+            r[base + j] *= gains[j];
         }
     }
 }
