@@ -6,6 +6,7 @@
 #include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
+#include "dsp/primitives.h"
 #include "dsp/stereo.h"
 
 namespace zephyl {
@@ -80,28 +81,57 @@ struct PhaserSection {
     float sweepPositionAt(int j) const { return sweepL[j]; }
 
   private:
+    // Which ladder processSample runs: one unrolled form per stage count, the barber form (one
+    // coefficient for every stage), and a one-sample form for the sample after the count grew.
+    enum LadderKind : int { kLadder2, kLadder4, kLadder8, kLadder12, kLadderBarber, kLadderSeam };
+
     void setStageCount(int n);
+    void loadStageMemories(LadderKind steady);
     void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
-    void applyFormant(int j);
+    FloatVec4 applyFormant(int j, FloatVec4 y);
 
     // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
     float spreadL[kMaxPhaserStages] = {};
     float spreadR[kMaxPhaserStages] = {};
     int spreadCount = 0;
 
-    // Per-sample coefficients of the current chunk, left and right side by side, and the stage
-    // memories in the same layout while a chunk runs (the stage records hold them in between).
+    // Per-sample coefficients of the current chunk, left and right side by side ([stage][sample];
+    // the barber modes fill stage 0 only, which serves every stage).
     alignas(16) float coef[kMaxPhaserStages][kChunkFrames][2] = {};
-    alignas(16) float memX[kMaxPhaserStages][2] = {};
-    alignas(16) float memY[kMaxPhaserStages][2] = {};
+    // The stage memories while a chunk runs, as left/right pairs: a stage's input memory is the
+    // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. Two
+    // pairs of room past the last stage let the ladder store whole vectors. The stage records
+    // hold the memories in between chunks.
+    alignas(16) float mem[2 * (kMaxPhaserStages + 2)] = {};
+    // x1 of every stage, for the one sample after the stage count grew (the stages that come
+    // back hold an input memory that no longer matches the output memory before them).
+    alignas(16) float seamX[2 * kMaxPhaserStages] = {};
+    // The constants of the per-sample code, kept with the state: each is then read as one memory
+    // operand, where a constant vector would be built from a scalar again at every sample.
+    struct SampleConstants {
+        IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        FloatVec4 flushLimit = {kFlushThreshold, kFlushThreshold, kFlushThreshold, kFlushThreshold};
+        FloatVec4 plus3 = {3.0f, 3.0f, 3.0f, 3.0f}, minus3 = {-3.0f, -3.0f, -3.0f, -3.0f};
+        FloatVec4 plus1 = {1.0f, 1.0f, 1.0f, 1.0f}, minus1 = {-1.0f, -1.0f, -1.0f, -1.0f};
+        FloatVec4 nine = {9.0f, 9.0f, 9.0f, 9.0f}, twentySeven = {27.0f, 27.0f, 27.0f, 27.0f};
+    };
+    SampleConstants sampleConst;
+    LadderKind ladderKind = kLadder4;
+    LadderKind steadyLadder = kLadder4;
     alignas(16) float sweepL[kChunkFrames] = {};
-    alignas(16) float formantG[4][kChunkFrames] = {};
-    alignas(16) float formantA1[4][kChunkFrames] = {};
-    alignas(16) float formantA2[4][kChunkFrames] = {};
-    alignas(16) float formantA3[4][kChunkFrames] = {};
+    alignas(16) FloatVec4 feedbackGain = {};
+
+    // Formant filters as four lanes (F1 left, F1 right, F2 left, F2 right): the states while a
+    // chunk runs and every sample's coefficients.
+    struct FormantLanes {
+        FloatVec4 g, a1, a2, a3;
+    };
+    alignas(16) FormantLanes formantCoef[kChunkFrames] = {};
+    alignas(16) FloatVec4 formantIc1 = {};
+    alignas(16) FloatVec4 formantIc2 = {};
+    alignas(16) FloatVec4 formantWeight = {}; // 1.35 x mix x (0.68 k1, 0.68 k1, 0.54 k2, 0.54 k2)
+    alignas(16) FloatVec4 formantDry = {};    // 1 - 0.55 x mix
     bool formantOn = false;
-    float formantMix = 0.0f;
-    float feedbackGain = 0.0f;
 };
 
 } // namespace zephyl
