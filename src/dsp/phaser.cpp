@@ -105,8 +105,8 @@ void PhaserSection::setStageCount(int n) {
     const float count = static_cast<float>(n);
     for (int i = 0; i < kMaxPhaserStages; ++i) {
         const float o = static_cast<float>(i) / count - 0.5f;
-        spreadL[i] = 1.0f + 0.28f * o;
-        spreadR[i] = 1.0f + 0.32f * o;
+        spreadPairs[i / 2][2 * (i % 2)] = 1.0f + 0.28f * o;
+        spreadPairs[i / 2][2 * (i % 2) + 1] = 1.0f + 0.32f * o;
     }
     spreadCount = n;
 }
@@ -167,10 +167,9 @@ inline void storePair4(float* p, FloatVec4 v) {
     const FloatVec2 low = __builtin_shufflevector(v, v, 0, 1);
     __builtin_memcpy(p, &low, sizeof low);
 }
-inline FloatVec4 loadStereo(StereoPair s) {
-    FloatVec2 v;
-    __builtin_memcpy(&v, &s, sizeof v);
-    return __builtin_shufflevector(v, FloatVec2{}, 0, 1, 2, 3);
+inline FloatVec4 loadStereo(const StereoPair& s) {
+    static_assert(sizeof(StereoPair) == 2 * sizeof(float));
+    return loadPair4(&s.l);
 }
 inline void storeStereo(StereoPair& s, FloatVec4 v) {
     s.l = v[0];
@@ -186,17 +185,44 @@ template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
     return maxLanes(k.minus1, minLanes(k.plus1, y));
 }
 
-// Four left and four right values stored as four left/right pairs.
-inline void storeInterleaved(float* pairs, FloatVec4 l, FloatVec4 r) {
-    storeVec4(pairs, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-    storeVec4(pairs + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
-}
-
 // allPassCoefficient(limitStageHz(f, fs), fs) for four frequencies, with maxHz = max(0.48 fs,
 // 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
-// 0.48 fs lies below it, and then it replaces the ceiling.
-inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
-    return tanQuarter4((minLanes(maxHz, f) - 0.25f * fs) * (kPi / fs));
+// 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
+// reaches 0.48 fs) the ceiling is left out.
+template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+    if (limit) f = minLanes(maxHz, f);
+    return tanQuarter4((f - 0.25f * fs) * (kPi / fs));
+}
+
+// Highest stage frequency: 11 kHz at the top of the sweep times the widest spread, 1 + 0.32 x
+// 5/12, with a margin.
+constexpr float kHighestStageHz = 12500.0f;
+
+// The stage coefficients of n stages (even) for the chunk, sample by sample: the left and right
+// lanes of stages 2p and 2p + 1 form one vector, which is the ladder's layout, so the tangents
+// run on full vectors and go to memory as they are.
+template <int n, bool limit>
+void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4* spreadPairs, float* coef,
+                           int padded, float fs) {
+    const FloatVec4 maxHz =
+        FloatVec4{} + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
+    constexpr int kSampleStride = 2 * kMaxPhaserStages;
+    for (int j = 0; j < padded; j += 4) {
+        const FloatVec4 fcL = sweepFrequencyHz4(loadVec4(posL + j));
+        const FloatVec4 fcR = sweepFrequencyHz4(loadVec4(posR + j));
+        const FloatVec4 early = __builtin_shufflevector(fcL, fcR, 0, 4, 1, 5);
+        const FloatVec4 late = __builtin_shufflevector(fcL, fcR, 2, 6, 3, 7);
+        const FloatVec4 centre[4] = {__builtin_shufflevector(early, early, 0, 1, 0, 1),
+                                     __builtin_shufflevector(early, early, 2, 3, 2, 3),
+                                     __builtin_shufflevector(late, late, 0, 1, 0, 1),
+                                     __builtin_shufflevector(late, late, 2, 3, 2, 3)};
+        for (int k = 0; k < 4; ++k) {
+            float* out = coef + (j + k) * kSampleStride;
+#pragma GCC unroll 6
+            for (int pair = 0; pair < n / 2; ++pair)
+                storeVec4(out + 4 * pair, stageCoefficient4<limit>(centre[k] * spreadPairs[pair], maxHz, fs));
+        }
+    }
 }
 
 // The ladder of n stages (a constant here, so the stages unroll) on the left/right pair in the
@@ -263,29 +289,54 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         storeVec4(posR + j, maxLanes(zero, minLanes(one, r)));
     }
 
-    const float maxHz = kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz;
-    const FloatVec4 maxHz4 = zero + maxHz;
     const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
+    const bool limit = kMaxStageRatio * fs < kHighestStageHz;
+    float* const c = &coef[0][0][0];
     if (barber) {
         // One coefficient per sample; the ladder reads it for every stage of both channels.
         const bool up = p.P_Mode == kBarberUp;
+        const FloatVec4 maxHz =
+            zero + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
         for (int j = 0; j < padded; j += 4) {
             const FloatVec4 ph = loadVec4(phase + j);
             const FloatVec4 t = up ? ph + 10.0f : 10.0f - ph;
-            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(t - floor4(t)), maxHz4, fs);
-            storeInterleaved(coef[0][j], a, a);
+            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(t - floor4(t)), maxHz, fs);
+            const FloatVec4 early = __builtin_shufflevector(a, a, 0, 0, 1, 1);
+            const FloatVec4 late = __builtin_shufflevector(a, a, 2, 2, 3, 3);
+            storePair4(coef[j][0], early);
+            storePair4(coef[j + 1][0], __builtin_shufflevector(early, early, 2, 3, 2, 3));
+            storePair4(coef[j + 2][0], late);
+            storePair4(coef[j + 3][0], __builtin_shufflevector(late, late, 2, 3, 2, 3));
+        }
+    } else if (limit) {
+        switch (stageCount) {
+        case 2:
+            fillStageCoefficients<2, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 8:
+            fillStageCoefficients<8, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 12:
+            fillStageCoefficients<12, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        default:
+            fillStageCoefficients<4, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
         }
     } else {
-        alignas(16) float fcL[kChunkFrames], fcR[kChunkFrames];
-        for (int j = 0; j < padded; j += 4) {
-            storeVec4(fcL + j, sweepFrequencyHz4(loadVec4(sweepL + j)));
-            storeVec4(fcR + j, sweepFrequencyHz4(loadVec4(posR + j)));
-        }
-        for (int i = 0; i < stageCount; ++i) {
-            const float sL = spreadL[i], sR = spreadR[i];
-            for (int j = 0; j < padded; j += 4)
-                storeInterleaved(coef[i][j], stageCoefficient4(loadVec4(fcL + j) * sL, maxHz4, fs),
-                                 stageCoefficient4(loadVec4(fcR + j) * sR, maxHz4, fs));
+        switch (stageCount) {
+        case 2:
+            fillStageCoefficients<2, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 8:
+            fillStageCoefficients<8, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 12:
+            fillStageCoefficients<12, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        default:
+            fillStageCoefficients<4, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
         }
     }
 
@@ -376,30 +427,39 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
     const FloatVec4 toArgument = zero + kPi / rate;
     // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
     // tangent needs no reflection (a margin covers the rounding of the interpolation).
-    const bool belowQuarter = kHighestVowelHz * 1.001f <= quarter;
-    for (int j = 0; j < n; ++j) {
-        const FloatVec4 g = {gL[j], gR[j], gL[j], gR[j]};
-        const FloatVec4 v = maxLanes(zero, minLanes(one, (0.5f * g + 0.5f) * depthScale + offset));
-        const FloatVec4 s = 4.0f * v;
-        const FloatVec4 hz = kVowelBase + kVowelSlope * s + kVowelBend[0] * maxLanes(zero, s - 1.0f) +
-                             kVowelBend[1] * maxLanes(zero, s - 2.0f) +
-                             kVowelBend[2] * maxLanes(zero, s - 3.0f);
-        // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a quarter of
-        // the rate), damping 1/Q, and the resolved feedback terms.
-        FloatVec4 gain;
-        if (belowQuarter) {
-            gain = tanQuarter4(hz * toArgument);
-        } else {
-            const auto below = hz <= quarter;
-            const FloatVec4 t = tanQuarter4((below ? hz : (2.0f * quarter - hz)) * toArgument);
-            gain = below ? t : 1.0f / t;
+    // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
+    // tangent needs no reflection (a margin covers the rounding of the interpolation); the loop
+    // is written out for both cases.
+    const auto fill = [&]<bool reflect>() {
+        for (int j = 0; j < n; ++j) {
+            const FloatVec4 g = {gL[j], gR[j], gL[j], gR[j]};
+            const FloatVec4 v = maxLanes(zero, minLanes(one, (0.5f * g + 0.5f) * depthScale + offset));
+            const FloatVec4 s = 4.0f * v;
+            // A NaN in s reaches hz through the slope term, whatever the hinges make of it.
+            const FloatVec4 hz = kVowelBase + kVowelSlope * s + kVowelBend[0] * maxLanes(s - 1.0f, zero) +
+                                 kVowelBend[1] * maxLanes(s - 2.0f, zero) +
+                                 kVowelBend[2] * maxLanes(s - 3.0f, zero);
+            // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a quarter
+            // of the rate), damping 1/Q, and the resolved feedback terms.
+            FloatVec4 gain;
+            if constexpr (reflect) {
+                const auto below = hz <= quarter;
+                const FloatVec4 t = tanQuarter4((below ? hz : (2.0f * quarter - hz)) * toArgument);
+                gain = below ? t : 1.0f / t;
+            } else {
+                gain = tanQuarter4(hz * toArgument);
+            }
+            FormantLanes& c = formantCoef[j];
+            c.g = gain;
+            c.a1 = 1.0f / (1.0f + gain * (gain + damping));
+            c.a2 = gain * c.a1;
+            c.a3 = gain * c.a2;
         }
-        FormantLanes& c = formantCoef[j];
-        c.g = gain;
-        c.a1 = 1.0f / (1.0f + gain * (gain + damping));
-        c.a2 = gain * c.a1;
-        c.a3 = gain * c.a2;
-    }
+    };
+    if (kHighestVowelHz * 1.001f <= quarter)
+        fill.template operator()<false>();
+    else
+        fill.template operator()<true>();
 }
 
 FloatVec4 PhaserSection::applyFormant(int j, FloatVec4 y) {
@@ -423,8 +483,8 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
     // two lanes.
     const SampleConstants& k = sampleConst;
     FloatVec4 x = softClipFeedback(feedbackGain * loadStereo(out), k) + loadStereo(input);
-    constexpr int kStride = 2 * kChunkFrames;
-    const float* c = coef[0][j];
+    constexpr int kStride = 2;
+    const float* c = coef[j][0];
     switch (ladderKind) {
     case kLadder2:
         x = runLadder<2, kStride>(x, c, mem, k);
@@ -445,6 +505,8 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
         x = runLadderSeam(x, c, steadyLadder == kLadderBarber ? 0 : kStride, seamX, mem, stageCount, k);
         ladderKind = steadyLadder;
         break;
+    default:
+        __builtin_unreachable();
     }
     if (formantOn) x = applyFormant(j, x);
     storeStereo(out, x);
@@ -456,7 +518,7 @@ void PhaserSection::finishChunk(int n) {
     sweepPositionL = sweepL[last];
     const bool barber = steadyLadder == kLadderBarber;
     for (int i = 0; i < stageCount; ++i) {
-        const float* a = coef[barber ? 0 : i][last];
+        const float* a = coef[last][barber ? 0 : i];
         for (int c = 0; c < 2; ++c) {
             stages[c][i].a = a[c];
             stages[c][i].x1 = mem[2 * i + c];

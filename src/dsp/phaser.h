@@ -90,14 +90,14 @@ struct PhaserSection {
     void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
 
-    // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
-    float spreadL[kMaxPhaserStages] = {};
-    float spreadR[kMaxPhaserStages] = {};
+    // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5, in
+    // the lanes (left 2p, right 2p, left 2p + 1, right 2p + 1) of pair p.
+    alignas(16) FloatVec4 spreadPairs[kMaxPhaserStages / 2] = {};
     int spreadCount = 0;
 
-    // Per-sample coefficients of the current chunk, left and right side by side ([stage][sample];
-    // the barber modes fill stage 0 only, which serves every stage).
-    alignas(16) float coef[kMaxPhaserStages][kChunkFrames][2] = {};
+    // Per-sample coefficients of the current chunk, [sample][stage][left, right], the layout the
+    // ladder reads (the barber modes fill stage 0 only, which serves every stage).
+    alignas(16) float coef[kChunkFrames][kMaxPhaserStages][2] = {};
     // The stage memories while a chunk runs, as left/right pairs: a stage's input memory is the
     // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. Two
     // pairs of room past the last stage let the ladder store whole vectors. The stage records
