@@ -172,8 +172,7 @@ inline FloatVec4 loadStereo(const StereoPair& s) {
     return loadPair4(&s.l);
 }
 inline void storeStereo(StereoPair& s, FloatVec4 v) {
-    s.l = v[0];
-    s.r = v[1];
+    storePair4(&s.l, v);
 }
 
 // softClip, lane for lane the same results: limiting the input to +-3 first gives exactly +-1
@@ -376,7 +375,7 @@ void PhaserSection::loadStageMemories(LadderKind steady) {
 namespace {
 // The vowel tables as sums of hinges, T(s) = T0 + D0 s + sum over m = 1..3 of
 // (D_m - D_(m-1)) max(s - m, 0) with D_m = T[m+1] - T[m]: the piecewise-linear interpolation
-// between the five vowels without an indexed read. Lanes: F1 left, F1 right, F2 left, F2 right.
+// between the five vowels without an indexed read.
 constexpr float slopeOf(const float* t, int m) {
     return t[m + 1] - t[m];
 }
@@ -386,11 +385,18 @@ constexpr float bendOf(const float* t, int m) {
 constexpr FloatVec4 lanesOf(float f1, float f2) {
     return FloatVec4{f1, f1, f2, f2};
 }
-const FloatVec4 kVowelBase = lanesOf(kVowelF1[0], kVowelF2[0]);
-const FloatVec4 kVowelSlope = lanesOf(slopeOf(kVowelF1, 0), slopeOf(kVowelF2, 0));
-const FloatVec4 kVowelBend[3] = {lanesOf(bendOf(kVowelF1, 1), bendOf(kVowelF2, 1)),
-                                 lanesOf(bendOf(kVowelF1, 2), bendOf(kVowelF2, 2)),
-                                 lanesOf(bendOf(kVowelF1, 3), bendOf(kVowelF2, 3))};
+struct VowelHinges {
+    float base, slope, bend[3];
+};
+constexpr VowelHinges hingesOf(const float* t) {
+    return {t[0], slopeOf(t, 0), {bendOf(t, 1), bendOf(t, 2), bendOf(t, 3)}};
+}
+constexpr VowelHinges kHingesF1 = hingesOf(kVowelF1), kHingesF2 = hingesOf(kVowelF2);
+
+// A table at s = 4 v for four samples, with the hinges max(s - m, 0) shared by both tables.
+inline FloatVec4 vowelHz(const VowelHinges& t, FloatVec4 s, const FloatVec4 hinge[3]) {
+    return t.base + t.slope * s + t.bend[0] * hinge[0] + t.bend[1] * hinge[1] + t.bend[2] * hinge[2];
+}
 
 // Every table frequency lies inside the formant limits [60 Hz, 0.44 F] at the lowest working
 // rate F = 8 kHz, and an interpolation never leaves the range of its table, so the limits never
@@ -426,34 +432,48 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
     const float quarter = 0.25f * rate;
     const FloatVec4 toArgument = zero + kPi / rate;
     // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
-    // tangent needs no reflection (a margin covers the rounding of the interpolation).
-    // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
     // tangent needs no reflection (a margin covers the rounding of the interpolation); the loop
-    // is written out for both cases.
+    // is written out for both cases. The vowel frequencies are interpolated four samples at a
+    // time per filter, then turned into one vector of the four filters per sample.
+    const float* lfo[2] = {gL, gR};
     const auto fill = [&]<bool reflect>() {
-        for (int j = 0; j < n; ++j) {
-            const FloatVec4 g = {gL[j], gR[j], gL[j], gR[j]};
-            const FloatVec4 v = maxLanes(zero, minLanes(one, (0.5f * g + 0.5f) * depthScale + offset));
-            const FloatVec4 s = 4.0f * v;
-            // A NaN in s reaches hz through the slope term, whatever the hinges make of it.
-            const FloatVec4 hz = kVowelBase + kVowelSlope * s + kVowelBend[0] * maxLanes(s - 1.0f, zero) +
-                                 kVowelBend[1] * maxLanes(s - 2.0f, zero) +
-                                 kVowelBend[2] * maxLanes(s - 3.0f, zero);
-            // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a quarter
-            // of the rate), damping 1/Q, and the resolved feedback terms.
-            FloatVec4 gain;
-            if constexpr (reflect) {
-                const auto below = hz <= quarter;
-                const FloatVec4 t = tanQuarter4((below ? hz : (2.0f * quarter - hz)) * toArgument);
-                gain = below ? t : 1.0f / t;
-            } else {
-                gain = tanQuarter4(hz * toArgument);
+        for (int j = 0; j < n; j += 4) {
+            FloatVec4 hz[4]; // F1 left, F1 right, F2 left, F2 right over four samples
+            for (int c = 0; c < 2; ++c) {
+                const FloatVec4 v =
+                    maxLanes(zero, minLanes(one, (0.5f * loadVec4(lfo[c] + j) + 0.5f) * depthScale + offset));
+                const FloatVec4 s = 4.0f * v;
+                // A NaN in s reaches hz through the slope term, whatever the hinges make of it.
+                const FloatVec4 hinge[3] = {maxLanes(s - 1.0f, zero), maxLanes(s - 2.0f, zero),
+                                            maxLanes(s - 3.0f, zero)};
+                hz[c] = vowelHz(kHingesF1, s, hinge);
+                hz[2 + c] = vowelHz(kHingesF2, s, hinge);
             }
-            FormantLanes& c = formantCoef[j];
-            c.g = gain;
-            c.a1 = 1.0f / (1.0f + gain * (gain + damping));
-            c.a2 = gain * c.a1;
-            c.a3 = gain * c.a2;
+            const FloatVec4 t0 = __builtin_shufflevector(hz[0], hz[1], 0, 4, 1, 5);
+            const FloatVec4 t1 = __builtin_shufflevector(hz[2], hz[3], 0, 4, 1, 5);
+            const FloatVec4 t2 = __builtin_shufflevector(hz[0], hz[1], 2, 6, 3, 7);
+            const FloatVec4 t3 = __builtin_shufflevector(hz[2], hz[3], 2, 6, 3, 7);
+            const FloatVec4 perSample[4] = {
+                __builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+                __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+            for (int k = 0; k < 4; ++k) {
+                const FloatVec4 f = perSample[k];
+                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
+                // quarter of the rate), damping 1/Q, and the resolved feedback terms.
+                FloatVec4 gain;
+                if constexpr (reflect) {
+                    const auto below = f <= quarter;
+                    const FloatVec4 t = tanQuarter4((below ? f : (2.0f * quarter - f)) * toArgument);
+                    gain = below ? t : 1.0f / t;
+                } else {
+                    gain = tanQuarter4(f * toArgument);
+                }
+                FormantLanes& c = formantCoef[j + k];
+                c.g = gain;
+                c.a1 = 1.0f / (1.0f + gain * (gain + damping));
+                c.a2 = gain * c.a1;
+                c.a3 = gain * c.a2;
+            }
         }
     };
     if (kHighestVowelHz * 1.001f <= quarter)
