@@ -72,7 +72,8 @@ struct PhaserSection {
     // gL/gR (cross-modulated), the gate modulation mL/mR and the phases, none of which depends
     // on the audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
-    // chunk's last sample in the stage records. Audio thread, real-time safe.
+    // chunk's last sample and the memories in the stage and formant records. Audio thread,
+    // real-time safe.
     void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
                              const float* mR, const float* phase, int n, float fs);
     void processSample(const EngineParams& p, int j, StereoPair input);
@@ -99,9 +100,9 @@ struct PhaserSection {
     // ladder reads (the barber modes fill stage 0 only, which serves every stage).
     alignas(16) float coef[kChunkFrames][kMaxPhaserStages][2] = {};
     // The stage memories while a chunk runs, as left/right pairs: a stage's input memory is the
-    // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. Two
-    // pairs of room past the last stage let the ladder store whole vectors. The stage records
-    // hold the memories in between chunks.
+    // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. A
+    // spare pair past the last one lets the ladder store whole vectors. The stage records hold
+    // the memories in between chunks.
     alignas(16) float mem[2 * (kMaxPhaserStages + 2)] = {};
     // x1 of every stage, for the one sample after the stage count grew (the stages that come
     // back hold an input memory that no longer matches the output memory before them).
