@@ -15,8 +15,15 @@
 // replaces up to 24 library tangents per sample with one division each, and the loop over the
 // stages vectorises.
 //
+// Layout: the coefficients are computed ahead of the audio with the left and right lanes of two
+// stages in one vector, which is how the ladder reads them; the ladder runs both channels as one
+// pair, unrolled for each stage count. Since a stage's input is the previous stage's output, its
+// x1 memory equals the y1 memory of the stage before, so the ladder keeps one memory pair per
+// stage and flushes and stores them two stages to a vector.
+//
 // Formant: two trapezoidal state-variable band-passes per channel (the form that stays well
-// behaved under per-sample coefficient changes), tuned between five vowel formant pairs.
+// behaved under per-sample coefficient changes), tuned between five vowel formant pairs; the
+// four filters run as one four-lane step.
 
 #include "dsp/phaser.h"
 
