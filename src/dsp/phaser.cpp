@@ -15,14 +15,27 @@
 // replaces up to 24 library tangents per sample with one division each, and the loop over the
 // stages vectorises.
 //
+// Layout: the coefficients are computed ahead of the audio with the left and right lanes of two
+// stages in one vector, which is how the ladder reads them; the ladder runs both channels as one
+// pair, unrolled for each stage count. Since a stage's input is the previous stage's output, its
+// x1 memory equals the y1 memory of the stage before, so the ladder keeps one memory pair per
+// stage and flushes and stores them two stages to a vector.
+//
 // Formant: two trapezoidal state-variable band-passes per channel (the form that stays well
-// behaved under per-sample coefficient changes), tuned between five vowel formant pairs.
+// behaved under per-sample coefficient changes), tuned between five vowel formant pairs; the
+// four filters run as one four-lane step.
 
 #include "dsp/phaser.h"
 
 #include "dsp/primitives.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zephyl {
 
@@ -85,6 +98,12 @@ void PhaserSection::reset() {
     for (auto& f : formant)
         f.ic1 = f.ic2 = 0.0f;
     out = {};
+    // The working copies too, so that a reset inside a chunk takes effect at once.
+    for (float& m : mem)
+        m = 0.0f;
+    for (float& m : seamX)
+        m = 0.0f;
+    formantIc1 = formantIc2 = FloatVec4{};
 }
 
 void PhaserSection::setStageCount(int n) {
@@ -93,8 +112,8 @@ void PhaserSection::setStageCount(int n) {
     const float count = static_cast<float>(n);
     for (int i = 0; i < kMaxPhaserStages; ++i) {
         const float o = static_cast<float>(i) / count - 0.5f;
-        spreadL[i] = 1.0f + 0.28f * o;
-        spreadR[i] = 1.0f + 0.32f * o;
+        spreadPairs[i / 2][2 * (i % 2)] = 1.0f + 0.28f * o;
+        spreadPairs[i / 2][2 * (i % 2) + 1] = 1.0f + 0.32f * o;
     }
     spreadCount = n;
 }
@@ -111,24 +130,150 @@ inline FloatVec4 tanQuarter4(FloatVec4 x) {
     return x * num / den;
 }
 
-// clampf for four values (NaN passes through, as there).
-inline FloatVec4 clamp4(FloatVec4 v, float lo, float hi) {
-    const FloatVec4 vlo = {lo, lo, lo, lo}, vhi = {hi, hi, hi, hi};
-    return v < vlo ? vlo : (v > vhi ? vhi : v);
+// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
+// a NaN in b passes through, as with clampf.
+inline FloatVec4 minLanes(FloatVec4 a, FloatVec4 b) {
+#if defined(__SSE2__)
+    return (FloatVec4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+    return a < b ? a : b;
+#endif
+}
+inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
+#if defined(__SSE2__)
+    return (FloatVec4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+    return a > b ? a : b;
+#endif
 }
 
-// Four left and four right values stored as four left/right pairs.
-inline void storeInterleaved(float* pairs, FloatVec4 l, FloatVec4 r) {
-    storeVec4(pairs, __builtin_shufflevector(l, r, 0, 4, 1, 5));
-    storeVec4(pairs + 4, __builtin_shufflevector(l, r, 2, 6, 3, 7));
+// flushTiny on four lanes, with the mask and the limit of k.
+template <class K> inline FloatVec4 flush4(FloatVec4 v, const K& k) {
+    return (FloatVec4)((IntVec4)v & k.magnitude) < k.flushLimit ? FloatVec4{} : v;
 }
 
-// allPassCoefficient(limitStageHz(f, fs), fs) for four frequencies.
-inline FloatVec4 stageCoefficient4(FloatVec4 f, float fs) {
-    const float hi = kMaxStageRatio * fs;
-    f = f > hi ? FloatVec4{hi, hi, hi, hi} : f;
-    f = f < kMinStageHz ? FloatVec4{kMinStageHz, kMinStageHz, kMinStageHz, kMinStageHz} : f;
+// floor of four values, exact for every float (from 2^23 on every float is a whole number).
+inline FloatVec4 floor4(FloatVec4 v) {
+    const auto small = abs4(v) < 8388608.0f;
+    const FloatVec4 inRange = small ? v : FloatVec4{};
+    const FloatVec4 t = __builtin_convertvector(__builtin_convertvector(inRange, IntVec4), FloatVec4);
+    return small ? (t > v ? t - 1.0f : t) : v;
+}
+
+// A left/right pair in the low two lanes of a vector (the upper two are 0), and back.
+inline FloatVec4 loadPair4(const float* p) {
+#if defined(__SSE2__)
+    return (FloatVec4)_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+#else
+    FloatVec2 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return __builtin_shufflevector(v, FloatVec2{}, 0, 1, 2, 3);
+#endif
+}
+inline void storePair4(float* p, FloatVec4 v) {
+    const FloatVec2 low = __builtin_shufflevector(v, v, 0, 1);
+    __builtin_memcpy(p, &low, sizeof low);
+}
+inline FloatVec4 loadStereo(const StereoPair& s) {
+    static_assert(sizeof(StereoPair) == 2 * sizeof(float));
+    return loadPair4(&s.l);
+}
+inline void storeStereo(StereoPair& s, FloatVec4 v) {
+    storePair4(&s.l, v);
+}
+
+// softClip, lane for lane the same results: limiting the input to +-3 first gives exactly +-1
+// there (3 x 36 / 108), which is what softClip returns beyond +-3.
+template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
+    v = maxLanes(k.minus3, minLanes(k.plus3, v));
+    const FloatVec4 v2 = v * v;
+    const FloatVec4 y = v * (v2 + k.twentySeven) / (k.nine * v2 + k.twentySeven);
+    return maxLanes(k.minus1, minLanes(k.plus1, y));
+}
+
+// allPassCoefficient(limitStageHz(f, fs), fs) for four frequencies, with maxHz = max(0.48 fs,
+// 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
+// 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
+// reaches 0.48 fs) the ceiling is left out.
+template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+    if (limit) f = minLanes(maxHz, f);
     return tanQuarter4((f - 0.25f * fs) * (kPi / fs));
+}
+
+// Highest stage frequency: 11 kHz at the top of the sweep times the widest spread, 1 + 0.32 x
+// 5/12, with a margin.
+constexpr float kHighestStageHz = 12500.0f;
+
+// The stage coefficients of n stages (even) for the chunk, sample by sample: the left and right
+// lanes of stages 2p and 2p + 1 form one vector, which is the ladder's layout, so the tangents
+// run on full vectors and go to memory as they are.
+template <int n, bool limit>
+void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4* spreadPairs, float* coef,
+                           int padded, float fs) {
+    const FloatVec4 maxHz =
+        FloatVec4{} + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
+    constexpr int kSampleStride = 2 * kMaxPhaserStages;
+    for (int j = 0; j < padded; j += 4) {
+        const FloatVec4 fcL = sweepFrequencyHz4(loadVec4(posL + j));
+        const FloatVec4 fcR = sweepFrequencyHz4(loadVec4(posR + j));
+        const FloatVec4 early = __builtin_shufflevector(fcL, fcR, 0, 4, 1, 5);
+        const FloatVec4 late = __builtin_shufflevector(fcL, fcR, 2, 6, 3, 7);
+        const FloatVec4 centre[4] = {__builtin_shufflevector(early, early, 0, 1, 0, 1),
+                                     __builtin_shufflevector(early, early, 2, 3, 2, 3),
+                                     __builtin_shufflevector(late, late, 0, 1, 0, 1),
+                                     __builtin_shufflevector(late, late, 2, 3, 2, 3)};
+        for (int k = 0; k < 4; ++k) {
+            float* out = coef + (j + k) * kSampleStride;
+#pragma GCC unroll 6
+            for (int pair = 0; pair < n / 2; ++pair)
+                storeVec4(out + 4 * pair, stageCoefficient4<limit>(centre[k] * spreadPairs[pair], maxHz, fs));
+        }
+    }
+}
+
+// The ladder of n stages (a constant here, so the stages unroll) on the left/right pair in the
+// low lanes of x. Stage i reads its coefficient at c + i * stride (stride 0: one coefficient for
+// all), x1 from pair i of mem and y1 from pair i + 1, and computes y = a (x - y1) + x1 (one
+// multiply less than a x + x1 - a y1). The value handed from stage to stage is not flushed, only
+// the stored memories are, two pairs to a vector after the chain; pair n + 1 is scratch.
+template <int n, int stride, class K>
+[[gnu::always_inline]] inline FloatVec4 runLadder(FloatVec4 x, const float* c, float* mem, const K& k) {
+    FloatVec4 m[n + 1];
+#pragma GCC unroll 16
+    for (int i = 0; i <= n; ++i)
+        m[i] = loadPair4(mem + 2 * i);
+    FloatVec4 y[n + 1];
+    y[0] = x;
+    const FloatVec4 shared = loadPair4(c);
+#pragma GCC unroll 16
+    for (int i = 0; i < n; ++i) {
+        const FloatVec4 a = stride == 0 ? shared : loadPair4(c + i * stride);
+        y[i + 1] = a * (y[i] - m[i + 1]) + m[i];
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i <= n; i += 2)
+        storeVec4(mem + 2 * i,
+                  flush4(__builtin_shufflevector(y[i], y[i + 1 <= n ? i + 1 : i], 0, 1, 4, 5), k));
+    return y[n];
+}
+
+// The same ladder for the one sample after the stage count grew: stage i takes x1 from its own
+// record (pair i of x1) instead of from the output memory of the stage before.
+template <class K>
+inline FloatVec4 runLadderSeam(FloatVec4 x, const float* c, int stride, const float* x1, float* mem, int n,
+                               const K& k) {
+    for (int i = 0; i < n; ++i) {
+        const FloatVec4 a = loadPair4(c + i * stride);
+        const FloatVec4 y = a * (x - loadPair4(mem + 2 * (i + 1))) + loadPair4(x1 + 2 * i);
+        storePair4(mem + 2 * i, flush4(x, k));
+        x = y;
+    }
+    storePair4(mem + 2 * n, flush4(x, k));
+    return x;
+}
+
+inline std::uint32_t bitsOf(float v) {
+    return std::bit_cast<std::uint32_t>(v);
 }
 } // namespace
 
@@ -138,188 +283,284 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
     const int count = phaserStageCount(p.P_Mode);
     if (count != stageCount || spreadCount != count) setStageCount(count);
     const int padded = roundUpToVec4(n);
+    const FloatVec4 zero = {}, one = zero + 1.0f;
 
     // Sweep position from the LFO, depth, centre and the gate; published in every mode.
-    alignas(16) float posL[kChunkFrames], posR[kChunkFrames];
-    const float depth = p.P_Dpth, centre = p.P_Freq;
+    alignas(16) float posR[kChunkFrames];
+    const float depth = 0.5f * p.P_Dpth, centre = p.P_Freq;
     for (int j = 0; j < padded; j += 4) {
-        storeVec4(posL + j,
-                  clamp4(loadVec4(gL + j) * 0.5f * depth + centre + 0.3f * loadVec4(mL + j), 0.0f, 1.0f));
-        storeVec4(posR + j,
-                  clamp4(loadVec4(gR + j) * 0.5f * depth + centre + 0.3f * loadVec4(mR + j), 0.0f, 1.0f));
+        const FloatVec4 l = loadVec4(gL + j) * depth + centre + 0.3f * loadVec4(mL + j);
+        const FloatVec4 r = loadVec4(gR + j) * depth + centre + 0.3f * loadVec4(mR + j);
+        storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));
+        storeVec4(posR + j, maxLanes(zero, minLanes(one, r)));
     }
-    for (int j = 0; j < n; ++j)
-        sweepL[j] = posL[j];
 
-    alignas(16) float fcL[kChunkFrames], fcR[kChunkFrames];
-    if (p.P_Mode == kBarberUp || p.P_Mode == kBarberDown) {
+    const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
+    const bool limit = kMaxStageRatio * fs < kHighestStageHz;
+    float* const c = &coef[0][0][0];
+    if (barber) {
+        // One coefficient per sample; the ladder reads it for every stage of both channels.
         const bool up = p.P_Mode == kBarberUp;
-        for (int j = 0; j < n; ++j)
-            fcL[j] = up ? frac01(phase[j] + 10.0f) : frac01(10.0f - phase[j]);
-        for (int j = n; j < padded; ++j)
-            fcL[j] = fcL[0];
+        const FloatVec4 maxHz =
+            zero + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
         for (int j = 0; j < padded; j += 4) {
-            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(loadVec4(fcL + j)), fs);
-            for (int i = 0; i < kBarberStages; ++i)
-                storeInterleaved(coef[i][j], a, a);
+            const FloatVec4 ph = loadVec4(phase + j);
+            const FloatVec4 t = up ? ph + 10.0f : 10.0f - ph;
+            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(t - floor4(t)), maxHz, fs);
+            const FloatVec4 early = __builtin_shufflevector(a, a, 0, 0, 1, 1);
+            const FloatVec4 late = __builtin_shufflevector(a, a, 2, 2, 3, 3);
+            storePair4(coef[j][0], early);
+            storePair4(coef[j + 1][0], __builtin_shufflevector(early, early, 2, 3, 2, 3));
+            storePair4(coef[j + 2][0], late);
+            storePair4(coef[j + 3][0], __builtin_shufflevector(late, late, 2, 3, 2, 3));
+        }
+    } else if (limit) {
+        switch (stageCount) {
+        case 2:
+            fillStageCoefficients<2, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 8:
+            fillStageCoefficients<8, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 12:
+            fillStageCoefficients<12, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        default:
+            fillStageCoefficients<4, true>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
         }
     } else {
-        for (int j = 0; j < padded; j += 4) {
-            storeVec4(fcL + j, sweepFrequencyHz4(loadVec4(posL + j)));
-            storeVec4(fcR + j, sweepFrequencyHz4(loadVec4(posR + j)));
-        }
-        for (int i = 0; i < stageCount; ++i) {
-            const float sL = spreadL[i], sR = spreadR[i];
-            for (int j = 0; j < padded; j += 4)
-                storeInterleaved(coef[i][j], stageCoefficient4(loadVec4(fcL + j) * sL, fs),
-                                 stageCoefficient4(loadVec4(fcR + j) * sR, fs));
+        switch (stageCount) {
+        case 2:
+            fillStageCoefficients<2, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 8:
+            fillStageCoefficients<8, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        case 12:
+            fillStageCoefficients<12, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
+        default:
+            fillStageCoefficients<4, false>(sweepL, posR, spreadPairs, c, padded, fs);
+            break;
         }
     }
 
-    for (int i = 0; i < stageCount; ++i) {
-        memX[i][0] = stages[0][i].x1;
-        memX[i][1] = stages[1][i].x1;
-        memY[i][0] = stages[0][i].y1;
-        memY[i][1] = stages[1][i].y1;
-    }
-    feedbackGain = (p.P_FbIv ? -0.96f : 0.96f) * p.P_Feed;
+    LadderKind steady = kLadder4;
+    if (barber)
+        steady = kLadderBarber;
+    else if (stageCount == 2)
+        steady = kLadder2;
+    else if (stageCount == 8)
+        steady = kLadder8;
+    else if (stageCount == 12)
+        steady = kLadder12;
+    loadStageMemories(steady);
+
+    const float k = (p.P_FbIv ? -0.96f : 0.96f) * p.P_Feed;
+    feedbackGain = zero + k;
     formantOn = p.Formant > 0.005f;
     if (formantOn) prepareFormant(p, gL, gR, n, fs);
 }
 
-void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs) {
-    const float rate = fs > 8000.0f ? fs : 8000.0f;
-    const float depthScale = 0.28f * (0.65f * p.P_Dpth + 0.35f);
-    const float q[2] = {clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f),
-                        clampf(5.0f * p.P_Feed + 4.2f + 1.5f, 0.8f, 16.0f)};
-    formantMix = p.Formant * 1.15f < 1.0f ? p.Formant * 1.15f : 1.0f;
+void PhaserSection::loadStageMemories(LadderKind steady) {
+    // While a stage is active its x1 is the y1 of the stage before; only stages that come back
+    // after the count grew can differ, and those take the one-sample seam ladder first.
+    bool seam = false;
     for (int c = 0; c < 2; ++c) {
-        formant[c].k = 1.0f / q[0];
-        formant[2 + c].k = 1.0f / q[1];
-    }
-    const float* lfoValue[2] = {gL, gR};
-    const FloatVec4 zero = {}, one = zero + 1.0f;
-    const float quarter = 0.25f * rate;
-    const FloatVec4 toArgument = zero + kPi / rate;
-    for (int c = 0; c < 2; ++c) {
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            FloatVec4 v = (0.5f * loadVec4(lfoValue[c] + j) + 0.5f) * depthScale + 0.72f * p.Formant;
-            v = v < zero ? zero : (v > one ? one : v);
-            const FloatVec4 s = 4.0f * v;
-            IntVec4 i = __builtin_convertvector(s, IntVec4);
-            i = i > 3 ? IntVec4{3, 3, 3, 3} : i;
-            const FloatVec4 w = s - __builtin_convertvector(i, FloatVec4);
-            FloatVec4 lo[2], hi[2];
-            for (int k = 0; k < 4; ++k) {
-                lo[0][k] = kVowelF1[i[k]];
-                hi[0][k] = kVowelF1[i[k] + 1];
-                lo[1][k] = kVowelF2[i[k]];
-                hi[1][k] = kVowelF2[i[k] + 1];
-            }
-            for (int m = 0; m < 2; ++m) {
-                const int f = 2 * m + c;
-                const FloatVec4 vowel = lo[m] + (hi[m] - lo[m]) * w;
-                FloatVec4 hz = vowel > 0.44f * rate ? zero + 0.44f * rate : vowel;
-                hz = hz < 60.0f ? zero + 60.0f : hz;
-                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
-                // quarter of the rate), damping 1/Q, and the resolved feedback terms.
-                const auto below = hz <= quarter;
-                const FloatVec4 t = tanQuarter4((below ? hz : (2.0f * quarter - hz)) * toArgument);
-                const FloatVec4 g = below ? t : 1.0f / t;
-                const FloatVec4 a1 = 1.0f / (1.0f + g * (g + formant[f].k));
-                const FloatVec4 a2 = g * a1;
-                storeVec4(formantG[f] + j, g);
-                storeVec4(formantA1[f] + j, a1);
-                storeVec4(formantA2[f] + j, a2);
-                storeVec4(formantA3[f] + j, g * a2);
-            }
+        mem[c] = stages[c][0].x1;
+        for (int i = 0; i < stageCount; ++i) {
+            mem[2 * (i + 1) + c] = stages[c][i].y1;
+            seamX[2 * i + c] = stages[c][i].x1;
+            if (i > 0 && bitsOf(stages[c][i].x1) != bitsOf(stages[c][i - 1].y1)) seam = true;
         }
     }
-}
-
-void PhaserSection::applyFormant(int j) {
-    const float mix = formantMix;
-    float* channelOut[2] = {&out.l, &out.r};
-    for (int c = 0; c < 2; ++c) {
-        const float y = *channelOut[c];
-        float band[2];
-        for (int m = 0; m < 2; ++m) {
-            const int fi = 2 * m + c;
-            FormantFilter& f = formant[fi];
-            const float d = y - f.ic2;
-            const float bp = formantA1[fi][j] * f.ic1 + formantA2[fi][j] * d;
-            const float lp = f.ic2 + formantA2[fi][j] * f.ic1 + formantA3[fi][j] * d;
-            f.ic1 = flushTiny(2.0f * bp - f.ic1);
-            f.ic2 = flushTiny(2.0f * lp - f.ic2);
-            band[m] = bp;
-        }
-        // k x band is a band-pass with unity gain at its centre.
-        const float vowelSignal = 0.68f * formant[c].k * band[0] + 0.54f * formant[2 + c].k * band[1];
-        *channelOut[c] = 1.35f * mix * vowelSignal + (1.0f - 0.55f * mix) * y;
-    }
+    steadyLadder = steady;
+    ladderKind = seam ? kLadderSeam : steady;
 }
 
 namespace {
-inline FloatVec2 loadPair(const float* p) {
-    FloatVec2 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
+// The vowel tables as sums of hinges, T(s) = T0 + D0 s + sum over m = 1..3 of
+// (D_m - D_(m-1)) max(s - m, 0) with D_m = T[m+1] - T[m]: the piecewise-linear interpolation
+// between the five vowels without an indexed read.
+constexpr float slopeOf(const float* t, int m) {
+    return t[m + 1] - t[m];
 }
-inline void storePair(float* p, FloatVec2 v) {
-    __builtin_memcpy(p, &v, sizeof v);
+constexpr float bendOf(const float* t, int m) {
+    return slopeOf(t, m) - slopeOf(t, m - 1);
+}
+constexpr FloatVec4 lanesOf(float f1, float f2) {
+    return FloatVec4{f1, f1, f2, f2};
+}
+struct VowelHinges {
+    float base, slope, bend[3];
+};
+constexpr VowelHinges hingesOf(const float* t) {
+    return {t[0], slopeOf(t, 0), {bendOf(t, 1), bendOf(t, 2), bendOf(t, 3)}};
+}
+constexpr VowelHinges kHingesF1 = hingesOf(kVowelF1), kHingesF2 = hingesOf(kVowelF2);
+
+// A table at s = 4 v for four samples, with the hinges max(s - m, 0) shared by both tables.
+inline FloatVec4 vowelHz(const VowelHinges& t, FloatVec4 s, const FloatVec4 hinge[3]) {
+    return t.base + t.slope * s + t.bend[0] * hinge[0] + t.bend[1] * hinge[1] + t.bend[2] * hinge[2];
 }
 
-// flushTiny on both lanes.
-inline FloatVec2 flushTinyPair(FloatVec2 v) {
-    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
-    const FloatVec2 a = (FloatVec2)((IntVec2)v & magnitude);
-    return a < kFlushThreshold ? FloatVec2{} : v;
+// Every table frequency lies inside the formant limits [60 Hz, 0.44 F] at the lowest working
+// rate F = 8 kHz, and an interpolation never leaves the range of its table, so the limits never
+// act and are not applied.
+constexpr bool vowelsWithin(const float* t, float lo, float hi) {
+    for (int i = 0; i < 5; ++i)
+        if (t[i] < lo || t[i] > hi) return false;
+    return true;
 }
+static_assert(vowelsWithin(kVowelF1, 60.0f, 0.44f * 8000.0f) &&
+                  vowelsWithin(kVowelF2, 60.0f, 0.44f * 8000.0f),
+              "vowel table outside the formant frequency limits");
+constexpr float kHighestVowelHz = 2290.0f;
 } // namespace
+
+void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs) {
+    const float rate = fs > 8000.0f ? fs : 8000.0f;
+    const float depthScale = 0.28f * (0.65f * p.P_Dpth + 0.35f);
+    const float k1 = 1.0f / clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f);
+    const float k2 = 1.0f / clampf(5.0f * p.P_Feed + 4.2f + 1.5f, 0.8f, 16.0f);
+    const float mix = p.Formant * 1.15f < 1.0f ? p.Formant * 1.15f : 1.0f;
+    formant[0].k = formant[1].k = k1;
+    formant[2].k = formant[3].k = k2;
+    // k x band is a band-pass with unity gain at its centre; the vowel mix folds into the weights.
+    formantWeight = 1.35f * mix * lanesOf(0.68f * k1, 0.54f * k2);
+    const FloatVec4 zero = {}, one = zero + 1.0f;
+    formantDry = zero + (1.0f - 0.55f * mix);
+    formantIc1 = FloatVec4{formant[0].ic1, formant[1].ic1, formant[2].ic1, formant[3].ic1};
+    formantIc2 = FloatVec4{formant[0].ic2, formant[1].ic2, formant[2].ic2, formant[3].ic2};
+
+    const FloatVec4 damping = lanesOf(k1, k2);
+    const float offset = 0.72f * p.Formant;
+    const float quarter = 0.25f * rate;
+    const FloatVec4 toArgument = zero + kPi / rate;
+    // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
+    // tangent needs no reflection (a margin covers the rounding of the interpolation); the loop
+    // is written out for both cases. The vowel frequencies are interpolated four samples at a
+    // time per filter, then turned into one vector of the four filters per sample.
+    const float* lfo[2] = {gL, gR};
+    const auto fill = [&]<bool reflect>() {
+        for (int j = 0; j < n; j += 4) {
+            FloatVec4 hz[4]; // F1 left, F1 right, F2 left, F2 right over four samples
+            for (int c = 0; c < 2; ++c) {
+                const FloatVec4 v =
+                    maxLanes(zero, minLanes(one, (0.5f * loadVec4(lfo[c] + j) + 0.5f) * depthScale + offset));
+                const FloatVec4 s = 4.0f * v;
+                // A NaN in s reaches hz through the slope term, whatever the hinges make of it.
+                const FloatVec4 hinge[3] = {maxLanes(s - 1.0f, zero), maxLanes(s - 2.0f, zero),
+                                            maxLanes(s - 3.0f, zero)};
+                hz[c] = vowelHz(kHingesF1, s, hinge);
+                hz[2 + c] = vowelHz(kHingesF2, s, hinge);
+            }
+            const FloatVec4 t0 = __builtin_shufflevector(hz[0], hz[1], 0, 4, 1, 5);
+            const FloatVec4 t1 = __builtin_shufflevector(hz[2], hz[3], 0, 4, 1, 5);
+            const FloatVec4 t2 = __builtin_shufflevector(hz[0], hz[1], 2, 6, 3, 7);
+            const FloatVec4 t3 = __builtin_shufflevector(hz[2], hz[3], 2, 6, 3, 7);
+            const FloatVec4 perSample[4] = {
+                __builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+                __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+            for (int k = 0; k < 4; ++k) {
+                const FloatVec4 f = perSample[k];
+                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
+                // quarter of the rate), damping 1/Q, and the resolved feedback terms.
+                FloatVec4 gain;
+                if constexpr (reflect) {
+                    const auto below = f <= quarter;
+                    const FloatVec4 t = tanQuarter4((below ? f : (2.0f * quarter - f)) * toArgument);
+                    gain = below ? t : 1.0f / t;
+                } else {
+                    gain = tanQuarter4(f * toArgument);
+                }
+                FormantLanes& c = formantCoef[j + k];
+                c.g = gain;
+                c.a1 = 1.0f / (1.0f + gain * (gain + damping));
+                c.a2 = gain * c.a1;
+                c.a3 = gain * c.a2;
+            }
+        }
+    };
+    if (kHighestVowelHz * 1.001f <= quarter)
+        fill.template operator()<false>();
+    else
+        fill.template operator()<true>();
+}
+
+FloatVec4 PhaserSection::applyFormant(int j, FloatVec4 y) {
+    // The four trapezoidal state-variable filters as one step; each channel's signal feeds its
+    // F1 and F2 lanes.
+    const FormantLanes& c = formantCoef[j];
+    const FloatVec4 in = __builtin_shufflevector(y, y, 0, 1, 0, 1);
+    const FloatVec4 ic1 = formantIc1, ic2 = formantIc2;
+    const FloatVec4 d = in - ic2;
+    const FloatVec4 band = c.a1 * ic1 + c.a2 * d;
+    const FloatVec4 low = ic2 + c.a2 * ic1 + c.a3 * d;
+    formantIc1 = flush4(band + band - ic1, sampleConst);
+    formantIc2 = flush4(low + low - ic2, sampleConst);
+    const FloatVec4 vowel = formantWeight * band;
+    return vowel + __builtin_shufflevector(vowel, vowel, 2, 3, 2, 3) + formantDry * y;
+}
 
 void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input) {
     (void)p;
-    sweepPositionL = sweepL[j];
-    // Saturated feedback of the previous output around the ladder.
-    const FloatVec2 fed = softClipLanes(feedbackGain * FloatVec2{out.l, out.r});
-    FloatVec2 x = fed + FloatVec2{input.l, input.r};
-    // Both channels' ladders as one two-lane chain. The value handed from stage to stage is not
-    // flushed (only the stored states are), which keeps the flush off the sample-to-sample
-    // dependency chain through the ladder.
-    // A stage's input is the previous stage's output, so its flushed memory is the one just
-    // stored for that output.
-    const int n = stageCount;
-    FloatVec2 flushedX = flushTinyPair(x);
-    for (int i = 0; i < n; ++i) {
-        const FloatVec2 c = loadPair(coef[i][j]);
-        const FloatVec2 y = c * x + (loadPair(memX[i]) - c * loadPair(memY[i]));
-        const FloatVec2 flushedY = flushTinyPair(y);
-        storePair(memX[i], flushedX);
-        storePair(memY[i], flushedY);
-        flushedX = flushedY;
-        x = y;
+    // Saturated feedback of the previous output around the ladder; the pair rides in the low
+    // two lanes.
+    const SampleConstants& k = sampleConst;
+    FloatVec4 x = softClipFeedback(feedbackGain * loadStereo(out), k) + loadStereo(input);
+    constexpr int kStride = 2;
+    const float* c = coef[j][0];
+    switch (ladderKind) {
+    case kLadder2:
+        x = runLadder<2, kStride>(x, c, mem, k);
+        break;
+    case kLadder4:
+        x = runLadder<4, kStride>(x, c, mem, k);
+        break;
+    case kLadder8:
+        x = runLadder<8, kStride>(x, c, mem, k);
+        break;
+    case kLadder12:
+        x = runLadder<12, kStride>(x, c, mem, k);
+        break;
+    case kLadderBarber:
+        x = runLadder<kBarberStages, 0>(x, c, mem, k);
+        break;
+    case kLadderSeam:
+        x = runLadderSeam(x, c, steadyLadder == kLadderBarber ? 0 : kStride, seamX, mem, stageCount, k);
+        ladderKind = steadyLadder;
+        break;
+    default:
+        __builtin_unreachable();
     }
-    out = {x[0], x[1]};
-    if (formantOn) applyFormant(j);
+    if (formantOn) x = applyFormant(j, x);
+    storeStereo(out, x);
 }
 
 void PhaserSection::finishChunk(int n) {
     if (n < 1) return;
     const int last = n - 1;
+    sweepPositionL = sweepL[last];
+    const bool barber = steadyLadder == kLadderBarber;
     for (int i = 0; i < stageCount; ++i) {
-        stages[0][i].a = coef[i][last][0];
-        stages[1][i].a = coef[i][last][1];
-        stages[0][i].x1 = memX[i][0];
-        stages[1][i].x1 = memX[i][1];
-        stages[0][i].y1 = memY[i][0];
-        stages[1][i].y1 = memY[i][1];
+        const float* a = coef[last][barber ? 0 : i];
+        for (int c = 0; c < 2; ++c) {
+            stages[c][i].a = a[c];
+            stages[c][i].x1 = mem[2 * i + c];
+            stages[c][i].y1 = mem[2 * (i + 1) + c];
+        }
     }
     if (!formantOn) return;
+    const FormantLanes& c = formantCoef[last];
     for (int f = 0; f < 4; ++f) {
-        formant[f].g = formantG[f][last];
-        formant[f].a1 = formantA1[f][last];
-        formant[f].a2 = formantA2[f][last];
-        formant[f].a3 = formantA3[f][last];
+        formant[f].g = c.g[f];
+        formant[f].a1 = c.a1[f];
+        formant[f].a2 = c.a2[f];
+        formant[f].a3 = c.a3[f];
+        formant[f].ic1 = formantIc1[f];
+        formant[f].ic2 = formantIc2[f];
     }
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
+#include "dsp/primitives.h"
 #include "dsp/stereo.h"
 
 namespace zephyl {
@@ -71,7 +72,8 @@ struct PhaserSection {
     // gL/gR (cross-modulated), the gate modulation mL/mR and the phases, none of which depends
     // on the audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
-    // chunk's last sample in the stage records. Audio thread, real-time safe.
+    // chunk's last sample and the memories in the stage and formant records. Audio thread,
+    // real-time safe.
     void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
                              const float* mR, const float* phase, int n, float fs);
     void processSample(const EngineParams& p, int j, StereoPair input);
@@ -80,28 +82,57 @@ struct PhaserSection {
     float sweepPositionAt(int j) const { return sweepL[j]; }
 
   private:
-    void setStageCount(int n);
-    void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
-    void applyFormant(int j);
+    // Which ladder processSample runs: one unrolled form per stage count, the barber form (one
+    // coefficient for every stage), and a one-sample form for the sample after the count grew.
+    enum LadderKind : int { kLadder2, kLadder4, kLadder8, kLadder12, kLadderBarber, kLadderSeam };
 
-    // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5.
-    float spreadL[kMaxPhaserStages] = {};
-    float spreadR[kMaxPhaserStages] = {};
+    void setStageCount(int n);
+    void loadStageMemories(LadderKind steady);
+    void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
+    FloatVec4 applyFormant(int j, FloatVec4 y);
+
+    // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5, in
+    // the lanes (left 2p, right 2p, left 2p + 1, right 2p + 1) of pair p.
+    alignas(16) FloatVec4 spreadPairs[kMaxPhaserStages / 2] = {};
     int spreadCount = 0;
 
-    // Per-sample coefficients of the current chunk, left and right side by side, and the stage
-    // memories in the same layout while a chunk runs (the stage records hold them in between).
-    alignas(16) float coef[kMaxPhaserStages][kChunkFrames][2] = {};
-    alignas(16) float memX[kMaxPhaserStages][2] = {};
-    alignas(16) float memY[kMaxPhaserStages][2] = {};
+    // Per-sample coefficients of the current chunk, [sample][stage][left, right], the layout the
+    // ladder reads (the barber modes fill stage 0 only, which serves every stage).
+    alignas(16) float coef[kChunkFrames][kMaxPhaserStages][2] = {};
+    // The stage memories while a chunk runs, as left/right pairs: a stage's input memory is the
+    // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. A
+    // spare pair past the last one lets the ladder store whole vectors. The stage records hold
+    // the memories in between chunks.
+    alignas(16) float mem[2 * (kMaxPhaserStages + 2)] = {};
+    // x1 of every stage, for the one sample after the stage count grew (the stages that come
+    // back hold an input memory that no longer matches the output memory before them).
+    alignas(16) float seamX[2 * kMaxPhaserStages] = {};
+    // The constants of the per-sample code, kept with the state: each is then read as one memory
+    // operand, where a constant vector would be built from a scalar again at every sample.
+    struct SampleConstants {
+        IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        FloatVec4 flushLimit = {kFlushThreshold, kFlushThreshold, kFlushThreshold, kFlushThreshold};
+        FloatVec4 plus3 = {3.0f, 3.0f, 3.0f, 3.0f}, minus3 = {-3.0f, -3.0f, -3.0f, -3.0f};
+        FloatVec4 plus1 = {1.0f, 1.0f, 1.0f, 1.0f}, minus1 = {-1.0f, -1.0f, -1.0f, -1.0f};
+        FloatVec4 nine = {9.0f, 9.0f, 9.0f, 9.0f}, twentySeven = {27.0f, 27.0f, 27.0f, 27.0f};
+    };
+    SampleConstants sampleConst;
+    LadderKind ladderKind = kLadder4;
+    LadderKind steadyLadder = kLadder4;
     alignas(16) float sweepL[kChunkFrames] = {};
-    alignas(16) float formantG[4][kChunkFrames] = {};
-    alignas(16) float formantA1[4][kChunkFrames] = {};
-    alignas(16) float formantA2[4][kChunkFrames] = {};
-    alignas(16) float formantA3[4][kChunkFrames] = {};
+    alignas(16) FloatVec4 feedbackGain = {};
+
+    // Formant filters as four lanes (F1 left, F1 right, F2 left, F2 right): the states while a
+    // chunk runs and every sample's coefficients.
+    struct FormantLanes {
+        FloatVec4 g, a1, a2, a3;
+    };
+    alignas(16) FormantLanes formantCoef[kChunkFrames] = {};
+    alignas(16) FloatVec4 formantIc1 = {};
+    alignas(16) FloatVec4 formantIc2 = {};
+    alignas(16) FloatVec4 formantWeight = {}; // 1.35 x mix x (0.68 k1, 0.68 k1, 0.54 k2, 0.54 k2)
+    alignas(16) FloatVec4 formantDry = {};    // 1 - 0.55 x mix
     bool formantOn = false;
-    float formantMix = 0.0f;
-    float feedbackGain = 0.0f;
 };
 
 } // namespace zephyl

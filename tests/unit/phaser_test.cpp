@@ -1,9 +1,11 @@
 // Phaser section: measured responses (impulse response + DTFT) against the all-pass ladder,
 // barber-pole and formant definitions.
 #include "dsp/phaser.h"
+#include "dsp/primitives.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -492,6 +494,134 @@ INSTANTIATE_TEST_SUITE_P(Vowels, PhaserVowel,
                                            VowelCase{-1.0f, 0.0f, 0.5f, 0.0f, 6000.0f}, // below 8 kHz
                                            VowelCase{0.5f, 0.6f, 0.6f, 0.5f, 48000.0f}, // Q with feedback
                                            VowelCase{-0.5f, 0.2f, 0.3f, 0.7f, 48000.0f}));
+
+// ---------------------------------------------------------------------------------------------
+// The chunk path against a sample-by-sample reference written from the definitions, in double:
+// sweep, stage spread and limits, tangent coefficients, feedback, the ladder with one x1/y1
+// record per stage, barber glide and the formant state-variable filters.
+
+struct ReferencePhaser {
+    double x1[2][12] = {}, y1[2][12] = {}, out[2] = {}, ic1[4] = {}, ic2[4] = {};
+
+    static double coefficient(double f, double fs) {
+        f = std::max(std::min(f, 0.48 * fs), 20.0);
+        const double t = std::tan(kPi * f / fs);
+        return (t - 1.0) / (t + 1.0);
+    }
+    static double flush(double v) { return std::fabs(v) < 1e-15 ? 0.0 : v; }
+
+    void step(const EngineParams& p, const double g[2], const double m[2], double phase, const double in[2],
+              double fs) {
+        const int n = phaserStageCount(p.P_Mode);
+        const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
+        const double feedback = (p.P_FbIv ? -0.96 : 0.96) * p.P_Feed;
+        for (int c = 0; c < 2; ++c) {
+            const double pos = std::clamp(g[c] * 0.5 * p.P_Dpth + p.P_Freq + 0.3 * m[c], 0.0, 1.0);
+            double barberPos = p.P_Mode == kBarberUp ? phase + 10.0 : 10.0 - phase;
+            barberPos -= std::floor(barberPos);
+            double x = softClip(static_cast<float>(feedback * out[c])) + in[c];
+            for (int i = 0; i < n; ++i) {
+                const double spread = 1.0 + (c == 0 ? 0.28 : 0.32) * (static_cast<double>(i) / n - 0.5);
+                const double a =
+                    barber ? coefficient(centreHz(barberPos), fs) : coefficient(centreHz(pos) * spread, fs);
+                const double y = a * x + x1[c][i] - a * y1[c][i];
+                x1[c][i] = flush(x);
+                y1[c][i] = flush(y);
+                x = y;
+            }
+            out[c] = x;
+        }
+        if (p.Formant <= 0.005f) return;
+        static const double kF[2][5] = {{730, 530, 270, 570, 300}, {1090, 1840, 2290, 840, 870}};
+        const double rate = std::max(fs, 8000.0);
+        const double q1 = std::clamp(5.0 * p.P_Feed + 4.2, 0.8, 16.0);
+        const double q2 = std::clamp(5.0 * p.P_Feed + 4.2 + 1.5, 0.8, 16.0);
+        const double mix = std::min(1.15 * p.Formant, 1.0);
+        for (int c = 0; c < 2; ++c) {
+            const double v =
+                std::clamp((0.5 * g[c] + 0.5) * 0.28 * (0.65 * p.P_Dpth + 0.35) + 0.72 * p.Formant, 0.0, 1.0);
+            const int i = std::min(static_cast<int>(4.0 * v), 3);
+            const double w = 4.0 * v - i;
+            double band[2];
+            for (int m2 = 0; m2 < 2; ++m2) {
+                const int f = 2 * m2 + c;
+                const double hz =
+                    std::max(std::min(kF[m2][i] + (kF[m2][i + 1] - kF[m2][i]) * w, 0.44 * rate), 60.0);
+                const double k = 1.0 / (m2 == 0 ? q1 : q2);
+                const double gain = std::tan(kPi * hz / rate);
+                const double a1 = 1.0 / (1.0 + gain * (gain + k)), a2 = gain * a1, a3 = gain * a2;
+                const double d = out[c] - ic2[f];
+                const double bp = a1 * ic1[f] + a2 * d;
+                const double lp = ic2[f] + a2 * ic1[f] + a3 * d;
+                ic1[f] = flush(2.0 * bp - ic1[f]);
+                ic2[f] = flush(2.0 * lp - ic2[f]);
+                band[m2] = k * bp;
+            }
+            out[c] = 1.35 * mix * (0.68 * band[0] + 0.54 * band[1]) + (1.0 - 0.55 * mix) * out[c];
+        }
+    }
+};
+
+struct ChunkCase {
+    float fs, feed;
+    bool invert;
+    float formant, depth;
+};
+
+TEST(PhaserChunkPath, EveryModeAndCountChangeFollowsTheReference) {
+    // Mode changes that shrink and grow the ladder, so that stages come back with the memories
+    // they had when they stopped, and the barber modes in between.
+    const int modes[] = {kTwelveStage, kFourStage,  kBarberUp, kTwoStage,   kEightStage,
+                         kTwelveStage, kBarberDown, 9,         kTwelveStage};
+    const ChunkCase cases[] = {
+        {48000.0f, 0.0f, false, 0.0f, 0.8f}, {44100.0f, 0.6f, false, 0.0f, 0.5f},
+        {8000.0f, 0.6f, true, 0.0f, 1.0f},   {48000.0f, 0.5f, true, 0.6f, 0.7f},
+        {8000.0f, 0.3f, false, 0.9f, 0.4f},  {96000.0f, 0.0f, false, 0.3f, 1.0f},
+    };
+    for (const auto& tc : cases) {
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> length(1, kChunkFrames);
+        PhaserSection ph;
+        ReferencePhaser ref;
+        EngineParams p = ladderParams(kTwelveStage, 0.45f);
+        p.P_Dpth = tc.depth;
+        p.P_Feed = tc.feed;
+        p.P_FbIv = tc.invert;
+        p.Formant = tc.formant;
+        double phase = 0.0, lfo = 0.0, worst = 0.0;
+        for (int mode : modes) {
+            p.P_Mode = mode;
+            ph.prepareBlock(p);
+            for (int chunk = 0; chunk < 8; ++chunk) {
+                const int n = length(rng);
+                alignas(16) float gL[kChunkFrames], gR[kChunkFrames], mL[kChunkFrames], mR[kChunkFrames],
+                    ph01[kChunkFrames];
+                for (int j = 0; j < kChunkFrames; ++j) {
+                    lfo += 2.0 * kPi * 3.0 / tc.fs;
+                    phase += 5.0 / tc.fs;
+                    phase -= std::floor(phase);
+                    gL[j] = static_cast<float>(std::sin(lfo));
+                    gR[j] = static_cast<float>(std::cos(lfo));
+                    mL[j] = 0.2f * noise(rng);
+                    mR[j] = 0.2f * noise(rng);
+                    ph01[j] = static_cast<float>(phase);
+                }
+                ph.prepareCoefficients(p, gL, gR, mL, mR, ph01, n, tc.fs);
+                for (int j = 0; j < n; ++j) {
+                    const float inL = 0.5f * noise(rng), inR = 0.5f * noise(rng);
+                    ph.processSample(p, j, {inL, inR});
+                    const double g[2] = {gL[j], gR[j]}, m[2] = {mL[j], mR[j]}, in[2] = {inL, inR};
+                    ref.step(p, g, m, ph01[j], in, tc.fs);
+                    worst =
+                        std::max({worst, std::fabs(ph.out.l - ref.out[0]), std::fabs(ph.out.r - ref.out[1])});
+                }
+                ph.finishChunk(n);
+            }
+        }
+        EXPECT_LT(worst, 1e-4) << "fs " << tc.fs << " feed " << tc.feed << " formant " << tc.formant;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // State
