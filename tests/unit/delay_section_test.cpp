@@ -54,8 +54,8 @@ struct Rig {
     StereoPair step(StereoPair x) {
         delay->write(x, x);
         delay->process(p, lfo, mod, gate, envelope, fs);
-        const size_t at = static_cast<size_t>(delay->writeIndex);
-        injected = {delay->flangerLineL[at] - x.l, delay->flangerLineR[at] - x.r};
+        const int at = delay->writeIndex;
+        injected = {delay->flangerLineL.sample(at) - x.l, delay->flangerLineR.sample(at) - x.r};
         const StereoPair out = delay->out;
         delay->advance();
         return out;
@@ -663,9 +663,9 @@ TEST(DelaySectionReset, ClearsLinesIndexToneStatesAndOutputs) {
     rig.delay->reset();
     for (const auto* line :
          {&rig.delay->flangerLineL, &rig.delay->flangerLineR, &rig.delay->dryLineL, &rig.delay->dryLineR}) {
-        ASSERT_EQ(line->size(), static_cast<size_t>(kDelayLineLength));
-        for (const float v : *line)
-            ASSERT_EQ(v, 0.0f);
+        // The whole ring and the copies of its ends.
+        for (int i = -1; i <= kDelayLineLength + 1; ++i)
+            ASSERT_EQ(line->sample(i), 0.0f) << i;
     }
     EXPECT_EQ(rig.delay->writeIndex, 0);
     EXPECT_EQ(rig.delay->tone[0].y1, 0.0f);
