@@ -421,7 +421,8 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
     // The write position of each sample of the chunk, shared by all taps.
     alignas(16) float writeAt[kChunkFrames];
     for (int j = 0; j < roundUpToVec4(n); j += 4)
-        storeVec4(writeAt + j, __builtin_convertvector((IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask, FloatVec4));
+        storeVec4(writeAt + j,
+                  __builtin_convertvector((IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask, FloatVec4));
     for (int k = 0; k < taps; ++k) {
         // wm, w0 and w2 in Horner form with the gain g in their coefficients, w1 as g minus the
         // other three (the weights sum to 1); with g = 1 they give exactly [0 1 0 0] at t = 0.
@@ -557,8 +558,8 @@ StereoPair DelaySection::thruZeroDry() const {
     constexpr FloatVec4 kWholeSample = {0.0f, 1.0f, 0.0f, 0.0f};
     const int d = std::clamp(tzfDryDelay, 0, static_cast<int>(kMaxDelaySamples));
     const int i = (writeIndex - d) & (kDelayLineLength - 1);
-    const FloatVec2 dry = sumLanes(loadVec4(dryLineL.quadAt(i)) * kWholeSample,
-                                   loadVec4(dryLineR.quadAt(i)) * kWholeSample);
+    const FloatVec2 dry =
+        sumLanes(loadVec4(dryLineL.quadAt(i)) * kWholeSample, loadVec4(dryLineR.quadAt(i)) * kWholeSample);
     return {dry[0], dry[1]};
 }
 

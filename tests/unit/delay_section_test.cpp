@@ -572,8 +572,8 @@ struct PlainRings {
 
     // One sample: delays in samples per voice (left voices, then right), their gains, the tone
     // pole (< 0: no filter) and the feedback gain k. Returns the wet pair.
-    StereoPair step(StereoPair x, float dry, const std::vector<float>& delays, const std::vector<float>& gains,
-                    float pole, float k) {
+    StereoPair step(StereoPair x, float dry, const std::vector<float>& delays,
+                    const std::vector<float>& gains, float pole, float k) {
         flangerL[static_cast<size_t>(writeIndex)] = x.l;
         flangerR[static_cast<size_t>(writeIndex)] = x.r;
         dryL[static_cast<size_t>(writeIndex)] = dry;
@@ -601,8 +601,8 @@ struct WrapCase {
     int mode;
     float fs;
     float dly, dpth, feed;
-    int chunk;     // frames per prepareTaps call
-    int nanEvery;  // every nanEvery-th sample has a non-finite LFO value (0: none)
+    int chunk;    // frames per prepareTaps call
+    int nanEvery; // every nanEvery-th sample has a non-finite LFO value (0: none)
 };
 } // namespace
 
@@ -652,7 +652,8 @@ TEST_P(RingWrap, TapsMatchAPlainRingThroughTheWrapPoint) {
                 }
                 gains = {1.0f, 1.0f};
                 if (c.mode == kDelayBbd) {
-                    const float cutoff = std::max(std::min(0.45f * c.fs / std::max(delays[0], 1.0f), 16000.0f), 2500.0f);
+                    const float cutoff =
+                        std::max(std::min(0.45f * c.fs / std::max(delays[0], 1.0f), 16000.0f), 2500.0f);
                     pole = toneFilterPole(cutoff, c.fs);
                 }
             } else if (c.mode == kDelayChorus) {
@@ -662,7 +663,8 @@ TEST_P(RingWrap, TapsMatchAPlainRingThroughTheWrapPoint) {
                 gains = {0.55f, 0.45f, 0.55f, 0.45f};
                 pole = toneFilterPole(11500.0f, c.fs);
             } else {
-                const EnsembleVoiceDelays d = ensembleVoiceDelaysMs(p, lfo.flangerPhase[j], lfo.driftPhase[j], {});
+                const EnsembleVoiceDelays d =
+                    ensembleVoiceDelaysMs(p, lfo.flangerPhase[j], lfo.driftPhase[j], {});
                 for (const float ms : {d.left[0], d.left[1], d.left[2], d.right[0], d.right[1], d.right[2]})
                     delays.push_back(delayMsToSamples(ms, c.fs));
                 gains.assign(6, 0.36f);
