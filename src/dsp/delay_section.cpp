@@ -549,7 +549,9 @@ void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const Mo
     block.fR[0] = lfo.fR;
     block.flangerPhase[0] = mod.flangerPhase;
     block.driftPhase[0] = mod.driftPhase;
-    prepareTaps(p, block, &gateMod.l, &gateMod.r, &envelope, 1, fs);
+    // The chunk loops read whole four-sample vectors.
+    const float gateL[4] = {gateMod.l}, gateR[4] = {gateMod.r}, env[4] = {envelope};
+    prepareTaps(p, block, gateL, gateR, env, 1, fs);
     processSample(0);
 }
 
