@@ -280,11 +280,12 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
         const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
         storeVec4(tapDelay[0] + j, dL);
         storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
+        storeVec4(position + j, unitOrZero4(posL));
+        if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
         const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
         const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
         storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
-        storeVec4(position + j, unitOrZero4(posL));
     }
     if (mode == kDelayBbd) designBbdTone(n, fs);
 }
