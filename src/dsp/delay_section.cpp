@@ -294,6 +294,7 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
 // per-sample loop: the same designs in the same order. Mostly the cutoff sits on its 2500 Hz floor
 // for the whole chunk and one check covers it.
 void DelaySection::designBbdTone(int n, float fs) {
+    if (n < 1) return;
     const float first = bbdCutoff[0];
     IntVec4 differs = {};
     int j = 0;
