@@ -6,6 +6,14 @@
 // a cycle apart, each bent by a slow drift sine, so the voices never beat in step. All taps are
 // four-point Hermite reads, whose error stays inaudible at the slow sweep speeds used here.
 //
+// The Hermite cubic ((c3 t + c2) t + c1) t + x0 is linear in the four samples, so it is the dot
+// product of [xm x0 x1 x2] with weights that depend on the fraction t only:
+//   wm = -t/2 + t^2 - t^3/2,  w0 = 1 - 5t^2/2 + 3t^3/2,  w1 = t/2 + 2t^2 - 3t^3/2,  w2 = -t^2/2 + t^3/2
+// (x0 at t = 0 and x1 at t = 1 exactly). The fractions are known a chunk ahead, so the weights are
+// computed there, four samples at a time and with each voice's mix gain folded in; per sample a
+// tap is one four-float load from the guarded ring and one multiply, and both channels' voices
+// are summed in one horizontal add.
+//
 // The tone filter is a one-pole low-pass whose pole is solved from |H(fc)|^2 = 1/2, so fc is the
 // exact -3 dB point: c = 2 - cos(w), p = c - sqrt(c^2 - 1). It stands in for the bucket-brigade
 // anti-alias filter (delay dependent) and darkens the chorus and ensemble repeats.
@@ -43,12 +51,39 @@ inline float msToTap(float delayMs, float samplesPerMs) {
     return sanitizeDelay(clampf(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples));
 }
 
-// readTap for a delay that msToTap has already sanitised to [0, 16380]: the same position, so the
-// same value, without checking the delay a second time.
-inline float tapAt(const float* line, int writeIndex, float sanitisedDelay) {
-    float position = static_cast<float>(writeIndex) - sanitisedDelay;
-    if (position < 0.0f) position += static_cast<float>(kDelayLineLength);
-    return hermiteRead(line, position);
+// Each voice's share of its channel's wet signal, per mode and tap (left taps first).
+constexpr float kSingleTapGain[2] = {1.0f, 1.0f};
+constexpr float kChorusGain[4] = {0.55f, 0.45f, 0.55f, 0.45f};
+constexpr float kEnsembleGain[6] = {0.36f, 0.36f, 0.36f, 0.36f, 0.36f, 0.36f};
+
+// Sums of the lanes of a and of b: {a0 + a1 + a2 + a3, b0 + b1 + b2 + b3}, in SSE2 shuffles.
+inline FloatVec2 sumLanes(FloatVec4 a, FloatVec4 b) {
+    const FloatVec4 s = __builtin_shufflevector(a, b, 0, 4, 1, 5) + __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const FloatVec4 r = s + __builtin_shufflevector(s, s, 2, 3, 2, 3);
+    return __builtin_shufflevector(r, r, 0, 1);
+}
+
+// finiteOrZero and flushTiny on both lanes.
+inline FloatVec2 finiteOrZeroPair(FloatVec2 v) {
+    return (v - v) == FloatVec2{} ? v : FloatVec2{};
+}
+inline FloatVec2 flushTinyPair(FloatVec2 v) {
+    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
+    return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
+}
+
+// softClip on both lanes, bit for bit, for any v but NaN (the feedback never sees one). The curve
+// is odd and every step of it keeps the sign exactly, so it runs on |v| with two limits instead
+// of four and takes v's sign back at the end.
+inline FloatVec2 softClipPair(FloatVec2 v) {
+    const IntVec2 sign = {static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)};
+    const FloatVec2 three = FloatVec2{} + 3.0f, one = FloatVec2{} + 1.0f;
+    FloatVec2 a = (FloatVec2)((IntVec2)v & ~sign);
+    a = a < three ? a : three;
+    const FloatVec2 a2 = a * a;
+    FloatVec2 y = a * (a2 + 27.0f) / (9.0f * a2 + 27.0f);
+    y = y < one ? y : one; // rounding just below 3 can land one ulp beyond full scale
+    return (FloatVec2)((IntVec2)y | ((IntVec2)v & sign));
 }
 
 // Wave index of lfoWave that yields the sine (0 and anything outside 1..5).
@@ -158,13 +193,9 @@ EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPh
     return ensembleDelays(p, flangerPhase, driftPhase, gateMod, spreadRotation(p.F_Sprd));
 }
 
-DelaySection::DelaySection()
-    : flangerLineL(kDelayLineLength, 0.0f), flangerLineR(kDelayLineLength, 0.0f),
-      dryLineL(kDelayLineLength, 0.0f), dryLineR(kDelayLineLength, 0.0f) {}
-
 void DelaySection::reset() {
     for (auto* line : {&flangerLineL, &flangerLineR, &dryLineL, &dryLineR})
-        std::fill(line->begin(), line->end(), 0.0f);
+        std::fill(line->stored.begin(), line->stored.end(), 0.0f);
     writeIndex = 0;
     tone[0].y1 = tone[1].y1 = 0.0f;
     out = {};
@@ -175,10 +206,18 @@ void DelaySection::prepareBlock(float fs) {
 }
 
 void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {
-    flangerLineL[static_cast<size_t>(writeIndex)] = flangerInput.l;
-    flangerLineR[static_cast<size_t>(writeIndex)] = flangerInput.r;
-    dryLineL[static_cast<size_t>(writeIndex)] = dryInput.l;
-    dryLineR[static_cast<size_t>(writeIndex)] = dryInput.r;
+    const size_t at = static_cast<size_t>(writeIndex + 1);
+    flangerLineL.stored[at] = flangerInput.l;
+    flangerLineR.stored[at] = flangerInput.r;
+    dryLineL.stored[at] = dryInput.l;
+    dryLineR.stored[at] = dryInput.r;
+    if (DelayRing::hasGuardCopy(writeIndex)) {
+        const size_t copy = DelayRing::guardSlot(writeIndex);
+        flangerLineL.stored[copy] = flangerInput.l;
+        flangerLineR.stored[copy] = flangerInput.r;
+        dryLineL.stored[copy] = dryInput.l;
+        dryLineR.stored[copy] = dryInput.r;
+    }
 }
 
 void DelaySection::designTone(float cutoffHz, float fs) {
@@ -210,10 +249,10 @@ inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
 }
 inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
     const FloatVec4 zero = {};
-    FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
-    d = (d - d) == zero ? d : zero; // non-finite becomes 0
-    d = d < zero ? zero : d;
-    return d > kMaxDelaySamples ? zero + kMaxDelaySamples : d;
+    const FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    // After the limits only NaN is left non-finite; it becomes 0, and sanitizeDelay's own limits
+    // then hold already.
+    return d == d ? d : zero;
 }
 inline FloatVec4 unitOrZero4(FloatVec4 v) {
     const FloatVec4 zero = {}, one = zero + 1.0f;
@@ -241,11 +280,42 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
         const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
         storeVec4(tapDelay[0] + j, dL);
         storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
+        storeVec4(position + j, unitOrZero4(posL));
+        if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
         const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
         const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
         storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
-        storeVec4(position + j, unitOrZero4(posL));
+    }
+    if (mode == kDelayBbd) designBbdTone(n, fs);
+}
+
+// The tone coefficient of every sample of the chunk, designed here rather than inside the
+// per-sample loop: the same designs in the same order. Mostly the cutoff sits on its 2500 Hz floor
+// for the whole chunk and one check covers it.
+void DelaySection::designBbdTone(int n, float fs) {
+    if (n < 1) return;
+    const float first = bbdCutoff[0];
+    IntVec4 differs = {};
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        differs |= loadVec4(bbdCutoff + j) != first;
+    bool uniform = (differs[0] | differs[1] | differs[2] | differs[3]) == 0;
+    for (; j < n; ++j)
+        uniform = uniform && bbdCutoff[j] == first;
+    if (uniform) {
+        setToneCutoff(first, fs);
+        const FloatVec4 in = FloatVec4{} + tone[0].inWeight, fb = FloatVec4{} + tone[0].fbWeight;
+        for (int i = 0; i < roundUpToVec4(n); i += 4) {
+            storeVec4(bbdToneIn + i, in);
+            storeVec4(bbdToneFb + i, fb);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        setToneCutoff(bbdCutoff[i], fs);
+        bbdToneIn[i] = tone[0].inWeight;
+        bbdToneFb[i] = tone[0].fbWeight;
     }
 }
 
@@ -344,22 +414,48 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
     setToneCutoff(13500.0f, fs);
 }
 
-// The read position of every tap of the chunk, as tapAt would form it at sample j, when the
-// write index has moved on by j: the ring index and the fraction for the Hermite read.
-void DelaySection::locateTaps(int taps, int n) {
+// The read position of every tap of the chunk as readTap forms it at sample j, when the write
+// index has moved on by j (the delays are already sanitised): the ring index and the fraction t,
+// and from t the four Hermite weights of the tap, scaled by the voice's gain.
+void DelaySection::locateTaps(int taps, int n, const float* gains) {
     constexpr int kMask = kDelayLineLength - 1;
-    const FloatVec4 zero = {}, one = zero + 1.0f, ring = zero + static_cast<float>(kDelayLineLength);
+    const FloatVec4 ring = FloatVec4{} + static_cast<float>(kDelayLineLength);
+    // The write position of each sample of the chunk, shared by all taps.
+    alignas(16) float writeAt[kChunkFrames];
+    for (int j = 0; j < roundUpToVec4(n); j += 4)
+        storeVec4(writeAt + j,
+                  __builtin_convertvector((IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask, FloatVec4));
     for (int k = 0; k < taps; ++k) {
+        // wm, w0 and w2 in Horner form with the gain g in their coefficients, w1 as g minus the
+        // other three (the weights sum to 1); with g = 1 they give exactly [0 1 0 0] at t = 0.
+        const float g = gains[k];
+        const float m1 = -0.5f * g, m2 = g, m3 = -0.5f * g;
+        const float z2 = -2.5f * g, z3 = 1.5f * g;
+        const float q2 = -0.5f * g, q3 = 0.5f * g;
         for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            const IntVec4 at = (IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask;
-            FloatVec4 position = __builtin_convertvector(at, FloatVec4) - loadVec4(tapDelay[k] + j);
-            position = position < zero ? position + ring : position;
+            FloatVec4 position = loadVec4(writeAt + j) - loadVec4(tapDelay[k] + j);
+            position += (FloatVec4)((IntVec4)ring & (position < 0.0f));
+            // With the delay in [0, 16380] the position lies in [0, 16384], so t = position - i is
+            // already in [0, 1) and its limit to [0, 1] changes nothing.
             const IntVec4 i = __builtin_convertvector(position, IntVec4);
-            FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
-            t = t < zero ? zero : (t > one ? one : t);
+            const FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
             const IntVec4 masked = i & kMask;
             __builtin_memcpy(tapIndex[k] + j, &masked, sizeof masked);
-            storeVec4(tapFrac[k] + j, t);
+
+            const FloatVec4 t2 = t * t;
+            const FloatVec4 wm = t * (m1 + t * (m2 + t * m3));
+            const FloatVec4 w0 = g + t2 * (z2 + t * z3);
+            const FloatVec4 w2 = t2 * (q2 + t * q3);
+            const FloatVec4 w1 = g - (wm + w0 + w2);
+            // Four samples' weights per point, transposed to four weights per sample.
+            const FloatVec4 lo01 = __builtin_shufflevector(wm, w0, 0, 4, 1, 5);
+            const FloatVec4 hi01 = __builtin_shufflevector(wm, w0, 2, 6, 3, 7);
+            const FloatVec4 lo23 = __builtin_shufflevector(w1, w2, 0, 4, 1, 5);
+            const FloatVec4 hi23 = __builtin_shufflevector(w1, w2, 2, 6, 3, 7);
+            storeVec4(tapWeight[k][j], __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
+            storeVec4(tapWeight[k][j + 1], __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
+            storeVec4(tapWeight[k][j + 2], __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
+            storeVec4(tapWeight[k][j + 3], __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
         }
     }
 }
@@ -368,7 +464,6 @@ void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const
                                const float* gateModR, const float* envelope, int n, float fs) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
     chunkMode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
-    chunkRate = fs;
     switch (chunkMode) {
     case kDelayChorus:
         prepareChorus(p, lfo, gateModL, gateModR, n, fs);
@@ -380,48 +475,72 @@ void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const
         prepareSingleTap(p, lfo, gateModL, gateModR, envelope, n, fs);
         break;
     }
-    locateTaps(chunkMode == kDelayChorus ? 4 : (chunkMode == kDelayEnsemble ? 6 : 2), n);
+    if (chunkMode == kDelayChorus)
+        locateTaps(4, n, kChorusGain);
+    else if (chunkMode == kDelayEnsemble)
+        locateTaps(6, n, kEnsembleGain);
+    else
+        locateTaps(2, n, kSingleTapGain);
     float k = kFeedbackGain[chunkMode] * p.F_Feed;
     if (p.F_FbIv) k = -k;
     feedbackGain = finiteOrZero(k);
 }
 
+// Left voices are taps 0 .. V-1, right voices taps V .. 2V-1.
+template <int V> FloatVec2 DelaySection::readVoices(int j) const {
+    const float* lineL = flangerLineL.stored.data();
+    const float* lineR = flangerLineR.stored.data();
+    FloatVec4 sumL = loadVec4(lineL + tapIndex[0][j]) * loadVec4(tapWeight[0][j]);
+    FloatVec4 sumR = loadVec4(lineR + tapIndex[V][j]) * loadVec4(tapWeight[V][j]);
+    for (int k = 1; k < V; ++k) {
+        sumL += loadVec4(lineL + tapIndex[k][j]) * loadVec4(tapWeight[k][j]);
+        sumR += loadVec4(lineR + tapIndex[V + k][j]) * loadVec4(tapWeight[V + k][j]);
+    }
+    return sumLanes(sumL, sumR);
+}
+
+// ToneFilter::process on both channels, with weights 1 - p and -p (both channels share them).
+FloatVec2 DelaySection::filterTone(FloatVec2 x, float inWeight, float fbWeight) {
+    const FloatVec2 y1 = {tone[0].y1, tone[1].y1};
+    const FloatVec2 y = flushTinyPair(inWeight * x - fbWeight * y1);
+    tone[0].y1 = y[0];
+    tone[1].y1 = y[1];
+    return y;
+}
+
+// Adds to the flanger lines at writeIndex, guard copy included, so later reads see the sum.
+void DelaySection::feedBack(FloatVec2 injected) {
+    float* lineL = flangerLineL.stored.data();
+    float* lineR = flangerLineR.stored.data();
+    const size_t at = static_cast<size_t>(writeIndex + 1);
+    lineL[at] += injected[0];
+    lineR[at] += injected[1];
+    if (DelayRing::hasGuardCopy(writeIndex)) {
+        const size_t copy = DelayRing::guardSlot(writeIndex);
+        lineL[copy] = lineL[at];
+        lineR[copy] = lineR[at];
+    }
+}
+
 void DelaySection::processSample(int j) {
-    const float* lineL = flangerLineL.data();
-    const float* lineR = flangerLineR.data();
-    const auto tap = [&](const float* line, int k) { return hermiteAt(line, tapIndex[k][j], tapFrac[k][j]); };
-    StereoPair w;
+    FloatVec2 w;
     switch (chunkMode) {
     case kDelayChorus:
-        w = {0.55f * tap(lineL, 0) + 0.45f * tap(lineL, 1), 0.55f * tap(lineR, 2) + 0.45f * tap(lineR, 3)};
-        w = {tone[0].process(finiteOrZero(w.l)), tone[1].process(finiteOrZero(w.r))};
+        w = filterTone(finiteOrZeroPair(readVoices<2>(j)), tone[0].inWeight, tone[0].fbWeight);
         break;
-    case kDelayEnsemble: {
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            sumL += tap(lineL, k);
-            sumR += tap(lineR, 3 + k);
-        }
-        w = {tone[0].process(finiteOrZero(0.36f * sumL)), tone[1].process(finiteOrZero(0.36f * sumR))};
+    case kDelayEnsemble:
+        w = filterTone(finiteOrZeroPair(readVoices<3>(j)), tone[0].inWeight, tone[0].fbWeight);
         break;
-    }
     default:
-        w = {finiteOrZero(tap(lineL, 0)), finiteOrZero(tap(lineR, 1))};
-        if (chunkMode == kDelayBbd) {
-            setToneCutoff(bbdCutoff[j], chunkRate);
-            w = {tone[0].process(w.l), tone[1].process(w.r)};
-        }
+        w = finiteOrZeroPair(readVoices<1>(j));
+        if (chunkMode == kDelayBbd) w = filterTone(w, bbdToneIn[j], bbdToneFb[j]);
         break;
     }
     publishedPosition = position[j];
 
     // Without feedback the injected value would be a signed zero: nothing to add.
-    if (feedbackGain != 0.0f) {
-        const size_t at = static_cast<size_t>(writeIndex);
-        flangerLineL[at] += softClip(feedbackGain * w.l);
-        flangerLineR[at] += softClip(feedbackGain * w.r);
-    }
-    out = w;
+    if (feedbackGain != 0.0f) feedBack(softClipPair(feedbackGain * w));
+    out = {w[0], w[1]};
 }
 
 void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod,
@@ -432,13 +551,20 @@ void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const Mo
     block.fR[0] = lfo.fR;
     block.flangerPhase[0] = mod.flangerPhase;
     block.driftPhase[0] = mod.driftPhase;
-    prepareTaps(p, block, &gateMod.l, &gateMod.r, &envelope, 1, fs);
+    // The chunk loops read whole four-sample vectors.
+    const float gateL[4] = {gateMod.l}, gateR[4] = {gateMod.r}, env[4] = {envelope};
+    prepareTaps(p, block, gateL, gateR, env, 1, fs);
     processSample(0);
 }
 
 StereoPair DelaySection::thruZeroDry() const {
-    const float d = static_cast<float>(tzfDryDelay);
-    return {readTap(dryLineL.data(), writeIndex, d), readTap(dryLineR.data(), writeIndex, d)};
+    // A whole number of samples back: the Hermite weights for t = 0.
+    constexpr FloatVec4 kWholeSample = {0.0f, 1.0f, 0.0f, 0.0f};
+    const int d = std::clamp(tzfDryDelay, 0, static_cast<int>(kMaxDelaySamples));
+    const int i = (writeIndex - d) & (kDelayLineLength - 1);
+    const FloatVec2 dry =
+        sumLanes(loadVec4(dryLineL.quadAt(i)) * kWholeSample, loadVec4(dryLineR.quadAt(i)) * kWholeSample);
+    return {dry[0], dry[1]};
 }
 
 } // namespace zephyl

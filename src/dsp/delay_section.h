@@ -3,6 +3,8 @@
 // the six modes of F_Mode: "BBD", "TZF", "COMB", "ENV" (one swept tap per channel), "CHORUS"
 // (2 voices) and "ENSEMBLE" (3 voices plus a slow drift oscillator), with their one-pole tone
 // filters, softClip-saturated feedback and the thru-zero flanger's 2.1 ms delayed dry path.
+// The per-sample taps read four neighbouring samples with one load from rings that carry copies
+// of their ends, against interpolation weights computed a chunk ahead.
 
 #include "dsp/chunk.h"
 #include "dsp/engine_params.h"
@@ -58,8 +60,31 @@ struct EnsembleVoiceDelays {
 EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod);
 
+// A 16384-sample ring stored with guard copies of its ends: sample kDelayLineLength - 1 also sits
+// before sample 0, samples 0 and 1 also after the last one. The four points a Hermite read at
+// ring index i needs (i - 1 .. i + 2, modulo the length) are then always contiguous, so one
+// unaligned four-float load fetches them whatever i is.
+struct DelayRing {
+    static constexpr int kStoredLength = kDelayLineLength + 3;
+
+    std::vector<float> stored = std::vector<float>(kStoredLength, 0.0f); // allocated once
+
+    // Any thread that owns the section: the sample at ring index `index`, for index in
+    // [-1, kDelayLineLength + 1] (the ends read the guard copies, which always equal the sample
+    // they copy).
+    float sample(int index) const { return stored[static_cast<size_t>(index + 1)]; }
+    // Audio thread: xm, x0, x1, x2 of ring index i in [0, kDelayLineLength), in that order.
+    const float* quadAt(int i) const { return stored.data() + i; }
+    // Whether the sample at ring index i (in [0, kDelayLineLength)) has a guard copy, and where
+    // that copy is stored.
+    static bool hasGuardCopy(int i) { return ((i + 1) & (kDelayLineLength - 1)) < 3; }
+    static size_t guardSlot(int i) {
+        return i == kDelayLineLength - 1 ? 0 : static_cast<size_t>(i + kDelayLineLength + 1);
+    }
+};
+
 struct DelaySection {
-    std::vector<float> flangerLineL, flangerLineR, dryLineL, dryLineR; // allocated once, 16384 each
+    DelayRing flangerLineL, flangerLineR, dryLineL, dryLineR;
     int writeIndex = 0;
     ToneFilter tone[2];
     StereoPair out;                 // flangerOutL / flangerOutR
@@ -67,7 +92,7 @@ struct DelaySection {
     float publishedPosition = 0.0f; // left position for the display (orbitFlanger), 0..1
 
     // Control or audio thread (never both): allocates the four lines. Not real-time safe.
-    DelaySection();
+    DelaySection() = default;
     // Audio thread (or control thread while no block runs): clears all four lines, writeIndex,
     // the tone-filter outputs and the output pair. Coefficients and parameters stay.
     void reset();
@@ -102,7 +127,7 @@ struct DelaySection {
     void advance() { writeIndex = (writeIndex + 1) & 16383; }
 
   private:
-    void locateTaps(int taps, int n);
+    void locateTaps(int taps, int n, const float* gains);
     void prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                           const float* gateModR, const float* envelope, int n, float fs);
     void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
@@ -115,18 +140,28 @@ struct DelaySection {
         if (cutoffHz != designedCutoffHz || fs != designedRate) designTone(cutoffHz, fs);
     }
     void designTone(float cutoffHz, float fs);
+    void designBbdTone(int n, float fs);
     // The right voices' phase offset 0.5 x F_Sprd as a rotation, redone when F_Sprd changes.
     void updateSpread(float spread01);
 
+    // Two-lane (left, right) steps of processSample: the taps of V voices per channel as the
+    // mode's mix, the tone filter and the feedback into the flanger lines.
+    template <int V> FloatVec2 readVoices(int j) const;
+    FloatVec2 filterTone(FloatVec2 x, float inWeight, float fbWeight);
+    void feedBack(FloatVec2 injected);
+
     // Per-sample values of the current chunk: tap delays in samples (already sanitised), BBD cutoff
-    // and display position.
+    // and tone weights, and display position.
     alignas(16) float tapDelay[6][kChunkFrames] = {};
-    alignas(16) int tapIndex[6][kChunkFrames] = {}; // where each tap reads: ring index and fraction
-    alignas(16) float tapFrac[6][kChunkFrames] = {};
+    // Where each tap reads: ring index i of x0, and the Hermite weights of xm, x0, x1, x2 for the
+    // fraction, times the voice's mix gain.
+    alignas(16) int tapIndex[6][kChunkFrames] = {};
+    alignas(16) float tapWeight[6][kChunkFrames][4] = {};
     alignas(16) float bbdCutoff[kChunkFrames] = {};
+    alignas(16) float bbdToneIn[kChunkFrames] = {};
+    alignas(16) float bbdToneFb[kChunkFrames] = {};
     alignas(16) float position[kChunkFrames] = {};
     int chunkMode = kDelayBbd;
-    float chunkRate = 48000.0f;
     float feedbackGain = 0.0f;
 
     float designedCutoffHz = -1.0f;

@@ -54,8 +54,8 @@ struct Rig {
     StereoPair step(StereoPair x) {
         delay->write(x, x);
         delay->process(p, lfo, mod, gate, envelope, fs);
-        const size_t at = static_cast<size_t>(delay->writeIndex);
-        injected = {delay->flangerLineL[at] - x.l, delay->flangerLineR[at] - x.r};
+        const int at = delay->writeIndex;
+        injected = {delay->flangerLineL.sample(at) - x.l, delay->flangerLineR.sample(at) - x.r};
         const StereoPair out = delay->out;
         delay->advance();
         return out;
@@ -558,6 +558,151 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedbackCase{kDelayComb, 0.97f, 130}, FeedbackCase{kDelayEnvelope, 0.97f, 550},
                       FeedbackCase{kDelayChorus, 0.52f, 1350}, FeedbackCase{kDelayEnsemble, 0.42f, 1650}));
 
+// ---- Reads across the end of the ring ------------------------------------------------------------
+
+namespace {
+// The section as a plain 16384-sample ring pair read through readTap (hermiteRead), with the
+// mode's voice gains, tone filter and feedback written out from their definitions.
+struct PlainRings {
+    std::vector<float> flangerL = std::vector<float>(kDelayLineLength, 0.0f);
+    std::vector<float> flangerR = std::vector<float>(kDelayLineLength, 0.0f);
+    std::vector<float> dryL = std::vector<float>(kDelayLineLength, 0.0f);
+    int writeIndex = 0;
+    StereoPair toneState;
+
+    // One sample: delays in samples per voice (left voices, then right), their gains, the tone
+    // pole (< 0: no filter) and the feedback gain k. Returns the wet pair.
+    StereoPair step(StereoPair x, float dry, const std::vector<float>& delays,
+                    const std::vector<float>& gains, float pole, float k) {
+        flangerL[static_cast<size_t>(writeIndex)] = x.l;
+        flangerR[static_cast<size_t>(writeIndex)] = x.r;
+        dryL[static_cast<size_t>(writeIndex)] = dry;
+        const size_t voices = gains.size() / 2;
+        StereoPair w;
+        for (size_t v = 0; v < voices; ++v) {
+            w.l += gains[v] * readTap(flangerL.data(), writeIndex, delays[v]);
+            w.r += gains[voices + v] * readTap(flangerR.data(), writeIndex, delays[voices + v]);
+        }
+        w = {std::isfinite(w.l) ? w.l : 0.0f, std::isfinite(w.r) ? w.r : 0.0f};
+        if (pole >= 0.0f) {
+            toneState = {flushTiny((1.0f - pole) * w.l + pole * toneState.l),
+                         flushTiny((1.0f - pole) * w.r + pole * toneState.r)};
+            w = toneState;
+        }
+        flangerL[static_cast<size_t>(writeIndex)] += softClip(k * w.l);
+        flangerR[static_cast<size_t>(writeIndex)] += softClip(k * w.r);
+        return w;
+    }
+    void advance() { writeIndex = (writeIndex + 1) & (kDelayLineLength - 1); }
+};
+
+struct WrapCase {
+    const char* name;
+    int mode;
+    float fs;
+    float dly, dpth, feed;
+    int chunk;    // frames per prepareTaps call
+    int nanEvery; // every nanEvery-th sample has a non-finite LFO value (0: none)
+};
+} // namespace
+
+class RingWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(RingWrap, TapsMatchAPlainRingThroughTheWrapPoint) {
+    const WrapCase c = GetParam();
+    auto delay = std::make_unique<DelaySection>();
+    EngineParams p;
+    p.F_Mode = c.mode;
+    p.F_Dly = c.dly;
+    p.F_Dpth = c.dpth;
+    p.F_Feed = c.feed;
+    p.F_FbIv = false;
+    p.F_Sprd = 0.7f;
+    p.F_Wave = 1; // not the sine: the voice delays below are then the section's own, bit for bit
+    delay->prepareBlock(c.fs);
+    PlainRings plain;
+    LfoBlock lfo;
+    const float noGate[kChunkFrames] = {}, envelope[kChunkFrames] = {};
+    const bool singleTap = c.mode < kDelayChorus;
+    const float k = (c.mode == kDelayChorus ? 0.52f : (c.mode == kDelayEnsemble ? 0.42f : 0.97f)) * c.feed;
+    const float maxMs = c.mode == kDelayComb ? 3.0f : 12.5f;
+    Noise noise;
+
+    // Twice round the ring, so that every read straddles the end with a full history behind it.
+    const int total = 2 * kDelayLineLength + 300;
+    double worst = 0.0;
+    for (int base = 0; base < total; base += c.chunk) {
+        const int n = std::min(c.chunk, total - base);
+        for (int j = 0; j < n; ++j) {
+            const int s = base + j;
+            const bool bad = c.nanEvery > 0 && s % c.nanEvery == 0;
+            lfo.fL[j] = bad ? kNaN : std::sin(static_cast<float>(s) / 300.0f);
+            lfo.fR[j] = std::cos(static_cast<float>(s) / 410.0f);
+            lfo.flangerPhase[j] = frac01(static_cast<float>(s) / 3000.0f);
+            lfo.driftPhase[j] = frac01(static_cast<float>(s) / 7000.0f);
+        }
+        delay->prepareTaps(p, lfo, noGate, noGate, envelope, n, c.fs);
+        for (int j = 0; j < n; ++j) {
+            std::vector<float> delays, gains;
+            float pole = -1.0f;
+            if (singleTap) {
+                for (const float u : {lfo.fL[j], lfo.fR[j]}) {
+                    const float pos = clampf(u * 0.5f * c.dpth + c.dly, 0.0f, 1.0f);
+                    delays.push_back(delayMsToSamples(pos * (maxMs - 0.2f) + 0.2f, c.fs));
+                }
+                gains = {1.0f, 1.0f};
+                if (c.mode == kDelayBbd) {
+                    const float cutoff =
+                        std::max(std::min(0.45f * c.fs / std::max(delays[0], 1.0f), 16000.0f), 2500.0f);
+                    pole = toneFilterPole(cutoff, c.fs);
+                }
+            } else if (c.mode == kDelayChorus) {
+                const ChorusVoiceDelays d = chorusVoiceDelaysMs(p, lfo.flangerPhase[j], {});
+                for (const float ms : {d.left[0], d.left[1], d.right[0], d.right[1]})
+                    delays.push_back(delayMsToSamples(ms, c.fs));
+                gains = {0.55f, 0.45f, 0.55f, 0.45f};
+                pole = toneFilterPole(11500.0f, c.fs);
+            } else {
+                const EnsembleVoiceDelays d =
+                    ensembleVoiceDelaysMs(p, lfo.flangerPhase[j], lfo.driftPhase[j], {});
+                for (const float ms : {d.left[0], d.left[1], d.left[2], d.right[0], d.right[1], d.right[2]})
+                    delays.push_back(delayMsToSamples(ms, c.fs));
+                gains.assign(6, 0.36f);
+                pole = toneFilterPole(13500.0f, c.fs);
+            }
+            const StereoPair x{noise(), noise()};
+            const float dry = noise();
+            const StereoPair want = plain.step(x, dry, delays, gains, pole, k);
+            delay->write(x, {dry, dry});
+            delay->processSample(j);
+            worst = std::max({worst, std::fabs(static_cast<double>(delay->out.l) - want.l),
+                              std::fabs(static_cast<double>(delay->out.r) - want.r)});
+            // The thru-zero dry pair, a whole number of samples back, exactly.
+            ASSERT_EQ(delay->thruZeroDry().l,
+                      readTap(plain.dryL.data(), plain.writeIndex, static_cast<float>(delay->tzfDryDelay)))
+                << base + j;
+            ASSERT_LT(worst, 1e-5) << "sample " << base + j << ", write index " << plain.writeIndex;
+            delay->advance();
+            plain.advance();
+        }
+    }
+    EXPECT_GT(worst, 0.0); // the comparison really ran on signal
+}
+
+// 0.2 ms is 1.6 samples at 8 kHz, so the four points of a read span the wrap for several write
+// positions in a row; 12.5 ms at 1.3104 MHz is 16380 samples, the longest delay, which reads just
+// ahead of the write position. Odd chunk lengths move the wrap across the four-sample groups.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RingWrap,
+    ::testing::Values(WrapCase{"ShortCombDry", kDelayComb, 8000.0f, 0.0f, 0.0f, 0.0f, 128, 0},
+                      WrapCase{"ShortCombFed", kDelayComb, 8000.0f, 0.0f, 0.3f, 1.0f, 37, 0},
+                      WrapCase{"SweptThruZeroFed", kDelayThruZero, 44100.0f, 0.4f, 1.0f, 0.9f, 128, 0},
+                      WrapCase{"LongestDelayFed", kDelayThruZero, 1310400.0f, 1.0f, 0.02f, 0.8f, 50, 0},
+                      WrapCase{"BbdWithNonFiniteSweep", kDelayBbd, 8000.0f, 0.1f, 1.0f, 1.0f, 128, 7},
+                      WrapCase{"ChorusFed", kDelayChorus, 8000.0f, 0.3f, 1.0f, 1.0f, 128, 0},
+                      WrapCase{"EnsembleFed", kDelayEnsemble, 8000.0f, 0.0f, 1.0f, 1.0f, 37, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Bad values, mode changes, reset -----------------------------------------------------------
 
 struct NonFiniteCase {
@@ -663,9 +808,9 @@ TEST(DelaySectionReset, ClearsLinesIndexToneStatesAndOutputs) {
     rig.delay->reset();
     for (const auto* line :
          {&rig.delay->flangerLineL, &rig.delay->flangerLineR, &rig.delay->dryLineL, &rig.delay->dryLineR}) {
-        ASSERT_EQ(line->size(), static_cast<size_t>(kDelayLineLength));
-        for (const float v : *line)
-            ASSERT_EQ(v, 0.0f);
+        // The whole ring and the copies of its ends.
+        for (int i = -1; i <= kDelayLineLength + 1; ++i)
+            ASSERT_EQ(line->sample(i), 0.0f) << i;
     }
     EXPECT_EQ(rig.delay->writeIndex, 0);
     EXPECT_EQ(rig.delay->tone[0].y1, 0.0f);
