@@ -233,9 +233,11 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
 
 // The ladder of n stages (a constant here, so the stages unroll) on the left/right pair in the
 // low lanes of x. Stage i reads its coefficient at c + i * stride (stride 0: one coefficient for
-// all), x1 from pair i of mem and y1 from pair i + 1, and computes y = a (x - y1) + x1 (one
-// multiply less than a x + x1 - a y1). The value handed from stage to stage is not flushed, only
-// the stored memories are, two pairs to a vector after the chain; pair n + 1 is scratch.
+// all), x1 from pair i of mem and y1 from pair i + 1, and computes y = a x + (x1 - a y1): the
+// bracket does not wait for the stage before, so each stage adds one multiply and one add to the
+// sample's dependency chain through the ladder. The value handed from stage to stage is not
+// flushed, only the stored memories are, two pairs to a vector after the chain; pair n + 1 is
+// scratch.
 template <int n, int stride, class K>
 [[gnu::always_inline]] inline FloatVec4 runLadder(FloatVec4 x, const float* c, float* mem, const K& k) {
     FloatVec4 m[n + 1];
@@ -248,7 +250,7 @@ template <int n, int stride, class K>
 #pragma GCC unroll 16
     for (int i = 0; i < n; ++i) {
         const FloatVec4 a = stride == 0 ? shared : loadPair4(c + i * stride);
-        y[i + 1] = a * (y[i] - m[i + 1]) + m[i];
+        y[i + 1] = a * y[i] + (m[i] - a * m[i + 1]);
     }
 #pragma GCC unroll 8
     for (int i = 0; i <= n; i += 2)
@@ -264,7 +266,7 @@ inline FloatVec4 runLadderSeam(FloatVec4 x, const float* c, int stride, const fl
                                const K& k) {
     for (int i = 0; i < n; ++i) {
         const FloatVec4 a = loadPair4(c + i * stride);
-        const FloatVec4 y = a * (x - loadPair4(mem + 2 * (i + 1))) + loadPair4(x1 + 2 * i);
+        const FloatVec4 y = a * x + (loadPair4(x1 + 2 * i) - a * loadPair4(mem + 2 * (i + 1)));
         storePair4(mem + 2 * i, flush4(x, k));
         x = y;
     }
