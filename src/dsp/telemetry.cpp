@@ -2,6 +2,7 @@
 
 #include "dsp/chunk.h"
 #include "dsp/primitives.h"
+#include "dsp/wide_lanes.h"
 
 #include <cmath>
 
@@ -12,7 +13,12 @@ namespace zephyl {
 // cos(k theta) by the Chebyshev recurrence with step 4 theta, and the Gaussian notch
 // exp(-120 (x - o)^2) by its ratio between bins four apart, whose own ratio is constant. In
 // double precision both stay within 1e-12 of the direct formula over 32 bins.
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger) {
+namespace {
+// The update's body, compiled twice: as it stands for any x86-64, and for AVX, where each
+// four-bin double vector is one register instead of two. The same operations either way (no
+// fused multiply-add), so the same bits.
+[[gnu::always_inline]] inline void spectrumUpdate(std::array<float, kSpectrumBins>& bins, float level,
+                                                  float orbitPhaser, float orbitFlanger) {
     using Vec = double __attribute__((vector_size(32)));
     constexpr double kStep = 1.0 / 31.0;
     const double o = orbitPhaser;
@@ -50,6 +56,35 @@ void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, fl
         dip *= ratio;
         ratio *= ratioStep;
     }
+}
+
+#if ZEPHYL_WIDE_LANES
+ZEPHYL_WIDE void spectrumUpdateWide(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
+                                    float orbitFlanger) {
+    spectrumUpdate(bins, level, orbitPhaser, orbitFlanger);
+}
+const bool kWideSpectrum = wideVectorsAvailable();
+#endif
+} // namespace
+
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger,
+                         bool wideVectors) {
+#if ZEPHYL_WIDE_LANES
+    if (wideVectors) {
+        spectrumUpdateWide(bins, level, orbitPhaser, orbitFlanger);
+        return;
+    }
+#endif
+    (void)wideVectors;
+    spectrumUpdate(bins, level, orbitPhaser, orbitFlanger);
+}
+
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger) {
+#if ZEPHYL_WIDE_LANES
+    updateNotchSpectrum(bins, level, orbitPhaser, orbitFlanger, kWideSpectrum);
+#else
+    updateNotchSpectrum(bins, level, orbitPhaser, orbitFlanger, false);
+#endif
 }
 
 } // namespace zephyl

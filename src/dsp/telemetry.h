@@ -23,5 +23,9 @@ struct EngineTelemetry {
 // a comb ripple whose density follows the flanger position, with a 0.92 peak-hold decay.
 // Audio thread, real-time safe.
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger);
+// The same, choosing whether AVX may be used (only where wideVectorsAvailable() holds); the
+// same bits either way, for tests that compare the two.
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger,
+                         bool wideVectors);
 
 } // namespace zephyl

@@ -178,8 +178,10 @@ TEST(Telemetry, ShortBlockUpdatesOrbitAndSpectrumOnce) {
 TEST(Telemetry, SpectrumMatchesTheDirectFormulaEverywhere) {
     for (float phaser : {0.0f, 0.3f, 0.77f, 1.0f})
         for (float flanger : {0.0f, 0.5f, 1.0f}) {
-            std::array<float, kSpectrumBins> bins{};
-            updateNotchSpectrum(bins, 0.8f, phaser, flanger);
+            std::array<float, kSpectrumBins> bins{}, wide{};
+            updateNotchSpectrum(bins, 0.8f, phaser, flanger, false);
+            updateNotchSpectrum(wide, 0.8f, phaser, flanger, wideVectorsAvailable());
+            EXPECT_EQ(bins, wide) << "the AVX form gives the same bits";
             for (int k = 0; k < kSpectrumBins; ++k) {
                 const double x = k / 31.0;
                 const double dip = std::exp(-120.0 * (x - phaser) * (x - phaser));
