@@ -179,9 +179,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
         }
         tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
         ToneStage::lowBandReturnBlock(c.lowL, c.lowR, n, p, c.lowReturnL, c.lowReturnR);
-        envelope.processBlock(c.highL, c.highR, n, c.envelope);
+        advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
         gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
-        mod.advanceBlock(inc, n, c.lfo);
         lfoValuesBlock(p, flangerLfo, n, c.lfo);
         crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
         TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);

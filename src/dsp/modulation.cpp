@@ -84,8 +84,21 @@ LfoValues ModulationState::values(const EngineParams& p) const {
     return v;
 }
 
-void ModulationState::advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block) {
-    float ph = phaserPhase, fl = flangerPhase, dr = driftPhase;
+namespace {
+// One envelope step on the driven high band: attack while the level rises, release otherwise.
+inline float envelopeStep(float env, float highL, float highR, float attack, float release) {
+    const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
+    const float c = e > env ? attack : release;
+    return flushTiny((1.0f - c) * e + c * env);
+}
+
+// The three phases over a chunk and, when `follower` is given, the envelope in the same loop:
+// the recursions do not depend on each other, so their latencies overlap instead of adding up.
+void runClocks(ModulationState& mod, const LfoIncrements& inc, int n, LfoBlock& block,
+               EnvelopeFollower* follower, const float* highL, const float* highR, float* envelope) {
+    float ph = mod.phaserPhase, fl = mod.flangerPhase, dr = mod.driftPhase;
+    float env = follower ? follower->envelope : 0.0f;
+    const float attack = follower ? follower->attackCoeff : 0.0f, release = follower ? follower->releaseCoeff : 0.0f;
     for (int j = 0; j < n; ++j) {
         ph = wrapPhase(ph, inc.phaser);
         fl = wrapPhase(fl, inc.flanger);
@@ -93,10 +106,25 @@ void ModulationState::advanceBlock(const LfoIncrements& inc, int n, LfoBlock& bl
         block.phaserPhase[j] = ph;
         block.flangerPhase[j] = fl;
         block.driftPhase[j] = dr;
+        if (follower) {
+            env = envelopeStep(env, highL[j], highR[j], attack, release);
+            envelope[j] = env;
+        }
     }
-    phaserPhase = ph;
-    flangerPhase = fl;
-    driftPhase = dr;
+    mod.phaserPhase = ph;
+    mod.flangerPhase = fl;
+    mod.driftPhase = dr;
+    if (follower) follower->envelope = env;
+}
+} // namespace
+
+void ModulationState::advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block) {
+    runClocks(*this, inc, n, block, nullptr, nullptr, nullptr, nullptr);
+}
+
+void advanceWithEnvelope(ModulationState& mod, const LfoIncrements& inc, EnvelopeFollower& follower,
+                         const float* highL, const float* highR, int n, LfoBlock& block, float* envelope) {
+    runClocks(mod, inc, n, block, &follower, highL, highR, envelope);
 }
 
 namespace {
@@ -146,17 +174,6 @@ void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& bl
     waveBlock(p.F_Wave, block.flangerPhase, true, 0.5f * p.F_Sprd, n, block.fR);
 }
 
-void EnvelopeFollower::processBlock(const float* highL, const float* highR, int n, float* out) {
-    float env = envelope;
-    const float a = attackCoeff, r = releaseCoeff;
-    for (int j = 0; j < n; ++j) {
-        const float e = 0.5f * (std::fabs(highL[j]) + std::fabs(highR[j]));
-        const float c = e > env ? a : r;
-        env = flushTiny((1.0f - c) * e + c * env);
-        out[j] = env;
-    }
-    envelope = env;
-}
 
 void EnvelopeFollower::prepare(float fs) {
     attackCoeff = std::exp(-1.0f / (0.005f * fs));
@@ -164,9 +181,7 @@ void EnvelopeFollower::prepare(float fs) {
 }
 
 void EnvelopeFollower::process(float highL, float highR) {
-    const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
-    const float c = e > envelope ? attackCoeff : releaseCoeff;
-    envelope = flushTiny((1.0f - c) * e + c * envelope);
+    envelope = envelopeStep(envelope, highL, highR, attackCoeff, releaseCoeff);
 }
 
 } // namespace zephyl

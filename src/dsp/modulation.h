@@ -74,8 +74,11 @@ struct EnvelopeFollower {
     void prepare(float fs);
     // Per sample, on the driven high band.
     void process(float highL, float highR);
-    // Per chunk: process for samples 0..n-1, recording the envelope after each in out.
-    void processBlock(const float* highL, const float* highR, int n, float* out);
 };
+
+// Audio thread, per chunk: mod.advanceBlock and, in the same loop, follower.process for samples
+// 0..n-1 of the driven high band, recording the envelope after each in `envelope`.
+void advanceWithEnvelope(ModulationState& mod, const LfoIncrements& inc, EnvelopeFollower& follower,
+                         const float* highL, const float* highR, int n, LfoBlock& block, float* envelope);
 
 } // namespace zephyl
