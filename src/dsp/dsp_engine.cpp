@@ -105,8 +105,31 @@ void DspEngine::publishTelemetry() {
     telemetry.gateLevel.store(gate.level, r);
 }
 
+void DspEngine::setWideVectors(bool on) {
+    const bool available = on && wideVectorsAvailable();
+    wideVectors = eq.wideVectors = loudness.wideVectors = available;
+}
+
 void DspEngine::processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                                    bool playing, float tempoBpm, double ppq) {
+#if ZEPHYL_WIDE_LANES
+    if (wideVectors) {
+        renderBlockWide(*this, inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
+        return;
+    }
+#endif
+    renderBlock(inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
+}
+
+#if ZEPHYL_WIDE_LANES
+void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float* inR, float* outL, float* outR,
+                                int frames, bool playing, float tempoBpm, double ppq) {
+    engine.renderBlock(inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
+}
+#endif
+
+void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                            bool playing, float tempoBpm, double ppq) {
     if (frames < 1 || !inL || !outL) return;
 
     int expected = kIdle;

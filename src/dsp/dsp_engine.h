@@ -49,7 +49,22 @@ class DspEngine {
     Equaliser eq;
     EngineTelemetry telemetry;
 
+    // Control thread, while no block runs: whether the block may run compiled for AVX (and the
+    // equaliser and loudness match their four-lane forms). On at construction when the processor
+    // and the system support AVX; the same bits either way, so only tests switch it off.
+    void setWideVectors(bool on);
+
   private:
+    bool wideVectors = wideVectorsAvailable();
+    void renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames, bool playing,
+                     float tempoBpm, double ppq);
+#if ZEPHYL_WIDE_LANES
+    // renderBlock with everything it calls inlined and compiled for AVX.
+    ZEPHYL_WIDE __attribute__((flatten)) static void renderBlockWide(DspEngine& engine, const float* inL,
+                                                                     const float* inR, float* outL, float* outR,
+                                                                     int frames, bool playing, float tempoBpm,
+                                                                     double ppq);
+#endif
     void takePendingWork();
     void performReset();
     void publishTelemetry();

@@ -224,19 +224,27 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
             b.r[j] = 0.5f * std::sin(0.021f * static_cast<float>(j * j % 977));
         return b;
     }();
+    // The last run takes the two-lane code everywhere instead of the AVX forms (where the
+    // processor has AVX): the same bits again.
+    struct Run {
+        int blockSize;
+        bool wide;
+    };
     for (const Setting& s : settings) {
         StereoBuffer reference;
-        for (int blockSize : {1, 3000, 128, 129, 61}) {
+        for (const Run run : {Run{1, true}, Run{3000, true}, Run{128, true}, Run{129, true}, Run{61, true},
+                              Run{3000, false}}) {
             auto e = std::make_unique<DspEngine>();
             e->setSampleRate(kFs);
             s.apply(e->params);
-            const StereoBuffer out = render(*e, in, blockSize);
-            if (blockSize == 1) {
+            e->setWideVectors(run.wide);
+            const StereoBuffer out = render(*e, in, run.blockSize);
+            if (run.blockSize == 1) {
                 reference = out;
                 continue;
             }
-            EXPECT_EQ(out.l, reference.l) << s.name << ", blocks of " << blockSize;
-            EXPECT_EQ(out.r, reference.r) << s.name << ", blocks of " << blockSize;
+            EXPECT_EQ(out.l, reference.l) << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
+            EXPECT_EQ(out.r, reference.r) << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
         }
     }
 }
