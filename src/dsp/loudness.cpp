@@ -274,31 +274,61 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
             weightChain(refShelf, refHighPass, ref, kRef, m);
             weightChain(outShelf, outHighPass, in, kOut, m);
         }
-        // The two mean squares sample by sample, the targets four samples at a time, then the
-        // glide sample by sample and the correction four at a time.
-        alignas(16) float refMs[kMaxFrames], outMs[kMaxFrames], gains[kMaxFrames];
-        alignas(16) int holds[kMaxFrames];
-        for (int j = 0; j < m; ++j) {
-            msRef += cM * ((kRef[j][0] * kRef[j][0] + kRef[j][1] * kRef[j][1]) / 2.0f - msRef);
-            keepFinite(msRef);
-            msOut += cM * ((kOut[j][0] * kOut[j][0] + kOut[j][1] * kOut[j][1]) / 2.0f - msOut);
-            keepFinite(msOut);
-            refMs[j] = msRef;
-            outMs[j] = msOut;
-        }
+        // Each sample's K-weighted power (the mean of both channels' squares), four at a time.
+        alignas(16) float powRef[kMaxFrames], powOut[kMaxFrames], gains[kMaxFrames];
         for (int j = m; j < roundUpToVec4(m); ++j)
-            refMs[j] = outMs[j] = 0.0f;
+            kRef[j] = kOut[j] = FloatLanes{};
+        FloatVec4 probe = {};
         for (int j = 0; j < m; j += 4) {
-            IntVec4 hold;
-            storeVec4(gains + j, targetGains4(loadVec4(refMs + j), loadVec4(outMs + j), hold));
-            __builtin_memcpy(holds + j, &hold, sizeof hold);
+            const auto power = [](const FloatLanes* k) {
+                FloatVec4 a, b;
+                __builtin_memcpy(&a, k, sizeof a);
+                __builtin_memcpy(&b, k + 2, sizeof b);
+                const FloatVec4 left = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                const FloatVec4 right = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+                return (left * left + right * right) / 2.0f;
+            };
+            const FloatVec4 pr = power(kRef + j), po = power(kOut + j);
+            storeVec4(powRef + j, pr);
+            storeVec4(powOut + j, po);
+            probe += (pr + po) * 0.0f;
         }
         float g = gain;
-        for (int j = 0; j < m; ++j) {
-            // In the dead zone the target is the gain itself, which leaves a finite gain as it is.
-            g = holds[j] ? g + cG * (g - g) : g + cG * (gains[j] - g);
-            if (!std::isfinite(g)) g = 1.0f;
-            gains[j] = g;
+        if (probe[0] == 0.0f && probe[1] == 0.0f && probe[2] == 0.0f && probe[3] == 0.0f && std::isfinite(g)) {
+            // Every power finite: the mean squares and a finite gain stay finite, so the checks
+            // drop out, and the three recursions share one loop and overlap.
+            for (int j = 0; j < m; ++j) {
+                msRef += cM * (powRef[j] - msRef);
+                msOut += cM * (powOut[j] - msOut);
+                IntVec4 hold;
+                const float target = targetGains4(FloatVec4{} + msRef, FloatVec4{} + msOut, hold)[0];
+                g += cG * ((hold[0] ? g : target) - g);
+                gains[j] = g;
+            }
+        } else {
+            alignas(16) float refMs[kMaxFrames], outMs[kMaxFrames];
+            alignas(16) int holds[kMaxFrames];
+            for (int j = 0; j < m; ++j) {
+                msRef += cM * (powRef[j] - msRef);
+                keepFinite(msRef);
+                msOut += cM * (powOut[j] - msOut);
+                keepFinite(msOut);
+                refMs[j] = msRef;
+                outMs[j] = msOut;
+            }
+            for (int j = m; j < roundUpToVec4(m); ++j)
+                refMs[j] = outMs[j] = 0.0f;
+            for (int j = 0; j < m; j += 4) {
+                IntVec4 hold;
+                storeVec4(gains + j, targetGains4(loadVec4(refMs + j), loadVec4(outMs + j), hold));
+                __builtin_memcpy(holds + j, &hold, sizeof hold);
+            }
+            for (int j = 0; j < m; ++j) {
+                // In the dead zone the target is the gain itself.
+                g = holds[j] ? g + cG * (g - g) : g + cG * (gains[j] - g);
+                if (!std::isfinite(g)) g = 1.0f;
+                gains[j] = g;
+            }
         }
         gain = g;
         for (int j = 0; j < m; ++j) {
