@@ -17,6 +17,9 @@ using Settings = std::initializer_list<std::pair<int, float>>;
 
 constexpr int kFrames = 512;
 constexpr float kRate = 48000.0f;
+// Each case renders for this long before it is timed, so that it is measured in the steady state
+// a host sees after the first blocks, not with cold caches and branch predictors.
+constexpr double kWarmUpSeconds = 0.3;
 
 std::unique_ptr<PluginInstance> makeInstance(Settings settings) {
     auto instance = std::make_unique<PluginInstance>();
@@ -50,32 +53,32 @@ using namespace param;
 constexpr float kModes6[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
 
 void BM_DefaultProgram(benchmark::State& state) { runWith(state, {}); }
-BENCHMARK(BM_DefaultProgram);
+BENCHMARK(BM_DefaultProgram)->MinWarmUpTime(kWarmUpSeconds);
 
 void BM_DefaultProgramAutoGain(benchmark::State& state) { runWith(state, {{AutoGn, 1.0f}}); }
-BENCHMARK(BM_DefaultProgramAutoGain);
+BENCHMARK(BM_DefaultProgramAutoGain)->MinWarmUpTime(kWarmUpSeconds);
 
 // Phaser modes 2-STG .. BARB- with strong feedback.
 void BM_PhaserMode(benchmark::State& state) {
     runWith(state, {{P_Mode, kModes6[state.range(0)]}, {P_Feed, 0.8f}});
 }
-BENCHMARK(BM_PhaserMode)->DenseRange(0, 5)->ArgName("mode");
+BENCHMARK(BM_PhaserMode)->DenseRange(0, 5)->ArgName("mode")->MinWarmUpTime(kWarmUpSeconds);
 
 // Delay modes BBD .. ENSEMBLE with depth and feedback.
 void BM_DelayMode(benchmark::State& state) {
     runWith(state, {{F_Mode, kModes6[state.range(0)]}, {F_Dpth, 0.6f}, {F_Feed, 0.5f}});
 }
-BENCHMARK(BM_DelayMode)->DenseRange(0, 5)->ArgName("mode");
+BENCHMARK(BM_DelayMode)->DenseRange(0, 5)->ArgName("mode")->MinWarmUpTime(kWarmUpSeconds);
 
 void BM_FormantAndPrism(benchmark::State& state) { runWith(state, {{Formant, 0.7f}, {Prism3D, 0.8f}}); }
-BENCHMARK(BM_FormantAndPrism);
+BENCHMARK(BM_FormantAndPrism)->MinWarmUpTime(kWarmUpSeconds);
 
 // 12-STG, ENSEMBLE, formant, Prism 3D, drive and the sub-bass anchor together.
 void BM_HeaviestCombination(benchmark::State& state) {
     runWith(state, {{P_Mode, 0.6f}, {P_Feed, 0.8f}, {F_Mode, 1.0f}, {F_Dpth, 0.7f}, {F_Feed, 0.5f},
                     {Formant, 0.7f}, {Prism3D, 0.8f}, {Drive, 0.7f}, {SubSafe, 1.0f}, {Width, 0.9f}});
 }
-BENCHMARK(BM_HeaviestCombination);
+BENCHMARK(BM_HeaviestCombination)->MinWarmUpTime(kWarmUpSeconds);
 
 // The heaviest chain plus the gate on the flanger, loudness match and 24 bands all swept by LFOs.
 void BM_WholeChain24BandsWithLfos(benchmark::State& state) {
@@ -97,5 +100,5 @@ void BM_WholeChain24BandsWithLfos(benchmark::State& state) {
     }
     renderBlocks(state, *instance);
 }
-BENCHMARK(BM_WholeChain24BandsWithLfos);
+BENCHMARK(BM_WholeChain24BandsWithLfos)->MinWarmUpTime(kWarmUpSeconds);
 } // namespace
