@@ -231,6 +231,26 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     }
 }
 
+// fillStageCoefficients for a stage count known only at run time (2, 8, 12, else 4).
+template <bool limit>
+void fillStageCoefficientsFor(int count, const float* posL, const float* posR, const FloatVec4* spreadPairs,
+                              float* coef, int padded, float fs) {
+    switch (count) {
+    case 2:
+        fillStageCoefficients<2, limit>(posL, posR, spreadPairs, coef, padded, fs);
+        break;
+    case 8:
+        fillStageCoefficients<8, limit>(posL, posR, spreadPairs, coef, padded, fs);
+        break;
+    case 12:
+        fillStageCoefficients<12, limit>(posL, posR, spreadPairs, coef, padded, fs);
+        break;
+    default:
+        fillStageCoefficients<4, limit>(posL, posR, spreadPairs, coef, padded, fs);
+        break;
+    }
+}
+
 // The ladder of n stages (a constant here, so the stages unroll) on the left/right pair in the
 // low lanes of x. Stage i reads its coefficient at c + i * stride (stride 0: one coefficient for
 // all), x1 from pair i of mem and y1 from pair i + 1, and computes y = a x + (x1 - a y1): the
@@ -317,35 +337,9 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
             storePair4(coef[j + 3][0], __builtin_shufflevector(late, late, 2, 3, 2, 3));
         }
     } else if (limit) {
-        switch (stageCount) {
-        case 2:
-            fillStageCoefficients<2, true>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        case 8:
-            fillStageCoefficients<8, true>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        case 12:
-            fillStageCoefficients<12, true>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        default:
-            fillStageCoefficients<4, true>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        }
+        fillStageCoefficientsFor<true>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     } else {
-        switch (stageCount) {
-        case 2:
-            fillStageCoefficients<2, false>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        case 8:
-            fillStageCoefficients<8, false>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        case 12:
-            fillStageCoefficients<12, false>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        default:
-            fillStageCoefficients<4, false>(sweepL, posR, spreadPairs, c, padded, fs);
-            break;
-        }
+        fillStageCoefficientsFor<false>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     }
 
     LadderKind steady = kLadder4;
