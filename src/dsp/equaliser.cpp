@@ -11,7 +11,6 @@
 #include "dsp/equaliser.h"
 
 #include "dsp/double_lanes.h"
-
 #include "dsp/wide_lanes.h"
 
 #include <algorithm>

@@ -174,7 +174,6 @@ void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& bl
     waveBlock(p.F_Wave, block.flangerPhase, true, 0.5f * p.F_Sprd, n, block.fR);
 }
 
-
 void EnvelopeFollower::prepare(float fs) {
     attackCoeff = std::exp(-1.0f / (0.005f * fs));
     releaseCoeff = std::exp(-1.0f / (0.15f * fs));
