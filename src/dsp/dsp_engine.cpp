@@ -122,8 +122,8 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
 }
 
 #if ZEPHYL_WIDE_LANES
-void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float* inR, float* outL, float* outR,
-                                int frames, bool playing, float tempoBpm, double ppq) {
+void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float* inR, float* outL,
+                                float* outR, int frames, bool playing, float tempoBpm, double ppq) {
     engine.renderBlock(inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
 }
 #endif

@@ -61,9 +61,9 @@ class DspEngine {
 #if ZEPHYL_WIDE_LANES
     // renderBlock with everything it calls inlined and compiled for AVX.
     ZEPHYL_WIDE __attribute__((flatten)) static void renderBlockWide(DspEngine& engine, const float* inL,
-                                                                     const float* inR, float* outL, float* outR,
-                                                                     int frames, bool playing, float tempoBpm,
-                                                                     double ppq);
+                                                                     const float* inR, float* outL,
+                                                                     float* outR, int frames, bool playing,
+                                                                     float tempoBpm, double ppq);
 #endif
     void takePendingWork();
     void performReset();

@@ -273,7 +273,8 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
         // A band at exact unity (0 dB bell or shelf) with silent states would return every
         // sample unchanged and keep its states at exactly 0: leaving it out gives the same bits.
         const bool unity = c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2;
-        if (unity && filter.s1L == 0.0 && filter.s1R == 0.0 && filter.s2L == 0.0 && filter.s2R == 0.0) continue;
+        if (unity && filter.s1L == 0.0 && filter.s1R == 0.0 && filter.s2L == 0.0 && filter.s2R == 0.0)
+            continue;
 
         ActiveBand& a = active[static_cast<size_t>(activeCount++)];
         a.b0[0] = a.b0[1] = c.b0;
@@ -292,8 +293,8 @@ BiquadLanes loadBand(const double* b0, const double* b1, const double* b2, const
     static_assert(offsetof(EqBandFilter, s1R) == offsetof(EqBandFilter, s1L) + sizeof(double) &&
                   offsetof(EqBandFilter, s2L) == offsetof(EqBandFilter, s1L) + 2 * sizeof(double) &&
                   offsetof(EqBandFilter, s2R) == offsetof(EqBandFilter, s1L) + 3 * sizeof(double));
-    return {loadLanes(b0), loadLanes(b1), loadLanes(b2), loadLanes(a1), loadLanes(a2), loadLanes(states),
-            loadLanes(states + 2)};
+    return {loadLanes(b0), loadLanes(b1),     loadLanes(b2),        loadLanes(a1),
+            loadLanes(a2), loadLanes(states), loadLanes(states + 2)};
 }
 } // namespace
 
@@ -326,7 +327,8 @@ void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand
     const BiquadLanes u0 = u, v0 = v;
     Lanes seen = {0.0, 0.0};
     if (second) {
-        runSkewedPair(u, v, in, out, m, [&seen](BiquadLanes& b, Lanes x) { return biquadStepFinite(b, x, seen); });
+        runSkewedPair(u, v, in, out, m,
+                      [&seen](BiquadLanes& b, Lanes x) { return biquadStepFinite(b, x, seen); });
     } else {
         for (int j = 0; j < m; ++j)
             out[j] = biquadStepFinite(u, in[j], seen);
@@ -357,8 +359,12 @@ void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand
 // of runBandPair bit for bit. The states are stored only when every value stayed finite;
 // otherwise it returns false and leaves them as they were.
 ZEPHYL_WIDE inline WideBiquads loadWide(const Equaliser::ActiveBand& lo, const Equaliser::ActiveBand& hi) {
-    return {packLanes(lo.b0, hi.b0), packLanes(lo.b1, hi.b1),         packLanes(lo.b2, hi.b2),
-            packLanes(lo.a1, hi.a1), packLanes(lo.a2, hi.a2),         packLanes(lo.states, hi.states),
+    return {packLanes(lo.b0, hi.b0),
+            packLanes(lo.b1, hi.b1),
+            packLanes(lo.b2, hi.b2),
+            packLanes(lo.a1, hi.a1),
+            packLanes(lo.a2, hi.a2),
+            packLanes(lo.states, hi.states),
             packLanes(lo.states + 2, hi.states + 2)};
 }
 
@@ -370,8 +376,7 @@ ZEPHYL_WIDE inline void storeWide(const WideBiquads& w, const Equaliser::ActiveB
     _mm_storeu_pd(hi.states + 2, _mm256_extractf128_pd(w.s2, 1));
 }
 
-ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in,
-                                                    Lanes* out, int m) {
+ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in, Lanes* out, int m) {
     WideBiquads p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
     __m256d seen = _mm256_setzero_pd();
     __m256d yp = _mm256_setzero_pd(), yq = _mm256_setzero_pd();

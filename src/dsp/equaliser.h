@@ -116,7 +116,7 @@ struct Equaliser {
         double* states; // &filters[k].s1L: s1L, s1R, s2L, s2R
     };
 
-private:
+  private:
     std::array<ActiveBand, kMaxEqBands> active{};
     int activeCount = 0;
 };

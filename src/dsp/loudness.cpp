@@ -12,8 +12,8 @@
 #include "dsp/double_lanes.h"
 
 #include <cmath>
-#include <xmmintrin.h>
 #include <numbers>
+#include <xmmintrin.h>
 
 namespace zephyl {
 
@@ -68,8 +68,8 @@ using FloatLanes = float __attribute__((vector_size(8)));
 
 // One K-weighting stage on both channels, as left/right lanes.
 BiquadLanes lanesOf(const KWeightingBiquad& f) {
-    return {Lanes{f.b0, f.b0}, Lanes{f.b1, f.b1}, Lanes{f.b2, f.b2}, Lanes{f.a1, f.a1}, Lanes{f.a2, f.a2},
-            loadLanes(f.s1), loadLanes(f.s2)};
+    return {Lanes{f.b0, f.b0}, Lanes{f.b1, f.b1}, Lanes{f.b2, f.b2}, Lanes{f.a1, f.a1},
+            Lanes{f.a2, f.a2}, loadLanes(f.s1),   loadLanes(f.s2)};
 }
 void keepStates(KWeightingBiquad& f, const BiquadLanes& b) {
     storeLanes(f.s1, b.s1);
@@ -294,7 +294,8 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
             probe += (pr + po) * 0.0f;
         }
         float g = gain;
-        if (probe[0] == 0.0f && probe[1] == 0.0f && probe[2] == 0.0f && probe[3] == 0.0f && std::isfinite(g)) {
+        if (probe[0] == 0.0f && probe[1] == 0.0f && probe[2] == 0.0f && probe[3] == 0.0f &&
+            std::isfinite(g)) {
             // Every power finite: the mean squares and a finite gain stay finite, so the checks
             // drop out, and the three recursions share one loop and overlap.
             for (int j = 0; j < m; ++j) {

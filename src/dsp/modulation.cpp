@@ -98,7 +98,8 @@ void runClocks(ModulationState& mod, const LfoIncrements& inc, int n, LfoBlock& 
                EnvelopeFollower* follower, const float* highL, const float* highR, float* envelope) {
     float ph = mod.phaserPhase, fl = mod.flangerPhase, dr = mod.driftPhase;
     float env = follower ? follower->envelope : 0.0f;
-    const float attack = follower ? follower->attackCoeff : 0.0f, release = follower ? follower->releaseCoeff : 0.0f;
+    const float attack = follower ? follower->attackCoeff : 0.0f,
+                release = follower ? follower->releaseCoeff : 0.0f;
     for (int j = 0; j < n; ++j) {
         ph = wrapPhase(ph, inc.phaser);
         fl = wrapPhase(fl, inc.flanger);

@@ -67,8 +67,8 @@ const bool kWideSpectrum = wideVectorsAvailable();
 #endif
 } // namespace
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger,
-                         bool wideVectors) {
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
+                         float orbitFlanger, bool wideVectors) {
 #if ZEPHYL_WIDE_LANES
     if (wideVectors) {
         spectrumUpdateWide(bins, level, orbitPhaser, orbitFlanger);
@@ -79,7 +79,8 @@ void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, fl
     spectrumUpdate(bins, level, orbitPhaser, orbitFlanger);
 }
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger) {
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
+                         float orbitFlanger) {
 #if ZEPHYL_WIDE_LANES
     updateNotchSpectrum(bins, level, orbitPhaser, orbitFlanger, kWideSpectrum);
 #else

@@ -25,7 +25,7 @@ struct EngineTelemetry {
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger);
 // The same, choosing whether AVX may be used (only where wideVectorsAvailable() holds); the
 // same bits either way, for tests that compare the two.
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger,
-                         bool wideVectors);
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
+                         float orbitFlanger, bool wideVectors);
 
 } // namespace zephyl

@@ -56,7 +56,8 @@ ZEPHYL_WIDE inline __m256d stepWide(WideBiquads& w, __m256d x, __m256d& seen) {
 
 // chunkStayedFinite for four biquads held in two registers.
 ZEPHYL_WIDE inline bool chunkStayedFiniteWide(__m256d seen, const WideBiquads& p, const WideBiquads& q) {
-    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(seen, p.s1), _mm256_add_pd(p.s2, q.s1)), q.s2);
+    const __m256d sum =
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(seen, p.s1), _mm256_add_pd(p.s2, q.s1)), q.s2);
     const __m256d probe = _mm256_mul_pd(sum, _mm256_setzero_pd());
     return _mm256_movemask_pd(_mm256_cmp_pd(probe, _mm256_setzero_pd(), _CMP_NEQ_UQ)) == 0;
 }

@@ -243,8 +243,10 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
                 reference = out;
                 continue;
             }
-            EXPECT_EQ(out.l, reference.l) << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
-            EXPECT_EQ(out.r, reference.r) << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
+            EXPECT_EQ(out.l, reference.l)
+                << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
+            EXPECT_EQ(out.r, reference.r)
+                << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
         }
     }
 }

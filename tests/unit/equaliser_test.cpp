@@ -753,7 +753,8 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
                 // Poison two bands' states in all three; each must recover the same way. A bad
                 // second state reaches the output only a sample later.
                 for (auto& eq : eqs) {
-                    eq->filters[static_cast<size_t>(bands / 2)].s1L = std::numeric_limits<double>::quiet_NaN();
+                    eq->filters[static_cast<size_t>(bands / 2)].s1L =
+                        std::numeric_limits<double>::quiet_NaN();
                     eq->filters[0].s2R = std::numeric_limits<double>::infinity();
                 }
             }
@@ -775,11 +776,13 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
             for (int k = 0; k < bands; ++k) {
                 const EqBandFilter &want = eqs[0]->filters[static_cast<size_t>(k)],
                                    &got = eqs[e]->filters[static_cast<size_t>(k)];
-                EXPECT_TRUE(want.s1L == got.s1L && want.s1R == got.s1R && want.s2L == got.s2L && want.s2R == got.s2R)
+                EXPECT_TRUE(want.s1L == got.s1L && want.s1R == got.s1R && want.s2L == got.s2L &&
+                            want.s2R == got.s2R)
                     << bands << " bands, band " << k << ", path " << e;
             }
         }
-        for (float v : outL[2]) ASSERT_TRUE(std::isfinite(v));
+        for (float v : outL[2])
+            ASSERT_TRUE(std::isfinite(v));
     }
 }
 

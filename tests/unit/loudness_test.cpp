@@ -212,7 +212,8 @@ TEST(LoudnessMatch, ResetClearsTheMeasurementButKeepsTheDesign) {
 TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
     // Per-sample match, the two-lane chunk path and (where the processor has AVX) the four-lane one.
     LoudnessMatcher m[3];
-    for (LoudnessMatcher& x : m) x.prepareLoudness(kFs);
+    for (LoudnessMatcher& x : m)
+        x.prepareLoudness(kFs);
     m[1].wideVectors = false;
     std::vector<float> refL(900), refR(900), l(900), r(900);
     for (size_t j = 0; j < l.size(); ++j) {
@@ -240,8 +241,8 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
             m[0].match(refL[i], refR[i], outL[0][i], outR[0][i]);
         }
         for (int e = 1; e < 3; ++e)
-            m[e].matchBlock(refL.data() + done, refR.data() + done, outL[e].data() + done, outR[e].data() + done,
-                            chunk);
+            m[e].matchBlock(refL.data() + done, refR.data() + done, outL[e].data() + done,
+                            outR[e].data() + done, chunk);
         done += static_cast<size_t>(chunk);
     }
     ASSERT_EQ(done, l.size());
@@ -255,7 +256,8 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
         EXPECT_EQ(m[0].msRef, m[e].msRef);
         EXPECT_EQ(m[0].msOut, m[e].msOut);
         EXPECT_TRUE(std::isfinite(m[e].gain));
-        for (const KWeightingBiquad* f : {&m[e].refShelf, &m[e].refHighPass, &m[e].outShelf, &m[e].outHighPass})
+        for (const KWeightingBiquad* f :
+             {&m[e].refShelf, &m[e].refHighPass, &m[e].outShelf, &m[e].outHighPass})
             for (int c = 0; c < 2; ++c)
                 EXPECT_TRUE(std::isfinite(f->s1[c]) && std::isfinite(f->s2[c]));
     }
