@@ -4,6 +4,8 @@
 #include "dsp/delay_section.h"
 #include "dsp/dsp_engine.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,23 +13,11 @@
 #include <vector>
 
 namespace {
-constexpr int kFrames = 512;
-constexpr float kRate = 48000.0f;
+using namespace zephyl::bench;
 
 struct TestSignal {
-    std::vector<float> l, r;
-    TestSignal() : l(kFrames), r(kFrames) {
-        for (int i = 0; i < kFrames; ++i) {
-            l[static_cast<size_t>(i)] = 0.3f * std::sin(0.05f * static_cast<float>(i));
-            r[static_cast<size_t>(i)] = 0.3f * std::sin(0.031f * static_cast<float>(i));
-        }
-    }
+    std::vector<float> l = sineBlock(0.05f), r = sineBlock(0.031f);
 };
-
-void reportRealtime(benchmark::State& state) {
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-}
 
 // Range -1 runs the frame's share only (phases, LFO values, writes, advance) as the baseline.
 void BM_DelaySectionMode(benchmark::State& state) {

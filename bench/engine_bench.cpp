@@ -3,6 +3,8 @@
 #include "dsp/dsp_engine.h"
 #include "plugin/plugin_instance.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,11 +14,10 @@
 #include <vector>
 
 namespace {
+using namespace zephyl::bench;
 using namespace zephyl;
 using Settings = std::initializer_list<std::pair<int, float>>;
 
-constexpr int kFrames = 512;
-constexpr float kRate = 48000.0f;
 // Each case renders for this long before it is timed, so that it is measured in the steady state
 // a host sees after the first blocks, not with cold caches and branch predictors.
 constexpr double kWarmUpSeconds = 0.3;
@@ -29,19 +30,15 @@ std::unique_ptr<PluginInstance> makeInstance(Settings settings) {
 }
 
 void renderBlocks(benchmark::State& state, PluginInstance& instance) {
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    for (int i = 0; i < kFrames; ++i) {
-        inL[static_cast<size_t>(i)] = 0.3f * std::sin(0.05f * static_cast<float>(i));
-        inR[static_cast<size_t>(i)] = 0.3f * std::sin(0.031f * static_cast<float>(i));
-    }
+    const std::vector<float> inL = sineBlock(0.05f), inR = sineBlock(0.031f);
+    std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
         instance.engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f,
                                            -1.0);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    reportRealtime(state);
 }
 
 void runWith(benchmark::State& state, Settings settings) {
@@ -86,18 +83,7 @@ void BM_WholeChain24BandsWithLfos(benchmark::State& state) {
                                   {F_Feed, 0.5f}, {Formant, 0.7f}, {Prism3D, 0.8f}, {Drive, 0.7f},
                                   {SubSafe, 1.0f}, {Width, 0.9f}, {Gt_En, 1.0f}, {Gt_Tgt, 1.0f},
                                   {AutoGn, 1.0f}, {EQ_En, 1.0f}});
-    Equaliser& eq = instance->engine.eq;
-    eq.bandCount = kMaxEqBands;
-    for (int b = 0; b < kMaxEqBands; ++b) {
-        eq.bands[static_cast<size_t>(b)].enabled = true;
-        eq.bands[static_cast<size_t>(b)].type = b % 6;
-        eq.setBandFreq(b, 40.0f * std::pow(1.3f, static_cast<float>(b)));
-        eq.setBandGain(b, (b % 2 ? 3.0f : -3.0f));
-        eq.bands[static_cast<size_t>(b)].lfoOn = true;
-        eq.bands[static_cast<size_t>(b)].lfoSync = b % 2 == 0;
-        eq.setBandLfoDepth(b, 0.5f);
-        eq.setBandLfoWave(b, b % 6);
-    }
+    configureAllBands(instance->engine.eq, kMaxEqBands);
     renderBlocks(state, *instance);
 }
 BENCHMARK(BM_WholeChain24BandsWithLfos)->MinWarmUpTime(kWarmUpSeconds);

@@ -5,6 +5,8 @@
 #include "dsp/equaliser.h"
 #include "dsp/loudness.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,44 +14,12 @@
 #include <vector>
 
 namespace {
-constexpr int kFrames = 512;
-constexpr float kRate = 48000.0f;
-
-void reportRealtime(benchmark::State& state) {
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-}
-
-// Every band of the equaliser in use, each with its own LFO (a mix of types, waves, free and synced).
-void configureAllBands(zephyl::Equaliser& eq, int count) {
-    eq.bandCount.store(count);
-    for (int k = 0; k < zephyl::kMaxEqBands; ++k) {
-        zephyl::EqBand& b = eq.bands[static_cast<size_t>(k)];
-        b.enabled.store(true);
-        b.type.store(k % 6);
-        b.freq.store(40.0f * std::pow(1.3f, static_cast<float>(k)));
-        b.gain.store(k % 2 ? 4.0f : -3.0f);
-        b.q.store(0.7f + 0.1f * static_cast<float>(k % 5));
-        b.lfoOn.store(true);
-        b.lfoSync.store(k % 3 == 0);
-        b.lfoDiv.store(k % 16);
-        b.lfoRate.store(0.2f + 0.3f * static_cast<float>(k));
-        b.lfoDepth.store(0.6f);
-        b.lfoWave.store(k % 6);
-    }
-}
-
-std::vector<float> tone(float step, float amp) {
-    std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        v[static_cast<size_t>(i)] = amp * std::sin(step * static_cast<float>(i));
-    return v;
-}
+using namespace zephyl::bench;
 
 void BM_EqualiserBlock(benchmark::State& state) {
     auto eq = std::make_unique<zephyl::Equaliser>();
     configureAllBands(*eq, static_cast<int>(state.range(0)));
-    const std::vector<float> inL = tone(0.05f, 0.3f), inR = tone(0.031f, 0.3f);
+    const std::vector<float> inL = sineBlock(0.05f, 0.3f), inR = sineBlock(0.031f, 0.3f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
         eq->prepareBlock(kFrames, kRate, 120.0f);
@@ -81,7 +51,7 @@ BENCHMARK(BM_EqualiserRedesign24);
 void BM_LoudnessMatch(benchmark::State& state) {
     zephyl::LoudnessMatcher m;
     m.prepareLoudness(kRate);
-    const std::vector<float> ref = tone(0.05f, 0.3f), out = tone(0.031f, 0.1f);
+    const std::vector<float> ref = sineBlock(0.05f, 0.3f), out = sineBlock(0.031f, 0.1f);
     float sink = 0.0f;
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
@@ -113,7 +83,7 @@ void BM_EngineHeaviestWith24LfoBands(benchmark::State& state) {
     p.AutoGn.store(true);
     p.EQ_En.store(true);
     configureAllBands(engine->eq, 24);
-    const std::vector<float> inL = tone(0.05f, 0.3f), inR = tone(0.031f, 0.3f);
+    const std::vector<float> inL = sineBlock(0.05f, 0.3f), inR = sineBlock(0.031f, 0.3f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
         engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f,

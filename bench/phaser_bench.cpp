@@ -5,6 +5,8 @@
 #include "dsp/dsp_engine.h"
 #include "dsp/phaser.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,15 +14,7 @@
 #include <vector>
 
 namespace {
-constexpr int kFrames = 512;
-constexpr float kRate = 48000.0f;
-
-std::vector<float> testSignal(float step) {
-    std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
-    return v;
-}
+using namespace zephyl::bench;
 
 // state.range(0): P_Mode; state.range(1): formant on.
 void BM_PhaserSection(benchmark::State& state) {
@@ -34,7 +28,7 @@ void BM_PhaserSection(benchmark::State& state) {
     zephyl::ModulationState mod;
     zephyl::LfoIncrements inc;
     inc.phaser = p.P_Rate / kRate;
-    const auto inL = testSignal(0.05f), inR = testSignal(0.031f);
+    const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
             mod.advance(inc);
@@ -44,8 +38,7 @@ void BM_PhaserSection(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(phaser.out);
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    reportRealtime(state);
 }
 BENCHMARK(BM_PhaserSection)
     ->ArgNames({"mode", "formant"})
@@ -70,8 +63,7 @@ void BM_LfoValuesOnly(benchmark::State& state) {
             benchmark::DoNotOptimize(mod.values(p));
         }
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    reportRealtime(state);
 }
 BENCHMARK(BM_LfoValuesOnly);
 
@@ -81,15 +73,14 @@ void BM_EngineHeavyPhaser(benchmark::State& state) {
     zephyl::storeRelaxed(engine->params.P_Mode, 3);
     zephyl::storeRelaxed(engine->params.Formant, 0.6f);
     zephyl::storeRelaxed(engine->params.Topolgy, 3);
-    const auto inL = testSignal(0.05f), inR = testSignal(0.031f);
+    const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
         engine->processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true, 120.0f,
                                    -1.0);
         benchmark::DoNotOptimize(outL.data());
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    reportRealtime(state);
 }
 BENCHMARK(BM_EngineHeavyPhaser);
 } // namespace

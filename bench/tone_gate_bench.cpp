@@ -6,6 +6,8 @@
 #include "dsp/trance_gate.h"
 #include "plugin/plugin_instance.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,20 +16,7 @@
 #include <vector>
 
 namespace {
-constexpr int kFrames = 512;
-constexpr float kRate = 48000.0f;
-
-void setRealtimeCounter(benchmark::State& state) {
-    const double audioSeconds = static_cast<double>(state.iterations()) * kFrames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-}
-
-std::vector<float> testSignal(float step) {
-    std::vector<float> v(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        v[static_cast<size_t>(i)] = 0.3f * std::sin(step * static_cast<float>(i));
-    return v;
-}
+using namespace zephyl::bench;
 
 zephyl::EngineParams toneAllOn() {
     zephyl::EngineParams p;
@@ -41,7 +30,7 @@ zephyl::EngineParams toneAllOn() {
 }
 
 void BM_ToneStageAllOn(benchmark::State& state) {
-    const auto inL = testSignal(0.05f), inR = testSignal(0.031f);
+    const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     const zephyl::EngineParams p = toneAllOn();
     zephyl::ToneStage tone;
     tone.reset();
@@ -61,7 +50,7 @@ void BM_ToneStageAllOn(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    setRealtimeCounter(state);
+    reportRealtime(state);
 }
 BENCHMARK(BM_ToneStageAllOn);
 
@@ -87,7 +76,7 @@ void runGate(benchmark::State& state, bool playing, double ppq) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    setRealtimeCounter(state);
+    reportRealtime(state);
 }
 void BM_TranceGateFreeClock(benchmark::State& state) {
     runGate(state, false, -1.0);
@@ -108,13 +97,13 @@ void BM_GateCoefficientPerSample(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sink);
     }
-    setRealtimeCounter(state);
+    reportRealtime(state);
 }
 BENCHMARK(BM_GateCoefficientPerSample);
 
 void renderEngine(benchmark::State& state, zephyl::PluginInstance& instance, bool playing, double ppq) {
     instance.engine.setSampleRate(kRate);
-    const auto inL = testSignal(0.05f), inR = testSignal(0.031f);
+    const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
         instance.engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, playing,
@@ -122,7 +111,7 @@ void renderEngine(benchmark::State& state, zephyl::PluginInstance& instance, boo
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
     }
-    setRealtimeCounter(state);
+    reportRealtime(state);
 }
 
 void BM_EngineDefaultProgram(benchmark::State& state) {
