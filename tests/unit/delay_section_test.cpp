@@ -3,6 +3,7 @@
 #include "dsp/delay_section.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/primitives.h"
+#include "support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -219,25 +220,10 @@ namespace {
 // Engine with every optional stage off, the phaser idle (the flanger lines get the high band), no
 // feedback and no sweep: the output is the mix of the "TZF" wet and its 2.1 ms dry pair.
 double thruZeroEngineGain(float dly, double freqHz) {
-    auto engine = std::make_unique<DspEngine>();
+    auto engine = zephyl::testing::makeNeutralEngine(44100.0f);
     auto& q = engine->params;
     storeRelaxed(q.F_Mode, 1);
     storeRelaxed(q.F_Dly, dly);
-    storeRelaxed(q.F_Dpth, 0.0f);
-    storeRelaxed(q.F_Feed, 0.0f);
-    storeRelaxed(q.P_Dpth, 0.0f);
-    storeRelaxed(q.P_Feed, 0.0f);
-    storeRelaxed(q.Topolgy, 0);
-    storeRelaxed(q.Drive, 0.0f);
-    storeRelaxed(q.Fatness, 0.0f);
-    storeRelaxed(q.Color, 0.5f);
-    storeRelaxed(q.Width, 1.0f);
-    storeRelaxed(q.Prism3D, 0.0f);
-    storeRelaxed(q.SubSafe, 0.0f);
-    storeRelaxed(q.Formant, 0.0f);
-    storeRelaxed(q.EQ_En, false);
-    storeRelaxed(q.AutoGn, false);
-    storeRelaxed(q.Gt_En, false);
     storeRelaxed(q.DryWet, 0.5f);
     constexpr int kBlock = 512, kBlocks = 40, kSettleBlocks = 8;
     constexpr double fs = 44100.0, amplitude = 0.05;

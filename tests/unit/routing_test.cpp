@@ -4,6 +4,7 @@
 #include "dsp/dsp_engine.h"
 #include "dsp/phaser.h"
 #include "dsp/routing.h"
+#include "support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -147,26 +148,14 @@ std::vector<float> highPassedNoise(int n, unsigned seed, float amplitude) {
 // An engine with everything after the routing neutral: no dry signal, no gate, Color centred,
 // width 1, no Prism 3D, sub-bass anchor, equaliser or loudness match, no drive.
 std::unique_ptr<DspEngine> neutralEngine(int topology, float depth, float feed, float freq, int mode = 1) {
-    auto e = std::make_unique<DspEngine>();
-    e->setSampleRate(kRate);
+    auto e = zephyl::testing::makeNeutralEngine(kRate);
     auto& p = e->params;
     storeRelaxed(p.Topolgy, topology);
     storeRelaxed(p.P_Mode, mode);
     storeRelaxed(p.P_Dpth, depth);
     storeRelaxed(p.P_Feed, feed);
     storeRelaxed(p.P_Freq, freq);
-    storeRelaxed(p.F_Mode, 0);
     storeRelaxed(p.DryWet, 1.0f);
-    storeRelaxed(p.Drive, 0.0f);
-    storeRelaxed(p.Color, 0.5f);
-    storeRelaxed(p.Width, 1.0f);
-    storeRelaxed(p.Fatness, 0.0f);
-    storeRelaxed(p.SubSafe, 0.0f);
-    storeRelaxed(p.Formant, 0.0f);
-    storeRelaxed(p.Prism3D, 0.0f);
-    storeRelaxed(p.Gt_En, false);
-    storeRelaxed(p.EQ_En, false);
-    storeRelaxed(p.AutoGn, false);
     storeRelaxed(p.OutGain, 1.0f);
     storeRelaxed(p.InGain, 1.0f);
     return e;

@@ -43,6 +43,9 @@ std::unique_ptr<DspEngine> makeNeutralEngine(float fs) {
     p.Fatness = 0.0f;
     p.Color = 0.5f;
     p.Width = 1.0f;
+    p.SubSafe = 0.0f;
+    p.Formant = 0.0f;
+    p.Prism3D = 0.0f;
     p.EQ_En = false;
     p.AutoGn = false;
     p.Gt_En = false;

@@ -25,7 +25,8 @@ StereoBuffer render(DspEngine& engine, const StereoBuffer& in, int blockSize, bo
 double rms(const std::vector<float>& x, size_t start = 0);
 
 // An engine with every optional stage neutral (no drive, no modulation depth or feedback,
-// Fatness 0, Color 0.5, Width 1, no EQ): what is left is the frame and the fixed band split.
+// Fatness 0, Color 0.5, Width 1, no formant, Prism 3D, sub-bass anchor, gate, EQ or loudness
+// match): what is left is the frame and the fixed band split.
 std::unique_ptr<DspEngine> makeNeutralEngine(float fs = 48000.0f);
 
 } // namespace zephyl::testing
