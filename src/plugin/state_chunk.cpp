@@ -49,15 +49,22 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The position after the white space and the optional sign that a C number conversion skips
+// at text[pos]; negative tells which sign it was.
+size_t skipSpaceAndSign(std::string_view text, size_t pos, bool& negative) {
+    while (pos < text.size() && isCSpace(text[pos]))
+        ++pos;
+    negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    return pos;
+}
+
 // Reads a number at text[pos] as the C library's string-to-double conversion does (leading white
 // space, optional sign, decimal or hexadecimal digits, exponent, "inf", "nan"). Returns true and
 // advances pos past it when something numeric stands there; otherwise leaves pos alone.
 bool parseDouble(std::string_view text, size_t& pos, double& value) {
-    size_t p = pos;
-    while (p < text.size() && isCSpace(text[p]))
-        ++p;
     bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    size_t p = skipSpaceAndSign(text, pos, negative);
     if (p >= text.size() || text[p] == '+' || text[p] == '-') return false;
 
     const char* const first = text.data() + p;
@@ -90,11 +97,8 @@ bool parseDouble(std::string_view text, size_t& pos, double& value) {
 // Reads a decimal integer at text[pos] as "%d" does (leading white space, optional sign, at least
 // one digit), saturated to the int range.
 bool parseInt(std::string_view text, size_t& pos, int& value) {
-    size_t p = pos;
-    while (p < text.size() && isCSpace(text[p]))
-        ++p;
     bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    size_t p = skipSpaceAndSign(text, pos, negative);
     if (p >= text.size() || text[p] < '0' || text[p] > '9') return false;
     long long magnitude = 0;
     while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
