@@ -30,4 +30,23 @@ inline int roundUpToVec4(int n) {
     return (n + 3) & ~3;
 }
 
+// Eight float lanes: one 256-bit register in the AVX copy of the block, two SSE registers with
+// the same lane-for-lane arithmetic otherwise. kChunkFrames is a multiple of 8, so rounding a
+// chunk up to whole FloatVec8 never passes the end of a scratch array.
+using FloatVec8 = float __attribute__((vector_size(32)));
+using IntVec8 = int __attribute__((vector_size(32)));
+static_assert(kChunkFrames % 8 == 0, "the chunk scratch arrays hold whole FloatVec8");
+
+inline FloatVec8 loadVec8(const float* p) {
+    FloatVec8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void storeVec8(float* p, FloatVec8 v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+inline int roundUpToVec8(int n) {
+    return (n + 7) & ~7;
+}
+
 } // namespace zephyl
