@@ -317,24 +317,28 @@ void Equaliser::process(StereoPair& io) {
 namespace {
 // Two bands in series (or one, when second is null) from in[0..m) to out[0..m), the second one
 // sample behind the first: two independent recursions per step instead of one. The common case
-// runs without the per-sample checks; if anything turned non-finite, the chunk is repeated from
-// the stored states with recovery, so in[] must still hold the input.
+// runs without the per-sample checks and flushes; if the watch shows that one of them would have
+// fired, the chunk is repeated from the stored states with them, so in[] must still hold the input.
 void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand* second, const Lanes* in,
                  Lanes* out, int m) {
     BiquadLanes u = loadBand(first.b0, first.b1, first.b2, first.a1, first.a2, first.states);
     const Equaliser::ActiveBand& other = second ? *second : first;
     BiquadLanes v = loadBand(other.b0, other.b1, other.b2, other.a1, other.a2, other.states);
     const BiquadLanes u0 = u, v0 = v;
-    Lanes seen = {0.0, 0.0};
-    if (second) {
-        runSkewedPair(u, v, in, out, m,
-                      [&seen](BiquadLanes& b, Lanes x) { return biquadStepFinite(b, x, seen); });
-    } else {
-        for (int j = 0; j < m; ++j)
-            out[j] = biquadStepFinite(u, in[j], seen);
-        v = u;
+    bool done = false;
+    if (statesInMotion(u) && statesInMotion(v)) {
+        ChunkWatch watch;
+        if (second) {
+            runSkewedPair(u, v, in, out, m,
+                          [&watch](BiquadLanes& b, Lanes x) { return biquadStepUnchecked(b, x, watch); });
+        } else {
+            for (int j = 0; j < m; ++j)
+                out[j] = biquadStepUnchecked(u, in[j], watch);
+            v = u;
+        }
+        done = chunkNeededNoChecks(watch, u, v);
     }
-    if (!chunkStayedFinite(seen, u, v)) [[unlikely]] {
+    if (!done) {
         u = u0;
         v = v0;
         if (second) {
@@ -355,9 +359,9 @@ void runBandPair(const Equaliser::ActiveBand& first, const Equaliser::ActiveBand
 #if ZEPHYL_WIDE_LANES
 // Four bands in series with AVX: bands 0|1 in one 256-bit register and 2|3 in another, band k
 // running k samples behind band 0, so each step advances four independent recursions. Every
-// band performs the operations of biquadStepFinite in the same order, so the results equal those
-// of runBandPair bit for bit. The states are stored only when every value stayed finite;
-// otherwise it returns false and leaves them as they were.
+// band performs the operations of biquadStepUnchecked in the same order, so the results equal
+// those of runBandPair bit for bit. The states are stored only when the watch shows that no check
+// or flush would have fired; otherwise it returns false and leaves them as they were.
 ZEPHYL_WIDE inline WideBiquads loadWide(const Equaliser::ActiveBand& lo, const Equaliser::ActiveBand& hi) {
     return {packLanes(lo.b0, hi.b0),
             packLanes(lo.b1, hi.b1),
@@ -378,7 +382,8 @@ ZEPHYL_WIDE inline void storeWide(const WideBiquads& w, const Equaliser::ActiveB
 
 ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in, Lanes* out, int m) {
     WideBiquads p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
-    __m256d seen = _mm256_setzero_pd();
+    if (!statesInMotionWide(p) || !statesInMotionWide(q)) return false;
+    WideWatch watch = freshWideWatch();
     __m256d yp = _mm256_setzero_pd(), yq = _mm256_setzero_pd();
     // Step t: band 0 takes sample t, band k the output of band k - 1 for sample t - k.
     for (int t = 0; t < m + 3; ++t) {
@@ -386,17 +391,17 @@ ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lane
         const __m256d xp = _mm256_insertf128_pd(_mm256_castpd128_pd256(x), _mm256_castpd256_pd128(yp), 1);
         const __m256d xq = _mm256_permute2f128_pd(yp, yq, 0x21);
         if (t >= 3 && t < m) {
-            yp = stepWide(p, xp, seen);
-            yq = stepWide(q, xq, seen);
+            yp = stepWide(p, xp, watch);
+            yq = stepWide(q, xq, watch);
         } else {
             // Filling or draining the skew: a band with no sample at this step keeps its states.
             const auto idle = [t, m](int k) { return t - k < 0 || t - k >= m; };
-            yp = stepWide(p, xp, seen, holdLanes(idle(0), idle(1)));
-            yq = stepWide(q, xq, seen, holdLanes(idle(2), idle(3)));
+            yp = stepWide(p, xp, watch, holdLanes(idle(0), idle(1)));
+            yq = stepWide(q, xq, watch, holdLanes(idle(2), idle(3)));
         }
         if (t >= 3) _mm_storeu_pd(reinterpret_cast<double*>(out + (t - 3)), _mm256_extractf128_pd(yq, 1));
     }
-    if (!chunkStayedFiniteWide(seen, p, q)) return false;
+    if (!chunkNeededNoChecksWide(watch, p, q)) return false;
     storeWide(p, bands[0], bands[1]);
     storeWide(q, bands[2], bands[3]);
     return true;

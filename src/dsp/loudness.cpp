@@ -90,8 +90,8 @@ Lanes processPair(BiquadLanes& f, Lanes x) {
 }
 
 // One K-weighting chain (shelf, then high-pass) over in[0..m) into out[0..m). The common case
-// that every value stays finite runs without the checks; otherwise the chunk is repeated from
-// the stored states with processPair's recovery.
+// that no check or flush fires runs without them; otherwise the chunk is repeated from the
+// stored states with processPair's recovery and the flushes.
 void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const FloatLanes* in, FloatLanes* out,
                  int m) {
     constexpr int kMaxFrames = 256;
@@ -99,10 +99,15 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
     for (int j = 0; j < m; ++j)
         x[j] = __builtin_convertvector(in[j], Lanes);
     BiquadLanes a = lanesOf(shelf), b = lanesOf(highPass);
-    Lanes seen = {0.0, 0.0};
-    runSkewedPair(a, b, x, x, m,
-                  [&seen](BiquadLanes& f, Lanes v) { return roundToFloat(biquadStepFinite(f, v, seen)); });
-    if (!chunkStayedFinite(seen, a, b)) [[unlikely]] {
+    bool done = false;
+    if (statesInMotion(a) && statesInMotion(b)) {
+        ChunkWatch watch;
+        runSkewedPair(a, b, x, x, m, [&watch](BiquadLanes& f, Lanes v) {
+            return roundToFloat(biquadStepUnchecked(f, v, watch));
+        });
+        done = chunkNeededNoChecks(watch, a, b);
+    }
+    if (!done) {
         a = lanesOf(shelf);
         b = lanesOf(highPass);
         for (int j = 0; j < m; ++j)
@@ -115,12 +120,67 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
         out[j] = __builtin_convertvector(x[j], FloatLanes);
 }
 
+// One sample of the mean squares and the gain glide without the checks, from the K-weighted
+// reference pair (lanes 0, 1 of k) and output pair (lanes 2, 3); ms holds {msRef, msOut}. The
+// arithmetic of matchBlock's checked loops when every value stays finite.
+[[gnu::always_inline]] inline float glideStep(FloatVec2& ms, float& g, FloatVec4 k, float cM, float cG) {
+    const FloatVec4 sq = k * k;
+    const FloatVec2 power = (FloatVec2{sq[0], sq[2]} + FloatVec2{sq[1], sq[3]}) / 2.0f;
+    ms += cM * (power - ms);
+    IntVec4 hold;
+    const float target = targetGains4(FloatVec4{} + ms[0], FloatVec4{} + ms[1], hold)[0];
+    g += cG * ((hold[0] ? g : target) - g);
+    return g;
+}
+
+// The whole measurement of one chunk in one pass, for the common case that nothing needs a check
+// or a flush: both K-weighting chains (each high-pass one sample behind its shelf), the mean
+// squares and the glide, so that their recursions overlap instead of running one after another.
+// gains[0..m) receives each sample's gain. The matcher is updated only when the watch, the mean
+// squares and the gain show that the checked path would have computed the same; otherwise it
+// returns false with the matcher untouched.
+bool finishFused(LoudnessMatcher& lm, FloatVec2 ms, float g) {
+    if (!std::isfinite(ms[0]) || !std::isfinite(ms[1]) || !std::isfinite(g)) return false;
+    lm.msRef = ms[0];
+    lm.msOut = ms[1];
+    lm.gain = g;
+    return true;
+}
+
+bool matchFused(LoudnessMatcher& lm, const float* refL, const float* refR, const float* l, const float* r,
+                float* gains, int m) {
+    BiquadLanes rs = lanesOf(lm.refShelf), rh = lanesOf(lm.refHighPass);
+    BiquadLanes os = lanesOf(lm.outShelf), oh = lanesOf(lm.outHighPass);
+    if (!statesInMotion(rs) || !statesInMotion(rh) || !statesInMotion(os) || !statesInMotion(oh)) return false;
+    ChunkWatch watch;
+    FloatVec2 ms = {lm.msRef, lm.msOut};
+    float g = lm.gain;
+    const auto shelve = [&](BiquadLanes& f, float a, float b) {
+        return roundToFloat(biquadStepUnchecked(f, Lanes{a, b}, watch));
+    };
+    Lanes shelvedRef = shelve(rs, refL[0], refR[0]), shelvedOut = shelve(os, l[0], r[0]);
+    for (int t = 1; t <= m; ++t) {
+        const Lanes kRef = roundToFloat(biquadStepUnchecked(rh, shelvedRef, watch));
+        const Lanes kOut = roundToFloat(biquadStepUnchecked(oh, shelvedOut, watch));
+        if (t < m) {
+            shelvedRef = shelve(rs, refL[t], refR[t]);
+            shelvedOut = shelve(os, l[t], r[t]);
+        }
+        const FloatVec4 k = {float(kRef[0]), float(kRef[1]), float(kOut[0]), float(kOut[1])};
+        gains[t - 1] = glideStep(ms, g, k, lm.cM, lm.cG);
+    }
+    if (!chunkNeededNoChecks(watch, rs, rh) || !chunkNeededNoChecks(watch, os, oh) || !finishFused(lm, ms, g))
+        return false;
+    keepStates(lm.refShelf, rs);
+    keepStates(lm.refHighPass, rh);
+    keepStates(lm.outShelf, os);
+    keepStates(lm.outHighPass, oh);
+    return true;
+}
+
 #if ZEPHYL_WIDE_LANES
-// Both K-weighting chains over one chunk with AVX: the two shelves (reference | output) in one
-// 256-bit register, the two high-passes in another one sample behind, so each step advances
-// four independent recursions. Operation for operation that of weightChain's fast path, so the
-// same bits; the states are stored only when everything stayed finite, otherwise it returns
-// false and the caller runs weightChain for each chain.
+// matchFused with AVX: the two shelves (reference | output) in one 256-bit register, the two
+// high-passes in another. Operation for operation the same, so the same bits.
 ZEPHYL_WIDE inline __m256d coefficientPair(double lo, double hi) {
     return _mm256_set_pd(hi, hi, lo, lo);
 }
@@ -138,26 +198,28 @@ ZEPHYL_WIDE void storeWide(const WideBiquads& w, KWeightingBiquad& lo, KWeightin
     _mm_storeu_pd(hi.s2, _mm256_extractf128_pd(w.s2, 1));
 }
 
-ZEPHYL_WIDE bool weightBothWide(LoudnessMatcher& lm, const FloatLanes* ref, const FloatLanes* out,
-                                FloatLanes* kRef, FloatLanes* kOut, int m) {
+// The reference and output pairs of sample t as four double lanes.
+ZEPHYL_WIDE inline __m256d inputsAt(const float* refL, const float* refR, const float* l, const float* r,
+                                    int t) {
+    return _mm256_cvtps_pd(_mm_setr_ps(refL[t], refR[t], l[t], r[t]));
+}
+
+ZEPHYL_WIDE bool matchFusedWide(LoudnessMatcher& lm, const float* refL, const float* refR, const float* l,
+                                const float* r, float* gains, int m) {
     WideBiquads p = loadWide(lm.refShelf, lm.outShelf), q = loadWide(lm.refHighPass, lm.outHighPass);
-    __m256d seen = _mm256_setzero_pd();
-    __m128 shelved = _mm_setzero_ps(); // the shelves' outputs of the previous step, in float
-    for (int t = 0; t <= m; ++t) {
-        const __m128 x = t < m ? _mm_setr_ps(ref[t][0], ref[t][1], out[t][0], out[t][1]) : _mm_setzero_ps();
-        const __m256d xq = _mm256_cvtps_pd(shelved);
-        if (t > 0 && t < m) {
-            shelved = _mm256_cvtpd_ps(stepWide(p, _mm256_cvtps_pd(x), seen));
-        } else {
-            shelved = _mm256_cvtpd_ps(stepWide(p, _mm256_cvtps_pd(x), seen, holdLanes(t == m, t == m)));
-        }
-        if (t > 0) {
-            const __m128 k = _mm256_cvtpd_ps(stepWide(q, xq, seen));
-            _mm_storel_pi(reinterpret_cast<__m64*>(kRef + (t - 1)), k);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(kOut + (t - 1)), k);
-        }
+    if (!statesInMotionWide(p) || !statesInMotionWide(q)) return false;
+    WideWatch watch = freshWideWatch();
+    FloatVec2 ms = {lm.msRef, lm.msOut};
+    float g = lm.gain;
+    __m128 shelved = _mm256_cvtpd_ps(stepWide(p, inputsAt(refL, refR, l, r, 0), watch));
+    for (int t = 1; t <= m; ++t) {
+        const __m128 k = _mm256_cvtpd_ps(stepWide(q, _mm256_cvtps_pd(shelved), watch));
+        if (t < m) shelved = _mm256_cvtpd_ps(stepWide(p, inputsAt(refL, refR, l, r, t), watch));
+        FloatVec4 kv;
+        __builtin_memcpy(&kv, &k, sizeof kv);
+        gains[t - 1] = glideStep(ms, g, kv, lm.cM, lm.cG);
     }
-    if (!chunkStayedFiniteWide(seen, p, q)) return false;
+    if (!chunkNeededNoChecksWide(watch, p, q) || !finishFused(lm, ms, g)) return false;
     storeWide(p, lm.refShelf, lm.outShelf);
     storeWide(q, lm.refHighPass, lm.outHighPass);
     return true;
@@ -258,85 +320,59 @@ float LoudnessMatcher::targetGain() const {
 
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;
-    FloatLanes ref[kMaxFrames], in[kMaxFrames], kRef[kMaxFrames], kOut[kMaxFrames];
+    alignas(16) float gains[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
-        // The output is measured before its correction, so both K-weightings run ahead.
-        for (int j = 0; j < m; ++j) {
-            ref[j] = FloatLanes{refL[base + j], refR[base + j]};
-            in[j] = FloatLanes{l[base + j], r[base + j]};
-        }
-        bool weighted = false;
+        const float *rl = refL + base, *rr = refR + base;
+        float *ol = l + base, *orr = r + base;
+        bool fused = false;
 #if ZEPHYL_WIDE_LANES
-        weighted = wideVectors && weightBothWide(*this, ref, in, kRef, kOut, m);
+        if (wideVectors) fused = matchFusedWide(*this, rl, rr, ol, orr, gains, m);
+        else
 #endif
-        if (!weighted) {
-            weightChain(refShelf, refHighPass, ref, kRef, m);
-            weightChain(outShelf, outHighPass, in, kOut, m);
-        }
-        // Each sample's K-weighted power (the mean of both channels' squares), four at a time.
-        alignas(16) float powRef[kMaxFrames], powOut[kMaxFrames], gains[kMaxFrames];
-        for (int j = m; j < roundUpToVec4(m); ++j)
-            kRef[j] = kOut[j] = FloatLanes{};
-        FloatVec4 probe = {};
-        for (int j = 0; j < m; j += 4) {
-            const auto power = [](const FloatLanes* k) {
-                FloatVec4 a, b;
-                __builtin_memcpy(&a, k, sizeof a);
-                __builtin_memcpy(&b, k + 2, sizeof b);
-                const FloatVec4 left = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-                const FloatVec4 right = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-                return (left * left + right * right) / 2.0f;
-            };
-            const FloatVec4 pr = power(kRef + j), po = power(kOut + j);
-            storeVec4(powRef + j, pr);
-            storeVec4(powOut + j, po);
-            probe += (pr + po) * 0.0f;
-        }
-        float g = gain;
-        if (probe[0] == 0.0f && probe[1] == 0.0f && probe[2] == 0.0f && probe[3] == 0.0f &&
-            std::isfinite(g)) {
-            // Every power finite: the mean squares and a finite gain stay finite, so the checks
-            // drop out, and the three recursions share one loop and overlap.
-            for (int j = 0; j < m; ++j) {
-                msRef += cM * (powRef[j] - msRef);
-                msOut += cM * (powOut[j] - msOut);
-                IntVec4 hold;
-                const float target = targetGains4(FloatVec4{} + msRef, FloatVec4{} + msOut, hold)[0];
-                g += cG * ((hold[0] ? g : target) - g);
-                gains[j] = g;
-            }
-        } else {
-            alignas(16) float refMs[kMaxFrames], outMs[kMaxFrames];
-            alignas(16) int holds[kMaxFrames];
-            for (int j = 0; j < m; ++j) {
-                msRef += cM * (powRef[j] - msRef);
-                keepFinite(msRef);
-                msOut += cM * (powOut[j] - msOut);
-                keepFinite(msOut);
-                refMs[j] = msRef;
-                outMs[j] = msOut;
-            }
-            for (int j = m; j < roundUpToVec4(m); ++j)
-                refMs[j] = outMs[j] = 0.0f;
-            for (int j = 0; j < m; j += 4) {
-                IntVec4 hold;
-                storeVec4(gains + j, targetGains4(loadVec4(refMs + j), loadVec4(outMs + j), hold));
-                __builtin_memcpy(holds + j, &hold, sizeof hold);
-            }
-            for (int j = 0; j < m; ++j) {
-                // In the dead zone the target is the gain itself.
-                g = holds[j] ? g + cG * (g - g) : g + cG * (gains[j] - g);
-                if (!std::isfinite(g)) g = 1.0f;
-                gains[j] = g;
-            }
-        }
-        gain = g;
+            fused = matchFused(*this, rl, rr, ol, orr, gains, m);
+        if (!fused) matchChecked(rl, rr, ol, orr, gains, m);
         for (int j = 0; j < m; ++j) {
-            l[base + j] *= gains[j];
-            r[base + j] *= gains[j];
+            ol[j] *= gains[j];
+            orr[j] *= gains[j];
         }
     }
+}
+
+void LoudnessMatcher::matchChecked(const float* refL, const float* refR, const float* l, const float* r,
+                                   float* gains, int m) {
+    constexpr int kMaxFrames = 256;
+    FloatLanes ref[kMaxFrames], in[kMaxFrames], kRef[kMaxFrames], kOut[kMaxFrames];
+    // The output is measured before its correction, so both K-weightings run ahead.
+    for (int j = 0; j < m; ++j) {
+        ref[j] = FloatLanes{refL[j], refR[j]};
+        in[j] = FloatLanes{l[j], r[j]};
+    }
+    weightChain(refShelf, refHighPass, ref, kRef, m);
+    weightChain(outShelf, outHighPass, in, kOut, m);
+    alignas(16) float refMs[kMaxFrames] = {}, outMs[kMaxFrames] = {}; // padding to whole vectors: 0
+    alignas(16) int holds[kMaxFrames];
+    for (int j = 0; j < m; ++j) {
+        msRef += cM * ((kRef[j][0] * kRef[j][0] + kRef[j][1] * kRef[j][1]) / 2.0f - msRef);
+        keepFinite(msRef);
+        msOut += cM * ((kOut[j][0] * kOut[j][0] + kOut[j][1] * kOut[j][1]) / 2.0f - msOut);
+        keepFinite(msOut);
+        refMs[j] = msRef;
+        outMs[j] = msOut;
+    }
+    for (int j = 0; j < m; j += 4) {
+        IntVec4 hold;
+        storeVec4(gains + j, targetGains4(loadVec4(refMs + j), loadVec4(outMs + j), hold));
+        __builtin_memcpy(holds + j, &hold, sizeof hold);
+    }
+    float g = gain;
+    for (int j = 0; j < m; ++j) {
+        // In the dead zone the target is the gain itself.
+        g = holds[j] ? g + cG * (g - g) : g + cG * (gains[j] - g);
+        if (!std::isfinite(g)) g = 1.0f;
+        gains[j] = g;
+    }
+    gain = g;
 }
 
 } // namespace zephyl

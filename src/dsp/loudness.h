@@ -48,6 +48,10 @@ struct LoudnessMatcher {
 
   private:
     float targetGain() const;
+    // matchBlock's path with every check, for a chunk of at most 256 frames: each sample's gain
+    // into gains[0..m), l and r left as they are.
+    void matchChecked(const float* refL, const float* refR, const float* l, const float* r, float* gains,
+                      int m);
 };
 
 } // namespace zephyl
