@@ -102,7 +102,9 @@ struct Equaliser {
     void process(StereoPair& io);
     // Audio thread, per chunk, real-time safe: process for samples 0..n-1 of l/r in place, band
     // by band over the whole chunk (each sample still passes the bands in band order).
-    void processBlock(float* l, float* r, int n);
+    // Kept out of line: inlined into the engine's block, its recursions lost their registers to the
+    // rest of the block and went through memory on every sample.
+    [[gnu::noinline]] void processBlock(float* l, float* r, int n);
 
     // Whether processBlock may run four bands at a time in 256-bit registers: set at
     // construction when the processor and the system support AVX. Both ways give the same bits;

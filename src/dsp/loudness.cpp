@@ -127,9 +127,15 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
     const FloatVec4 sq = k * k;
     const FloatVec2 power = (FloatVec2{sq[0], sq[2]} + FloatVec2{sq[1], sq[3]}) / 2.0f;
     ms += cM * (power - ms);
-    IntVec4 hold;
-    const float target = targetGains4(FloatVec4{} + ms[0], FloatVec4{} + ms[1], hold)[0];
-    g += cG * ((hold[0] ? g : target) - g);
+    // targetGains4 on one pair, in scalar steps: the same selections, so the same value.
+    const float ref = ms[0] > 0.0f ? ms[0] : 0.0f, out = ms[1] > 0.0f ? ms[1] : 0.0f;
+    const bool fromRatio = ref >= kMinReferenceMs && out >= kMinOutputMs;
+    float ratio = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(ref / out))); // no errno path for 0 / 0
+    ratio = ratio > kMaxGain ? kMaxGain : ratio;
+    ratio = ratio < kMinGain ? kMinGain : ratio;
+    const bool hold = !fromRatio && !(ref < kUnityBelowMs);
+    const float target = hold ? g : (fromRatio ? ratio : 1.0f);
+    g += cG * (target - g);
     return g;
 }
 
@@ -139,6 +145,8 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
 // gains[0..m) receives each sample's gain. The matcher is updated only when the watch, the mean
 // squares and the gain show that the checked path would have computed the same; otherwise it
 // returns false with the matcher untouched.
+// Every K-weighted value enters the mean squares, and a non-finite one stays in them for good, so
+// their check at the end also covers the filter outputs: the watch's sum of them is not needed.
 bool finishFused(LoudnessMatcher& lm, FloatVec2 ms, float g) {
     if (!std::isfinite(ms[0]) || !std::isfinite(ms[1]) || !std::isfinite(g)) return false;
     lm.msRef = ms[0];
@@ -169,6 +177,7 @@ bool matchFused(LoudnessMatcher& lm, const float* refL, const float* refR, const
         const FloatVec4 k = {float(kRef[0]), float(kRef[1]), float(kOut[0]), float(kOut[1])};
         gains[t - 1] = glideStep(ms, g, k, lm.cM, lm.cG);
     }
+    watch.seen = Lanes{}; // see finishFused
     if (!chunkNeededNoChecks(watch, rs, rh) || !chunkNeededNoChecks(watch, os, oh) || !finishFused(lm, ms, g))
         return false;
     keepStates(lm.refShelf, rs);
@@ -219,6 +228,7 @@ ZEPHYL_WIDE bool matchFusedWide(LoudnessMatcher& lm, const float* refL, const fl
         __builtin_memcpy(&kv, &k, sizeof kv);
         gains[t - 1] = glideStep(ms, g, kv, lm.cM, lm.cG);
     }
+    watch.seen = _mm256_setzero_pd(); // see finishFused
     if (!chunkNeededNoChecksWide(watch, p, q) || !finishFused(lm, ms, g)) return false;
     storeWide(p, lm.refShelf, lm.outShelf);
     storeWide(q, lm.refHighPass, lm.outHighPass);

@@ -43,8 +43,9 @@ struct LoudnessMatcher {
     // (the input after InGain) and the output pair, and scales l and r in place.
     void match(float refL, float refR, float& l, float& r);
     // Audio thread, per chunk, real-time safe: match for samples 0..n-1, l/r scaled in place.
-    // The reference chain runs over the whole chunk first (it never sees the output).
-    void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
+    // The output is measured before its correction.
+    // Kept out of line like Equaliser::processBlock, for the same reason.
+    [[gnu::noinline]] void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
 
   private:
     float targetGain() const;
