@@ -200,8 +200,8 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
             inSumL += static_cast<double>(L) * L;
             inSumR += static_cast<double>(R) * R;
         }
-        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
-        ToneStage::lowBandReturnBlock(c.lowL, c.lowR, n, p, c.lowReturnL, c.lowReturnR);
+        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
+                                c.lowReturnR);
         advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
         gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
         lfoValuesBlock(p, flangerLfo, n, c.lfo);
