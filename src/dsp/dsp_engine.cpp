@@ -328,14 +328,20 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
                 }
             }
         }
-        // Every 16th sample of the block; chunks start on multiples of 16.
+        // Every 16th sample of the block; chunks start on multiples of 16. The chunk's display
+        // updates go together, so that their transcendentals share vectors.
         static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
-        for (int j = 0; j < n; j += 16) {
-            orbitPhaser = phaser.sweepPositionAt(j);
-            orbitFlanger = delay.positionAt(j);
-            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
-                                orbitFlanger);
+        static_assert(kChunkFrames / 16 <= kMaxSpectrumUpdates, "one call takes a chunk's updates");
+        float levels[kMaxSpectrumUpdates], phaserAt[kMaxSpectrumUpdates], flangerAt[kMaxSpectrumUpdates];
+        int updates = 0;
+        for (int j = 0; j < n; j += 16, ++updates) {
+            phaserAt[updates] = phaser.sweepPositionAt(j);
+            flangerAt[updates] = delay.positionAt(j);
+            levels[updates] = 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j]));
         }
+        orbitPhaser = phaserAt[updates - 1];
+        orbitFlanger = flangerAt[updates - 1];
+        updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates);
     }
 
     // Block end: meters, then the sleep count.
