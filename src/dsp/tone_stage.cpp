@@ -178,15 +178,17 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
                                1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
     SplitLanes lanes = start;
     FloatVec2 smallest = {__builtin_inff(), __builtin_inff()};
-    // Eight samples of the recursion, then their bands: the vector work fills the gaps in the
-    // recursion's latency-bound chain.
+    // Eight samples of the recursion, then the bands of the eight before them: the vector work
+    // fills the gaps in the recursion's latency-bound chain, and it reads low-band values whose
+    // stores have long completed.
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, smallest);
-        bands8(inL, inR, lowL, lowR, j, shapes, highL, highR, addL, addR);
+        if (j >= 8) bands8(inL, inR, lowL, lowR, j - 8, shapes, highL, highR, addL, addR);
     }
     splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, smallest);
-    if (j < n) bands8(inL, inR, lowL, lowR, j, shapes, highL, highR, addL, addR);
+    for (int k = j >= 8 ? j - 8 : 0; k < n; k += 8)
+        bands8(inL, inR, lowL, lowR, k, shapes, highL, highR, addL, addR);
     if (smallest[0] < kFlushThreshold || smallest[1] < kFlushThreshold) {
         // A state came near the denormal range (or is exactly 0): the chunk again from its
         // starting states, with the flush.
