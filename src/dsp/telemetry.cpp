@@ -23,6 +23,17 @@ struct UpdateStart {
     double cos1, e, dip0;
 };
 
+// kInverseFactorial[k] = 1 / k! (every k! up to 17! is exact in double precision).
+constexpr std::array<double, 18> kInverseFactorial = [] {
+    std::array<double, 18> t{};
+    double f = 1.0;
+    for (int k = 0; k < 18; ++k) {
+        f *= k > 1 ? k : 1;
+        t[static_cast<size_t>(k)] = 1.0 / f;
+    }
+    return t;
+}();
+
 // Round to the nearest integer (|t| < 2^51) and that integer's low bits, by the 1.5 * 2^52 shift.
 constexpr double kRoundShift = 6755399441055744.0;
 
@@ -32,14 +43,9 @@ constexpr double kRoundShift = 6755399441055744.0;
     const Vec shifted = x * 1.4426950408889634 + kRoundShift;
     const Vec n = shifted - kRoundShift;
     const Vec r = (x - n * 0.693147180369123816490) - n * 1.90821492927058770002e-10;
-    Vec p = Vec{} + 1.0 / 6227020800.0;
-    constexpr double kInverseFactorial[] = {1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                            1.0 / 362880.0,    1.0 / 40320.0,    1.0 / 5040.0,
-                                            1.0 / 720.0,       1.0 / 120.0,      1.0 / 24.0,
-                                            1.0 / 6.0,         0.5,              1.0,
-                                            1.0};
-    for (double c : kInverseFactorial)
-        p = p * r + c;
+    Vec p = Vec{} + kInverseFactorial[13];
+    for (int k = 12; k >= 0; --k)
+        p = p * r + kInverseFactorial[k];
     const IntVec bits = ((IntVec)shifted - (IntVec)(Vec{} + kRoundShift) + 1023) << 52;
     return p * (Vec)bits;
 }
@@ -51,17 +57,11 @@ constexpr double kRoundShift = 6755399441055744.0;
     const Vec q = shifted - kRoundShift;
     const Vec r = (x - q * 1.57079632673412561417) - q * 6.07710050650619224932e-11;
     const Vec r2 = r * r;
-    constexpr double kCos[] = {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
-                               -1.0 / 3628800.0,       1.0 / 40320.0,        -1.0 / 720.0,
-                               1.0 / 24.0,             -0.5,                 1.0};
-    constexpr double kSin[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                               -1.0 / 39916800.0,       1.0 / 362880.0,         -1.0 / 5040.0,
-                               1.0 / 120.0,             -1.0 / 6.0,             1.0};
     Vec c = Vec{}, sn = Vec{};
-    for (double k : kCos)
-        c = c * r2 + k;
-    for (double k : kSin)
-        sn = sn * r2 + k;
+    for (int k = 16; k >= 0; k -= 2)
+        c = c * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
+    for (int k = 17; k >= 1; k -= 2)
+        sn = sn * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
     sn *= r;
     const IntVec quadrant = (IntVec)shifted & 3;
     const Vec v = (quadrant & 1) != 0 ? sn : c;
@@ -142,9 +142,9 @@ constexpr double kRoundShift = 6755399441055744.0;
     }
 }
 
-[[gnu::always_inline]] inline void spectrumUpdates(std::array<float, kSpectrumBins>& bins, const float* levels,
-                                                   const float* orbitPhaser, const float* orbitFlanger,
-                                                   int count) {
+[[gnu::always_inline]] inline void spectrumUpdates(std::array<float, kSpectrumBins>& bins,
+                                                   const float* levels, const float* orbitPhaser,
+                                                   const float* orbitFlanger, int count) {
     // The transcendentals of four updates at a time, then the updates in order.
     UpdateStart starts[kMaxSpectrumUpdates];
     for (int from = 0; from < count; from += 4)
@@ -162,8 +162,8 @@ const bool kWideSpectrum = wideVectorsAvailable();
 #endif
 } // namespace
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
-                         const float* orbitFlanger, int count, bool wideVectors) {
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors) {
     if (count < 1) return;
     if (count > kMaxSpectrumUpdates) count = kMaxSpectrumUpdates;
 #if ZEPHYL_WIDE_LANES
@@ -176,8 +176,8 @@ void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* le
     spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
 }
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
-                         const float* orbitFlanger, int count) {
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count) {
 #if ZEPHYL_WIDE_LANES
     updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, kWideSpectrum);
 #else

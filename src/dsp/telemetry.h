@@ -31,9 +31,9 @@ void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, fl
 // order, for u < count (at most kMaxSpectrumUpdates; the rest are ignored). The same bins as
 // that many single updates.
 constexpr int kMaxSpectrumUpdates = 8;
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
-                         const float* orbitFlanger, int count);
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
-                         const float* orbitFlanger, int count, bool wideVectors);
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count);
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors);
 
 } // namespace zephyl

@@ -118,8 +118,8 @@ inline void splitExact(SplitLanes& f, const float* inL, const float* inR, int fr
 // it, off the chain, the smallest state magnitude it produced: while that stays at or above the
 // flush threshold, no flush would have fired and the results are exactly the flushed ones.
 // NaN never flushes and is passed over.
-inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, int from, int to,
-                           float* lowL, float* lowR, FloatVec2& smallest) {
+inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, int from, int to, float* lowL,
+                           float* lowR, FloatVec2& smallest) {
     FloatVec2 m = smallest;
     for (int j = from; j < to; ++j) {
         const FloatVec2 x = {inL[j], inR[j]};
