@@ -18,10 +18,31 @@ constexpr int kBlocksToSleep = 50;
 constexpr int kDelayModeThruZero = 1;
 
 // Lanes that are infinite or NaN become 0 (x - x is NaN exactly for those).
-inline FloatVec4 finiteOrZero4(FloatVec4 x) {
-    const FloatVec4 zero = {};
+[[gnu::always_inline]] inline FloatVec8 finiteOrZero8(FloatVec8 x) {
+    const FloatVec8 zero = {};
     return (x - x) == zero ? x : zero;
 }
+
+using DoubleVec4 = double __attribute__((vector_size(32)));
+
+// A block's sum of squares for a meter, in double precision, as eight partial sums (one per
+// lane of a FloatVec8) so that the additions do not form one serial chain. The meters are
+// display values: the order of the additions moves only the last bits of the sum.
+struct SquareSum {
+    DoubleVec4 lo = {}, hi = {};
+
+    [[gnu::always_inline]] void add8(FloatVec8 v) {
+        const DoubleVec4 a = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), DoubleVec4);
+        const DoubleVec4 b = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), DoubleVec4);
+        lo += a * a;
+        hi += b * b;
+    }
+    void add(float v) { lo[0] += static_cast<double>(v) * v; }
+    double total() const {
+        const DoubleVec4 s = lo + hi;
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+};
 
 void clearOutputs(float* outL, float* outR, int frames) {
     std::memset(outL, 0, sizeof(float) * static_cast<size_t>(frames));
@@ -182,26 +203,38 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     const bool thruZero = p.F_Mode == kDelayModeThruZero;
     const bool flangerLfo = DelaySection::readsFlangerLfo(p);
     const bool writeOutR = outR && outR != outL;
-    double inSumL = 0.0, inSumR = 0.0, outSumL = 0.0, outSumR = 0.0;
+    SquareSum inSumL, inSumR, outSumL, outSumR;
     ChunkScratch& c = chunk;
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
 
         // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the
         // input, the parameters and the clocks only, never on the phaser's or flanger's audio.
-        for (int j = 0; j < n; ++j) {
-            // A non-finite host sample would poison every filter state downstream for good; it is
-            // taken as silence instead.
+        // A non-finite host sample would poison every filter state downstream for good; it is
+        // taken as silence instead. Whole vectors while the host's buffer lasts, then one by one.
+        const FloatVec8 inGain = FloatVec8{} + p.InGain;
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            const FloatVec8 x = loadVec8(inL + base + j), y = loadVec8(inR + base + j);
+            const FloatVec8 zero = {};
+            const FloatVec8 L = (x - x) == zero ? x * inGain : zero;
+            const FloatVec8 R = (y - y) == zero ? y * inGain : zero;
+            storeVec8(c.inL + j, L);
+            storeVec8(c.inR + j, R);
+            inSumL.add8(L);
+            inSumR.add8(R);
+        }
+        for (; j < n; ++j) {
             const float x = inL[base + j], y = inR[base + j];
             const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
             const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
             c.inL[j] = L;
             c.inR[j] = R;
-            inSumL += static_cast<double>(L) * L;
-            inSumR += static_cast<double>(R) * R;
+            inSumL.add(L);
+            inSumR.add(R);
         }
-        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR);
-        ToneStage::lowBandReturnBlock(c.lowL, c.lowR, n, p, c.lowReturnL, c.lowReturnR);
+        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
+                                c.lowReturnR);
         advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
         gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
         lfoValuesBlock(p, flangerLfo, n, c.lfo);
@@ -271,36 +304,50 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
         tone.subBassAnchorBlock(c.outL, c.outR, n, p);
         if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
         if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
-        // Non-finite samples become 0, then the final clipper, four samples at a time.
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            const FloatVec4 oL = finiteOrZero4(loadVec4(c.outL + j));
-            const FloatVec4 oR = finiteOrZero4(loadVec4(c.outR + j));
-            storeVec4(c.outL + j, oL);
-            storeVec4(c.outR + j, oR);
-            storeVec4(c.finalL + j, softClip4(oL));
-            storeVec4(c.finalR + j, softClip4(oR));
+        // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
+        // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
+        for (int j = 0; j < roundUpToVec8(n); j += 8) {
+            const FloatVec8 oL = finiteOrZero8(loadVec8(c.outL + j));
+            const FloatVec8 oR = finiteOrZero8(loadVec8(c.outR + j));
+            storeVec8(c.outL + j, oL);
+            storeVec8(c.outR + j, oR);
+            const FloatVec8 yL = softClipLanes(oL), yR = softClipLanes(oR);
+            if (j + 8 <= n) {
+                storeVec8(outL + base + j, yL);
+                if (writeOutR) storeVec8(outR + base + j, yR);
+                outSumL.add8(yL);
+                outSumR.add8(yR);
+            } else {
+                storeVec8(c.finalL + j, yL);
+                storeVec8(c.finalR + j, yR);
+                for (int k = j; k < n; ++k) {
+                    outL[base + k] = c.finalL[k];
+                    if (writeOutR) outR[base + k] = c.finalR[k];
+                    outSumL.add(c.finalL[k]);
+                    outSumR.add(c.finalR[k]);
+                }
+            }
         }
-        for (int j = 0; j < n; ++j) {
-            const float yL = c.finalL[j], yR = c.finalR[j];
-            outL[base + j] = yL;
-            if (writeOutR) outR[base + j] = yR;
-            outSumL += static_cast<double>(yL) * yL;
-            outSumR += static_cast<double>(yR) * yR;
-        }
-        // Every 16th sample of the block; chunks start on multiples of 16.
+        // Every 16th sample of the block; chunks start on multiples of 16. The chunk's display
+        // updates go together, so that their transcendentals share vectors.
         static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
-        for (int j = 0; j < n; j += 16) {
-            orbitPhaser = phaser.sweepPositionAt(j);
-            orbitFlanger = delay.positionAt(j);
-            updateNotchSpectrum(spectrum, 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j])), orbitPhaser,
-                                orbitFlanger);
+        static_assert(kChunkFrames / 16 <= kMaxSpectrumUpdates, "one call takes a chunk's updates");
+        float levels[kMaxSpectrumUpdates], phaserAt[kMaxSpectrumUpdates], flangerAt[kMaxSpectrumUpdates];
+        int updates = 0;
+        for (int j = 0; j < n; j += 16, ++updates) {
+            phaserAt[updates] = phaser.sweepPositionAt(j);
+            flangerAt[updates] = delay.positionAt(j);
+            levels[updates] = 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j]));
         }
+        orbitPhaser = phaserAt[updates - 1];
+        orbitFlanger = flangerAt[updates - 1];
+        updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates);
     }
 
     // Block end: meters, then the sleep count.
     const double n = static_cast<double>(frames);
-    const double rms[4] = {std::sqrt(inSumL / n), std::sqrt(inSumR / n), std::sqrt(outSumL / n),
-                           std::sqrt(outSumR / n)};
+    const double rms[4] = {std::sqrt(inSumL.total() / n), std::sqrt(inSumR.total() / n),
+                           std::sqrt(outSumL.total() / n), std::sqrt(outSumR.total() / n)};
     for (int m = 0; m < 4; ++m) meters[m] = 0.85f * meters[m] + 0.15f * static_cast<float>(rms[m]);
 
     if (peak <= kSilence && rms[2] < kSilence && rms[3] < kSilence) {

@@ -14,19 +14,103 @@ namespace zephyl {
 // exp(-120 (x - o)^2) by its ratio between bins four apart, whose own ratio is constant. In
 // double precision both stay within 1e-12 of the direct formula over 32 bins.
 namespace {
+using Vec = double __attribute__((vector_size(32)));
+using IntVec = long long __attribute__((vector_size(32)));
+
+// The transcendentals of one update: cos theta of the comb, e = exp(240 s o) and
+// exp(-120 o^2) of the notch.
+struct UpdateStart {
+    double cos1, e, dip0;
+};
+
+// kInverseFactorial[k] = 1 / k! (every k! up to 17! is exact in double precision).
+constexpr std::array<double, 18> kInverseFactorial = [] {
+    std::array<double, 18> t{};
+    double f = 1.0;
+    for (int k = 0; k < 18; ++k) {
+        f *= k > 1 ? k : 1;
+        t[static_cast<size_t>(k)] = 1.0 / f;
+    }
+    return t;
+}();
+
+// Round to the nearest integer (|t| < 2^51) and that integer's low bits, by the 1.5 * 2^52 shift.
+constexpr double kRoundShift = 6755399441055744.0;
+
+// e^x for |x| <= 700: x = n ln2 + r with |r| <= ln2 / 2 (ln2 in two parts, so n ln2 is exact),
+// e^r by its Taylor series to r^13 (truncation below 1e-17), scaled by 2^n through the exponent.
+[[gnu::always_inline]] inline Vec expLanes(Vec x) {
+    const Vec shifted = x * 1.4426950408889634 + kRoundShift;
+    const Vec n = shifted - kRoundShift;
+    const Vec r = (x - n * 0.693147180369123816490) - n * 1.90821492927058770002e-10;
+    Vec p = Vec{} + kInverseFactorial[13];
+    for (int k = 12; k >= 0; --k)
+        p = p * r + kInverseFactorial[k];
+    const IntVec bits = ((IntVec)shifted - (IntVec)(Vec{} + kRoundShift) + 1023) << 52;
+    return p * (Vec)bits;
+}
+
+// cos x for |x| <= 1e4: x = q pi/2 + r with |r| <= pi/4 (pi/2 in two parts), then cos r, -sin r,
+// -cos r or sin r by the quadrant, both by their Taylor series to r^16 and r^17.
+[[gnu::always_inline]] inline Vec cosLanes(Vec x) {
+    const Vec shifted = x * 0.63661977236758134308 + kRoundShift;
+    const Vec q = shifted - kRoundShift;
+    const Vec r = (x - q * 1.57079632673412561417) - q * 6.07710050650619224932e-11;
+    const Vec r2 = r * r;
+    Vec c = Vec{}, sn = Vec{};
+    for (int k = 16; k >= 0; k -= 2)
+        c = c * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
+    for (int k = 17; k >= 1; k -= 2)
+        sn = sn * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
+    sn *= r;
+    const IntVec quadrant = (IntVec)shifted & 3;
+    const Vec v = (quadrant & 1) != 0 ? sn : c;
+    return ((quadrant + 1) & 2) != 0 ? -v : v;
+}
+
+// The starts of updates from..from+3 (lanes past count repeat the last update).
+[[gnu::always_inline]] inline void updateStarts(const float* orbitPhaser, const float* orbitFlanger, int from,
+                                                int count, UpdateStart* out) {
+    constexpr double kStep = 1.0 / 31.0;
+    Vec o, theta;
+    for (int l = 0; l < 4; ++l) {
+        const int u = from + l < count ? from + l : count - 1;
+        o[l] = orbitPhaser[u];
+        theta[l] = kPiD * (15.0 + 45.0 * double(orbitFlanger[u])) * kStep;
+    }
+    const Vec eArg = 240.0 * kStep * o, dipArg = -120.0 * o * o;
+    const Vec limit = Vec{} + 700.0;
+    const auto inside = [](Vec v, Vec bound) {
+        const IntVec in = (v <= bound) & (v >= -bound); // false for NaN
+        return (in[0] & in[1] & in[2] & in[3]) != 0;
+    };
+    Vec cosine, e, dip0;
+    if (inside(theta, Vec{} + 1e4) && inside(eArg, limit) && inside(dipArg, limit)) {
+        cosine = cosLanes(theta);
+        e = expLanes(eArg);
+        dip0 = expLanes(dipArg);
+    } else {
+        // Orbits far outside the display range: the library's own functions.
+        for (int l = 0; l < 4; ++l) {
+            cosine[l] = std::cos(theta[l]);
+            e[l] = std::exp(eArg[l]);
+            dip0[l] = std::exp(dipArg[l]);
+        }
+    }
+    for (int l = 0; l < 4 && from + l < count; ++l)
+        out[from + l] = {cosine[l], e[l], dip0[l]};
+}
+
 // The update's body, compiled twice: as it stands for any x86-64, and for AVX, where each
 // four-bin double vector is one register instead of two. The same operations either way (no
 // fused multiply-add), so the same bits.
 [[gnu::always_inline]] inline void spectrumUpdate(std::array<float, kSpectrumBins>& bins, float level,
-                                                  float orbitPhaser, float orbitFlanger) {
-    using Vec = double __attribute__((vector_size(32)));
+                                                  const UpdateStart& start) {
     constexpr double kStep = 1.0 / 31.0;
-    const double o = orbitPhaser;
-    const double theta = kPiD * (15.0 + 45.0 * double(orbitFlanger)) * kStep;
     // cos(0 .. 4 theta) by the scalar recurrence.
     double cosK[5];
     cosK[0] = 1.0;
-    cosK[1] = std::cos(theta);
+    cosK[1] = start.cos1;
     for (int k = 2; k < 5; ++k)
         cosK[k] = 2.0 * cosK[1] * cosK[k - 1] - cosK[k - 2];
     const double twoCos4Theta = 2.0 * cosK[4];
@@ -34,9 +118,9 @@ namespace {
     Vec cosPrev = {cosK[4], cosK[3], cosK[2], cosK[1]}; // cos((l - 4) theta)
     // dip(l) = exp(-120 o^2) e^l exp(-120 l^2 s^2) with e = exp(240 s o); the ratio dip(l + 4) /
     // dip(l) = exp(-120 (8 l + 16) s^2) e^4 shrinks by exp(-3840 s^2) every four bins.
-    const double e = std::exp(240.0 * kStep * o);
+    const double e = start.e;
     const double e2 = e * e, e3 = e2 * e;
-    const double dip0 = std::exp(-120.0 * o * o);
+    const double dip0 = start.dip0;
     const double s2 = kStep * kStep;
     Vec dip = {dip0, dip0 * e * std::exp(-120.0 * s2), dip0 * e2 * std::exp(-480.0 * s2),
                dip0 * e3 * std::exp(-1080.0 * s2)};
@@ -58,34 +142,57 @@ namespace {
     }
 }
 
+[[gnu::always_inline]] inline void spectrumUpdates(std::array<float, kSpectrumBins>& bins,
+                                                   const float* levels, const float* orbitPhaser,
+                                                   const float* orbitFlanger, int count) {
+    // The transcendentals of four updates at a time, then the updates in order.
+    UpdateStart starts[kMaxSpectrumUpdates];
+    for (int from = 0; from < count; from += 4)
+        updateStarts(orbitPhaser, orbitFlanger, from, count, starts);
+    for (int u = 0; u < count; ++u)
+        spectrumUpdate(bins, levels[u], starts[u]);
+}
+
 #if ZEPHYL_WIDE_LANES
-ZEPHYL_WIDE void spectrumUpdateWide(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                                    float orbitFlanger) {
-    spectrumUpdate(bins, level, orbitPhaser, orbitFlanger);
+ZEPHYL_WIDE void spectrumUpdatesWide(std::array<float, kSpectrumBins>& bins, const float* levels,
+                                     const float* orbitPhaser, const float* orbitFlanger, int count) {
+    spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
 }
 const bool kWideSpectrum = wideVectorsAvailable();
 #endif
 } // namespace
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger, bool wideVectors) {
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors) {
+    if (count < 1) return;
+    if (count > kMaxSpectrumUpdates) count = kMaxSpectrumUpdates;
 #if ZEPHYL_WIDE_LANES
     if (wideVectors) {
-        spectrumUpdateWide(bins, level, orbitPhaser, orbitFlanger);
+        spectrumUpdatesWide(bins, levels, orbitPhaser, orbitFlanger, count);
         return;
     }
 #endif
     (void)wideVectors;
-    spectrumUpdate(bins, level, orbitPhaser, orbitFlanger);
+    spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
+}
+
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count) {
+#if ZEPHYL_WIDE_LANES
+    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, kWideSpectrum);
+#else
+    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, false);
+#endif
+}
+
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
+                         float orbitFlanger, bool wideVectors) {
+    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1, wideVectors);
 }
 
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
                          float orbitFlanger) {
-#if ZEPHYL_WIDE_LANES
-    updateNotchSpectrum(bins, level, orbitPhaser, orbitFlanger, kWideSpectrum);
-#else
-    updateNotchSpectrum(bins, level, orbitPhaser, orbitFlanger, false);
-#endif
+    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1);
 }
 
 } // namespace zephyl

@@ -27,5 +27,13 @@ void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, fl
 // same bits either way, for tests that compare the two.
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
                          float orbitFlanger, bool wideVectors);
+// A chunk's updates at once: update u with levels[u], orbitPhaser[u] and orbitFlanger[u], in
+// order, for u < count (at most kMaxSpectrumUpdates; the rest are ignored). The same bins as
+// that many single updates.
+constexpr int kMaxSpectrumUpdates = 8;
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count);
+void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
+                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors);
 
 } // namespace zephyl

@@ -88,44 +88,119 @@ void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& 
     }
 }
 
-void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p,
-                                   float* lowL, float* lowR, float* highL, float* highR) {
-    // Both channels' low-passes as one two-lane recursion, the arithmetic of Biquad::process.
-    const FloatVec2 b0 = {splitL.b0, splitR.b0}, b1 = {splitL.b1, splitR.b1}, b2 = {splitL.b2, splitR.b2};
-    const FloatVec2 a1 = {splitL.a1, splitR.a1}, a2 = {splitL.a2, splitR.a2};
-    const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
-    const auto flush = [magnitude](FloatVec2 v) {
-        return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
-    };
-    FloatVec2 s1 = {splitL.s1, splitR.s1}, s2 = {splitL.s2, splitR.s2};
-    for (int j = 0; j < n; ++j) {
+namespace {
+// Both channels' 160 Hz low-passes as one two-lane recursion, lane for lane the arithmetic of
+// Biquad::process.
+struct SplitLanes {
+    FloatVec2 b0, b1, b2, a1, a2, s1, s2;
+};
+
+template <class V> [[gnu::always_inline]] inline V absLanes(V v) {
+    using Bits = decltype(v < v); // the int vector of the same shape
+    return (V)((Bits)v & 0x7fffffff);
+}
+
+// The recursion for samples from..to-1 with the flush of both states after every sample.
+inline void splitExact(SplitLanes& f, const float* inL, const float* inR, int from, int to, float* lowL,
+                       float* lowR) {
+    const auto flush = [](FloatVec2 v) { return absLanes(v) < kFlushThreshold ? FloatVec2{} : v; };
+    for (int j = from; j < to; ++j) {
         const FloatVec2 x = {inL[j], inR[j]};
-        const FloatVec2 y = b0 * x + s1;
-        s1 = flush(b1 * x - a1 * y + s2);
-        s2 = flush(b2 * x - a2 * y);
+        const FloatVec2 y = f.b0 * x + f.s1;
+        f.s1 = flush(f.b1 * x - f.a1 * y + f.s2);
+        f.s2 = flush(f.b2 * x - f.a2 * y);
         lowL[j] = y[0];
         lowR[j] = y[1];
     }
-    splitL.s1 = s1[0];
-    splitR.s1 = s1[1];
-    splitL.s2 = s2[0];
-    splitR.s2 = s2[1];
-    for (int j = 0; j < n; ++j) {
-        highL[j] = inL[j] - lowL[j];
-        highR[j] = inR[j] - lowR[j];
+}
+
+// The same recursion without the flush, which sits on the per-sample dependency chain. Beside
+// it, off the chain, the smallest state magnitude it produced: while that stays at or above the
+// flush threshold, no flush would have fired and the results are exactly the flushed ones.
+// NaN never flushes and is passed over.
+inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, int from, int to, float* lowL,
+                           float* lowR, FloatVec2& smallest) {
+    FloatVec2 m = smallest;
+    for (int j = from; j < to; ++j) {
+        const FloatVec2 x = {inL[j], inR[j]};
+        const FloatVec2 y = f.b0 * x + f.s1;
+        f.s1 = f.b1 * x - f.a1 * y + f.s2;
+        f.s2 = f.b2 * x - f.a2 * y;
+        const FloatVec2 a = absLanes(f.s1), b = absLanes(f.s2);
+        m = a < m ? a : m;
+        m = b < m ? b : m;
+        lowL[j] = y[0];
+        lowR[j] = y[1];
     }
-    if (p.Drive > kOnThreshold) {
-        const float g = 1.0f + 3.8f * p.Drive;
-        const float bend = 0.16f * p.Drive;
-        const auto drive = [g, bend](FloatVec4 x) {
-            const FloatVec4 u = g * x;
-            return softClip4(u + bend * u * abs4(u));
-        };
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            storeVec4(highL + j, drive(loadVec4(highL + j)));
-            storeVec4(highR + j, drive(loadVec4(highR + j)));
-        }
+    smallest = m;
+}
+
+// Block-rate shapes of the drive (a gain plus a small even-symmetric square term into the
+// soft clipper) and of the Fatness low-band return.
+struct BandShapes {
+    bool drive;
+    float g, bend;
+    float pre, post, square;
+};
+[[gnu::always_inline]] inline FloatVec8 drive8(FloatVec8 x, const BandShapes& s) {
+    const FloatVec8 u = s.g * x;
+    return softClipLanes(u + s.bend * u * absLanes(u));
+}
+[[gnu::always_inline]] inline FloatVec8 lowReturn8(FloatVec8 x, const BandShapes& s) {
+    return (s.square * x * absLanes(x) + softClipLanes(x * s.pre)) * s.post;
+}
+// For the eight samples from j: high = in - low with the drive, and the low band's return.
+[[gnu::always_inline]] inline void bands8(const float* inL, const float* inR, const float* lowL,
+                                          const float* lowR, int j, const BandShapes& s, float* highL,
+                                          float* highR, float* addL, float* addR) {
+    const FloatVec8 lL = loadVec8(lowL + j), lR = loadVec8(lowR + j);
+    FloatVec8 hL = loadVec8(inL + j) - lL;
+    FloatVec8 hR = loadVec8(inR + j) - lR;
+    if (s.drive) {
+        hL = drive8(hL, s);
+        hR = drive8(hR, s);
     }
+    storeVec8(highL + j, hL);
+    storeVec8(highR + j, hR);
+    storeVec8(addL + j, lowReturn8(lL, s));
+    storeVec8(addR + j, lowReturn8(lR, s));
+}
+} // namespace
+
+void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p,
+                                   float* lowL, float* lowR, float* highL, float* highR, float* addL,
+                                   float* addR) {
+    const SplitLanes start = {{splitL.b0, splitR.b0}, {splitL.b1, splitR.b1}, {splitL.b2, splitR.b2},
+                              {splitL.a1, splitR.a1}, {splitL.a2, splitR.a2}, {splitL.s1, splitR.s1},
+                              {splitL.s2, splitR.s2}};
+    const float f = p.Fatness;
+    const BandShapes shapes = {p.Drive > kOnThreshold, 1.0f + 3.8f * p.Drive, 0.16f * p.Drive,
+                               1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
+    SplitLanes lanes = start;
+    FloatVec2 smallest = {__builtin_inff(), __builtin_inff()};
+    // Eight samples of the recursion, then the bands of the eight before them: the vector work
+    // fills the gaps in the recursion's latency-bound chain, and it reads low-band values whose
+    // stores have long completed.
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, smallest);
+        if (j >= 8) bands8(inL, inR, lowL, lowR, j - 8, shapes, highL, highR, addL, addR);
+    }
+    splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, smallest);
+    for (int k = j >= 8 ? j - 8 : 0; k < n; k += 8)
+        bands8(inL, inR, lowL, lowR, k, shapes, highL, highR, addL, addR);
+    if (smallest[0] < kFlushThreshold || smallest[1] < kFlushThreshold) {
+        // A state came near the denormal range (or is exactly 0): the chunk again from its
+        // starting states, with the flush.
+        lanes = start;
+        splitExact(lanes, inL, inR, 0, n, lowL, lowR);
+        for (j = 0; j < n; j += 8)
+            bands8(inL, inR, lowL, lowR, j, shapes, highL, highR, addL, addR);
+    }
+    splitL.s1 = lanes.s1[0];
+    splitR.s1 = lanes.s1[1];
+    splitL.s2 = lanes.s2[0];
+    splitR.s2 = lanes.s2[1];
 }
 
 void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
@@ -136,19 +211,6 @@ void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParam
     const auto back = [=](float x) { return (square * x * std::fabs(x) + softClip(x * pre)) * post; };
     wet.l += back(low.l);
     wet.r += back(low.r);
-}
-
-void ToneStage::lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
-                                   float* addL, float* addR) {
-    const float f = p.Fatness;
-    const float pre = 1.0f + 1.8f * f;
-    const float post = 0.5f + 0.9f * f;
-    const float square = 0.12f * f;
-    const auto back = [=](FloatVec4 x) { return (square * x * abs4(x) + softClip4(x * pre)) * post; };
-    for (int j = 0; j < roundUpToVec4(n); j += 4) {
-        storeVec4(addL + j, back(loadVec4(lowL + j)));
-        storeVec4(addR + j, back(loadVec4(lowR + j)));
-    }
 }
 
 void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {

@@ -28,15 +28,13 @@ struct ToneStage {
     void prepareBlock(const EngineParams& p, float fs);
     // Per sample: band split, then drive on the high band.
     void splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high);
-    // Per chunk: splitAndDrive for samples 0..n-1 of inL/inR into the four band arrays.
+    // Per chunk: splitAndDrive for samples 0..n-1 of inL/inR into the four band arrays, and the
+    // amounts lowBandReturn adds for them into addL/addR (the low band does not depend on the
+    // chain's audio). All arrays hold roundUpToVec8(n) values; the padding is computed too.
     void splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
-                            float* lowR, float* highL, float* highR);
+                            float* lowR, float* highL, float* highR, float* addL, float* addR);
     // Per sample, after routing: the Fatness low-band return added to the wet pair.
     void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
-    // Per chunk: the amounts lowBandReturn adds, for samples 0..n-1 (the arrays hold
-    // roundUpToVec4(n) values; the low band does not depend on the chain's audio).
-    static void lowBandReturnBlock(const float* lowL, const float* lowR, int n, const EngineParams& p,
-                                   float* addL, float* addR);
     // Per sample, after the gate volume: Color tilt against the phaser's output.
     void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
     // Per sample: mid/side with width, Prism 3D and the Haas delay.

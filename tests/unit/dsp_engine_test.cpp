@@ -191,6 +191,30 @@ TEST(Telemetry, SpectrumMatchesTheDirectFormulaEverywhere) {
         }
 }
 
+// The engine hands a chunk's display updates over in one call; the bins must be those of the
+// same updates made one by one, for every count and with orbits far off the scale among them
+// (the comb's cosine then needs a wide range reduction, the notch's exponentials leave it).
+TEST(Telemetry, ChunkOfSpectrumUpdatesEqualsTheUpdatesOneByOne) {
+    const float levels[8] = {0.8f, 0.1f, 0.5f, 0.0f, 0.9f, 0.3f, 0.7f, 0.2f};
+    const float phaser[8] = {0.0f, 0.3f, 0.77f, 1.0f, 0.5f, 12.0f, 0.2f, 0.9f};
+    const float flanger[8] = {0.5f, 1.0f, 0.0f, 0.25f, 0.6f, 0.1f, -300.0f, 0.4f};
+    for (bool wide : {false, wideVectorsAvailable()})
+        for (int count = 1; count <= kMaxSpectrumUpdates; ++count) {
+            std::array<float, kSpectrumBins> one{}, chunk{};
+            for (int u = 0; u < count; ++u) updateNotchSpectrum(one, levels[u], phaser[u], flanger[u], wide);
+            updateNotchSpectrum(chunk, levels, phaser, flanger, count, wide);
+            EXPECT_EQ(chunk, one) << count << " " << wide;
+        }
+    std::array<float, kSpectrumBins> bins{};
+    updateNotchSpectrum(bins, 0.8f, 0.2f, -300.0f);
+    for (int k = 0; k < kSpectrumBins; ++k) {
+        const double x = k / 31.0;
+        const double dip = std::exp(-120.0 * (x - 0.2) * (x - 0.2));
+        const double comb = 0.3 + 0.35 * (1.0 + std::cos(3.14159265358979 * x * (15.0 + 45.0 * -300.0)));
+        EXPECT_NEAR(bins[k], 0.8 * (1.0 - 0.85 * dip) * comb, 1e-6) << k;
+    }
+}
+
 // The block is rendered in chunks, most of each chunk's modulation computed ahead of the serial
 // chain. With nothing that is clocked per block (no EQ LFO, free-running gate), how the host
 // cuts the stream into blocks must not change a single output sample: chunk boundaries inside

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 using namespace zephyl;
@@ -460,5 +462,62 @@ TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
             base += n;
         }
     }
+}
+
+// The chunk split runs its recursion without the per-sample flush while no state comes near the
+// denormal range and repeats the chunk with the flush otherwise; either way it must give the
+// per-sample split, drive and Fatness return bit for bit, however the stream is cut. The
+// signals drive the flush: a burst that decays through the threshold inside a chunk, exact
+// silence, and a level so low that the states hover around the threshold.
+TEST(ToneStageChunk, SplitOverAChunkEqualsThePerSampleSplitAcrossTheFlush) {
+    constexpr int kBurst = 300, kLength = 3300; // the burst's tail reaches 1e-15 after ~2300 samples
+    struct Signal {
+        const char* name;
+        std::vector<float> l, r;
+    };
+    std::vector<Signal> signals = {{"burst", sine(90.0, 0.7, kLength), sine(2300.0, 0.4, kLength)},
+                                   {"silence", std::vector<float>(kLength), std::vector<float>(kLength)},
+                                   {"threshold", sine(50.0, 1e-13, kLength), sine(70.0, 3e-14, kLength)}};
+    std::fill(signals[0].l.begin() + kBurst, signals[0].l.end(), 0.0f);
+    std::fill(signals[0].r.begin() + kBurst, signals[0].r.end(), 0.0f);
+    EngineParams shaped = allOff();
+    shaped.Drive = 0.8f;
+    shaped.Fatness = 0.6f;
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const Signal& sig : signals)
+        for (const EngineParams& p : {allOff(), shaped})
+            for (int len = 1; len <= 128; ++len) {
+                SCOPED_TRACE(testing::Message() << sig.name << " drive " << p.Drive << " chunk " << len);
+                ToneStage single, chunked;
+                single.prepareBlock(p, kFs);
+                chunked.prepareBlock(p, kFs);
+                const size_t room = static_cast<size_t>(roundUpToVec8(len));
+                std::vector<float> inL(room), inR(room), lowL(room), lowR(room), highL(room), highR(room),
+                    addL(room), addR(room);
+                for (int base = 0; base < kLength; base += len) {
+                    const int n = std::min(len, kLength - base);
+                    std::copy_n(sig.l.begin() + base, n, inL.begin());
+                    std::copy_n(sig.r.begin() + base, n, inR.begin());
+                    chunked.splitAndDriveBlock(inL.data(), inR.data(), n, p, lowL.data(), lowR.data(),
+                                               highL.data(), highR.data(), addL.data(), addR.data());
+                    for (int j = 0; j < n; ++j) {
+                        const size_t i = static_cast<size_t>(base + j), k = static_cast<size_t>(j);
+                        StereoPair lo, hi, add{-0.0f, -0.0f}; // -0 + x is x, bit for bit
+                        single.splitAndDrive({sig.l[i], sig.r[i]}, p, lo, hi);
+                        single.lowBandReturn(add, lo, p);
+                        ASSERT_EQ(bits(lowL[k]), bits(lo.l)) << i;
+                        ASSERT_EQ(bits(lowR[k]), bits(lo.r)) << i;
+                        ASSERT_EQ(bits(highL[k]), bits(hi.l)) << i;
+                        ASSERT_EQ(bits(highR[k]), bits(hi.r)) << i;
+                        ASSERT_EQ(bits(addL[k]), bits(add.l)) << i;
+                        ASSERT_EQ(bits(addR[k]), bits(add.r)) << i;
+                    }
+                }
+                // The burst's states have been flushed to exact zeros by the end.
+                if (sig.l[kLength - 1] == 0.0f) {
+                    EXPECT_EQ(chunked.splitL.s1, 0.0f);
+                    EXPECT_EQ(chunked.splitR.s2, 0.0f);
+                }
+            }
 }
 } // namespace
