@@ -177,24 +177,31 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     const BandShapes shapes = {p.Drive > kOnThreshold, 1.0f + 3.8f * p.Drive, 0.16f * p.Drive,
                                1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
     SplitLanes lanes = start;
-    FloatVec2 smallest = {__builtin_inff(), __builtin_inff()};
-    // Eight samples of the recursion, then the bands of the eight before them: the vector work
-    // fills the gaps in the recursion's latency-bound chain, and it reads low-band values whose
-    // stores have long completed.
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, smallest);
-        if (j >= 8) bands8(inL, inR, lowL, lowR, j - 8, shapes, highL, highR, addL, addR);
+    // A state at exactly 0 (a split at rest, or one whose tail was flushed) would fail the
+    // watch at once: such a chunk takes the flushed recursion straight away.
+    const bool inMotion = start.s1[0] != 0.0f && start.s1[1] != 0.0f && start.s2[0] != 0.0f &&
+                          start.s2[1] != 0.0f;
+    FloatVec2 smallest = {0.0f, 0.0f};
+    if (inMotion) {
+        smallest = FloatVec2{__builtin_inff(), __builtin_inff()};
+        // Eight samples of the recursion, then the bands of the eight before them: the vector
+        // work fills the gaps in the recursion's latency-bound chain, and it reads low-band
+        // values whose stores have long completed.
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, smallest);
+            if (j >= 8) bands8(inL, inR, lowL, lowR, j - 8, shapes, highL, highR, addL, addR);
+        }
+        splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, smallest);
+        for (int k = j >= 8 ? j - 8 : 0; k < n; k += 8)
+            bands8(inL, inR, lowL, lowR, k, shapes, highL, highR, addL, addR);
     }
-    splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, smallest);
-    for (int k = j >= 8 ? j - 8 : 0; k < n; k += 8)
-        bands8(inL, inR, lowL, lowR, k, shapes, highL, highR, addL, addR);
     if (smallest[0] < kFlushThreshold || smallest[1] < kFlushThreshold) {
         // A state came near the denormal range (or is exactly 0): the chunk again from its
         // starting states, with the flush.
         lanes = start;
         splitExact(lanes, inL, inR, 0, n, lowL, lowR);
-        for (j = 0; j < n; j += 8)
+        for (int j = 0; j < n; j += 8)
             bands8(inL, inR, lowL, lowR, j, shapes, highL, highR, addL, addR);
     }
     splitL.s1 = lanes.s1[0];
