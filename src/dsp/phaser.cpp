@@ -55,8 +55,11 @@ inline float tanQuarter(float x) {
     return x * num / den;
 }
 
+template <class V> [[gnu::always_inline]] inline V sweepFrequencyHzLanes(V position01) {
+    return 50.0f * expLanes(position01 * kLn220);
+}
 inline FloatVec4 sweepFrequencyHz4(FloatVec4 position01) {
-    return 50.0f * exp4(position01 * kLn220);
+    return sweepFrequencyHzLanes(position01);
 }
 
 } // namespace
@@ -123,11 +126,26 @@ void PhaserSection::prepareBlock(const EngineParams& p) {
 }
 
 namespace {
-inline FloatVec4 tanQuarter4(FloatVec4 x) {
-    const FloatVec4 z = x * x;
-    const FloatVec4 num = (z - 105.0f) * z + 945.0f;
-    const FloatVec4 den = (15.0f * z - 420.0f) * z + 945.0f;
+// tanQuarter lane by lane (FloatVec4, FloatVec8).
+template <class V> [[gnu::always_inline]] inline V tanQuarterLanes(V x) {
+    const V z = x * x;
+    const V num = (z - 105.0f) * z + 945.0f;
+    const V den = (15.0f * z - 420.0f) * z + 945.0f;
     return x * num / den;
+}
+inline FloatVec4 tanQuarter4(FloatVec4 x) {
+    return tanQuarterLanes(x);
+}
+
+// The halves of an eight-lane vector, and back.
+[[gnu::always_inline]] inline FloatVec4 lowHalf(FloatVec8 v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+[[gnu::always_inline]] inline FloatVec4 highHalf(FloatVec8 v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline FloatVec8 joinHalves(FloatVec4 lo, FloatVec4 hi) {
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
@@ -145,6 +163,11 @@ inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
 #else
     return a > b ? a : b;
 #endif
+}
+// minLanes on eight lanes, half by half: without AVX an eight-lane compare would be split into
+// single lanes.
+[[gnu::always_inline]] inline FloatVec8 minLanes(FloatVec8 a, FloatVec8 b) {
+    return joinHalves(minLanes(lowHalf(a), lowHalf(b)), minLanes(highHalf(a), highHalf(b)));
 }
 
 // flushTiny on four lanes, with the mask and the limit of k.
@@ -195,38 +218,68 @@ template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
 // 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
 // 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
 // reaches 0.48 fs) the ceiling is left out.
-template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+template <bool limit = true, class V> [[gnu::always_inline]] inline V stageCoefficientLanes(V f, V maxHz, float fs) {
     if (limit) f = minLanes(maxHz, f);
-    return tanQuarter4((f - 0.25f * fs) * (kPi / fs));
+    return tanQuarterLanes((f - 0.25f * fs) * (kPi / fs));
+}
+template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+    return stageCoefficientLanes<limit>(f, maxHz, fs);
 }
 
 // Highest stage frequency: 11 kHz at the top of the sweep times the widest spread, 1 + 0.32 x
 // 5/12, with a margin.
 constexpr float kHighestStageHz = 12500.0f;
 
-// The stage coefficients of n stages (even) for the chunk, sample by sample: the left and right
-// lanes of stages 2p and 2p + 1 form one vector, which is the ladder's layout, so the tangents
-// run on full vectors and go to memory as they are.
+// A left/right pair of floats at p in every pair of lanes of V (FloatVec4, FloatVec8): one
+// 64-bit broadcast.
+using PairLanes2 = double __attribute__((vector_size(16)));
+using PairLanes4 = double __attribute__((vector_size(32)));
+template <class V> [[gnu::always_inline]] inline V broadcastPair(const float* p) {
+    double pair;
+    __builtin_memcpy(&pair, p, sizeof pair);
+    if constexpr (sizeof(V) == sizeof(PairLanes4))
+        return (V)PairLanes4{pair, pair, pair, pair};
+    else
+        return (V)PairLanes2{pair, pair};
+}
+
+// The stage coefficients of n stages (even) for the chunk, sample by sample, in the ladder's
+// layout: left and right of each stage side by side, the stages in order. The sweep centres are
+// computed eight samples at a time and interleaved left/right; each sample then broadcasts its
+// pair over the lanes and runs the tangents on whole vectors, four stages to an eight-lane vector
+// (the two-stage ladder takes one four-lane vector), stored as they are.
 template <int n, bool limit>
 void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4* spreadPairs, float* coef,
                            int padded, float fs) {
-    const FloatVec4 maxHz =
-        FloatVec4{} + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
+    const float maxHzValue = kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz;
     constexpr int kSampleStride = 2 * kMaxPhaserStages;
-    for (int j = 0; j < padded; j += 4) {
-        const FloatVec4 fcL = sweepFrequencyHz4(loadVec4(posL + j));
-        const FloatVec4 fcR = sweepFrequencyHz4(loadVec4(posR + j));
-        const FloatVec4 early = __builtin_shufflevector(fcL, fcR, 0, 4, 1, 5);
-        const FloatVec4 late = __builtin_shufflevector(fcL, fcR, 2, 6, 3, 7);
-        const FloatVec4 centre[4] = {__builtin_shufflevector(early, early, 0, 1, 0, 1),
-                                     __builtin_shufflevector(early, early, 2, 3, 2, 3),
-                                     __builtin_shufflevector(late, late, 0, 1, 0, 1),
-                                     __builtin_shufflevector(late, late, 2, 3, 2, 3)};
-        for (int k = 0; k < 4; ++k) {
+    constexpr int kWide = n / 4;
+    constexpr bool kNarrow = n % 4 != 0;
+    FloatVec8 spread8[kWide > 0 ? kWide : 1] = {};
+    for (int q = 0; q < kWide; ++q)
+        spread8[q] = joinHalves(spreadPairs[2 * q], spreadPairs[2 * q + 1]);
+    const FloatVec4 spread4 = spreadPairs[kNarrow ? kWide * 2 : 0];
+    const FloatVec8 maxHz8 = FloatVec8{} + maxHzValue;
+    const FloatVec4 maxHz4 = FloatVec4{} + maxHzValue;
+    alignas(32) float centre[16]; // left, right of eight samples
+    for (int j = 0; j < padded; j += 8) {
+        const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
+        const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
+        storeVec8(centre, __builtin_shufflevector(fcL, fcR, 0, 8, 1, 9, 2, 10, 3, 11));
+        storeVec8(centre + 8, __builtin_shufflevector(fcL, fcR, 4, 12, 5, 13, 6, 14, 7, 15));
+        const int count = padded - j < 8 ? padded - j : 8;
+        for (int k = 0; k < count; ++k) {
             float* out = coef + (j + k) * kSampleStride;
-#pragma GCC unroll 6
-            for (int pair = 0; pair < n / 2; ++pair)
-                storeVec4(out + 4 * pair, stageCoefficient4<limit>(centre[k] * spreadPairs[pair], maxHz, fs));
+            if (kWide > 0) {
+                const FloatVec8 c = broadcastPair<FloatVec8>(centre + 2 * k);
+#pragma GCC unroll 3
+                for (int q = 0; q < kWide; ++q)
+                    storeVec8(out + 8 * q, stageCoefficientLanes<limit>(c * spread8[q], maxHz8, fs));
+            }
+            if (kNarrow) {
+                const FloatVec4 c = broadcastPair<FloatVec4>(centre + 2 * k);
+                storeVec4(out + 8 * kWide, stageCoefficientLanes<limit>(c * spread4, maxHz4, fs));
+            }
         }
     }
 }
@@ -316,6 +369,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));
         storeVec4(posR + j, maxLanes(zero, minLanes(one, r)));
     }
+    // The coefficient loop reads whole eight-sample groups.
+    if (padded < roundUpToVec8(padded)) storeVec4(posR + padded, zero);
 
     const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
     const bool limit = kMaxStageRatio * fs < kHighestStageHz;

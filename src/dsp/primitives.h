@@ -39,16 +39,21 @@ template <class V> inline V softClipLanes(V v) {
 }
 inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
 
-// e^x of four values, within one ulp (relative error below 1.2e-7) for |x| <= 87: x = n ln2 + r
-// with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is exact), e^r by its Taylor series to r^7
-// (truncation below 1e-8), scaled by 2^n through the exponent bits.
-inline FloatVec4 exp4(FloatVec4 x) {
-    const FloatVec4 zero = {};
-    const FloatVec4 t = x * 1.44269504088896341f;
-    const IntVec4 n = __builtin_convertvector(t + (t < zero ? zero - 0.5f : zero + 0.5f), IntVec4);
-    const FloatVec4 nf = __builtin_convertvector(n, FloatVec4);
-    const FloatVec4 r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-06f;
-    FloatVec4 e = zero + 1.0f / 5040.0f;
+// e^x lane by lane (FloatVec4, FloatVec8), within one ulp (relative error below 1.2e-7) for
+// |x| <= 87: x = n ln2 + r with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is exact), e^r by its
+// Taylor series to r^7 (truncation below 1e-8), scaled by 2^n through the exponent bits. n rounds
+// x / ln2 half away from zero: +-0.5 with the sign of x / ln2 taken by a bit operation (a lane
+// compare of eight floats would be split into single lanes without AVX); -0 and NaN give the same
+// n either way.
+template <class V> [[gnu::always_inline]] inline V expLanes(V x) {
+    using IV = decltype(V{} < V{});
+    const IV sign = IV{} + static_cast<int>(0x80000000u);
+    const V t = x * 1.44269504088896341f;
+    const V half = (V)((IV)(V{} + 0.5f) | ((IV)t & sign));
+    const IV n = __builtin_convertvector(t + half, IV);
+    const V nf = __builtin_convertvector(n, V);
+    const V r = (x - nf * 0.693145751953125f) - nf * 1.428606765330187e-06f;
+    V e = V{} + 1.0f / 5040.0f;
     e = e * r + 1.0f / 720.0f;
     e = e * r + 1.0f / 120.0f;
     e = e * r + 1.0f / 24.0f;
@@ -56,8 +61,9 @@ inline FloatVec4 exp4(FloatVec4 x) {
     e = e * r + 0.5f;
     e = e * r + 1.0f;
     e = e * r + 1.0f;
-    return e * (FloatVec4)((n + 127) << 23);
+    return e * (V)((n + 127) << 23);
 }
+inline FloatVec4 exp4(FloatVec4 x) { return expLanes(x); }
 
 // |v| of four values.
 inline FloatVec4 abs4(FloatVec4 v) {
