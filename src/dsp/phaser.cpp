@@ -232,15 +232,16 @@ constexpr float kHighestStageHz = 12500.0f;
 
 // A left/right pair of floats at p in every pair of lanes of V (FloatVec4, FloatVec8): one
 // 64-bit broadcast.
-using PairLanes2 = double __attribute__((vector_size(16)));
-using PairLanes4 = double __attribute__((vector_size(32)));
-template <class V> [[gnu::always_inline]] inline V broadcastPair(const float* p) {
+template <class V> [[gnu::always_inline]] inline V broadcastPair(const float* p);
+template <> [[gnu::always_inline]] inline FloatVec4 broadcastPair<FloatVec4>(const float* p) {
+    using PairLanes = double __attribute__((vector_size(16)));
     double pair;
     __builtin_memcpy(&pair, p, sizeof pair);
-    if constexpr (sizeof(V) == sizeof(PairLanes4))
-        return (V)PairLanes4{pair, pair, pair, pair};
-    else
-        return (V)PairLanes2{pair, pair};
+    return (FloatVec4)PairLanes{pair, pair};
+}
+template <> [[gnu::always_inline]] inline FloatVec8 broadcastPair<FloatVec8>(const float* p) {
+    const FloatVec4 half = broadcastPair<FloatVec4>(p);
+    return joinHalves(half, half);
 }
 
 // The stage coefficients of n stages (even) for the chunk, sample by sample, in the ladder's
@@ -265,8 +266,12 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     for (int j = 0; j < padded; j += 8) {
         const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
         const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
-        storeVec8(centre, __builtin_shufflevector(fcL, fcR, 0, 8, 1, 9, 2, 10, 3, 11));
-        storeVec8(centre + 8, __builtin_shufflevector(fcL, fcR, 4, 12, 5, 13, 6, 14, 7, 15));
+        // Interleaved half by half: without AVX an eight-lane shuffle would go lane by lane.
+        const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL), highR = highHalf(fcR);
+        storeVec4(centre, __builtin_shufflevector(lowL, lowR, 0, 4, 1, 5));
+        storeVec4(centre + 4, __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7));
+        storeVec4(centre + 8, __builtin_shufflevector(highL, highR, 0, 4, 1, 5));
+        storeVec4(centre + 12, __builtin_shufflevector(highL, highR, 2, 6, 3, 7));
         const int count = padded - j < 8 ? padded - j : 8;
         for (int k = 0; k < count; ++k) {
             float* out = coef + (j + k) * kSampleStride;
