@@ -417,12 +417,29 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
 // The read position of every tap of the chunk as readTap forms it at sample j, when the write
 // index has moved on by j (the delays are already sanitised): the ring index and the fraction t,
 // and from t the four Hermite weights of the tap, scaled by the voice's gain.
+namespace {
+// Four samples' Hermite weights per point, transposed to four weights per sample at w[0..3].
+inline void storeWeights4(float (*w)[4], FloatVec4 wm, FloatVec4 w0, FloatVec4 w1, FloatVec4 w2) {
+    const FloatVec4 lo01 = __builtin_shufflevector(wm, w0, 0, 4, 1, 5);
+    const FloatVec4 hi01 = __builtin_shufflevector(wm, w0, 2, 6, 3, 7);
+    const FloatVec4 lo23 = __builtin_shufflevector(w1, w2, 0, 4, 1, 5);
+    const FloatVec4 hi23 = __builtin_shufflevector(w1, w2, 2, 6, 3, 7);
+    storeVec4(w[0], __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
+    storeVec4(w[1], __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
+    storeVec4(w[2], __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
+    storeVec4(w[3], __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
+}
+} // namespace
+
 void DelaySection::locateTaps(int taps, int n, const float* gains) {
     constexpr int kMask = kDelayLineLength - 1;
-    const FloatVec4 ring = FloatVec4{} + static_cast<float>(kDelayLineLength);
+    const FloatVec8 ring = FloatVec8{} + static_cast<float>(kDelayLineLength);
+    // Eight samples per step; the tap arrays hold whole eight-sample groups, and the delays past
+    // the chunk (left from an earlier chunk, or 0) are sanitised values too.
+    const int groups = roundUpToVec8(n);
     // The write position of each sample of the chunk, shared by all taps.
-    alignas(16) float writeAt[kChunkFrames];
-    for (int j = 0; j < roundUpToVec4(n); j += 4)
+    alignas(32) float writeAt[kChunkFrames];
+    for (int j = 0; j < groups; j += 4)
         storeVec4(writeAt + j,
                   __builtin_convertvector((IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask, FloatVec4));
     for (int k = 0; k < taps; ++k) {
@@ -432,30 +449,26 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
         const float m1 = -0.5f * g, m2 = g, m3 = -0.5f * g;
         const float z2 = -2.5f * g, z3 = 1.5f * g;
         const float q2 = -0.5f * g, q3 = 0.5f * g;
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            FloatVec4 position = loadVec4(writeAt + j) - loadVec4(tapDelay[k] + j);
-            position += (FloatVec4)((IntVec4)ring & (position < 0.0f));
+        for (int j = 0; j < groups; j += 8) {
+            FloatVec8 position = loadVec8(writeAt + j) - loadVec8(tapDelay[k] + j);
+            // The wrap below 0, its compare half by half (see lowHalf).
+            const IntVec8 below =
+                joinHalves(lowHalf(position) < 0.0f, highHalf(position) < 0.0f);
+            position += (FloatVec8)((IntVec8)ring & below);
             // With the delay in [0, 16380] the position lies in [0, 16384], so t = position - i is
             // already in [0, 1) and its limit to [0, 1] changes nothing.
-            const IntVec4 i = __builtin_convertvector(position, IntVec4);
-            const FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
-            const IntVec4 masked = i & kMask;
+            const IntVec8 i = __builtin_convertvector(position, IntVec8);
+            const FloatVec8 t = position - __builtin_convertvector(i, FloatVec8);
+            const IntVec8 masked = i & kMask;
             __builtin_memcpy(tapIndex[k] + j, &masked, sizeof masked);
 
-            const FloatVec4 t2 = t * t;
-            const FloatVec4 wm = t * (m1 + t * (m2 + t * m3));
-            const FloatVec4 w0 = g + t2 * (z2 + t * z3);
-            const FloatVec4 w2 = t2 * (q2 + t * q3);
-            const FloatVec4 w1 = g - (wm + w0 + w2);
-            // Four samples' weights per point, transposed to four weights per sample.
-            const FloatVec4 lo01 = __builtin_shufflevector(wm, w0, 0, 4, 1, 5);
-            const FloatVec4 hi01 = __builtin_shufflevector(wm, w0, 2, 6, 3, 7);
-            const FloatVec4 lo23 = __builtin_shufflevector(w1, w2, 0, 4, 1, 5);
-            const FloatVec4 hi23 = __builtin_shufflevector(w1, w2, 2, 6, 3, 7);
-            storeVec4(tapWeight[k][j], __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
-            storeVec4(tapWeight[k][j + 1], __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
-            storeVec4(tapWeight[k][j + 2], __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
-            storeVec4(tapWeight[k][j + 3], __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
+            const FloatVec8 t2 = t * t;
+            const FloatVec8 wm = t * (m1 + t * (m2 + t * m3));
+            const FloatVec8 w0 = g + t2 * (z2 + t * z3);
+            const FloatVec8 w2 = t2 * (q2 + t * q3);
+            const FloatVec8 w1 = g - (wm + w0 + w2);
+            storeWeights4(tapWeight[k] + j, lowHalf(wm), lowHalf(w0), lowHalf(w1), lowHalf(w2));
+            storeWeights4(tapWeight[k] + j + 4, highHalf(wm), highHalf(w0), highHalf(w1), highHalf(w2));
         }
     }
 }

@@ -137,16 +137,6 @@ inline FloatVec4 tanQuarter4(FloatVec4 x) {
     return tanQuarterLanes(x);
 }
 
-// The halves of an eight-lane vector, and back.
-[[gnu::always_inline]] inline FloatVec4 lowHalf(FloatVec8 v) {
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
-}
-[[gnu::always_inline]] inline FloatVec4 highHalf(FloatVec8 v) {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
-}
-[[gnu::always_inline]] inline FloatVec8 joinHalves(FloatVec4 lo, FloatVec4 hi) {
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
 
 // Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
 // a NaN in b passes through, as with clampf.

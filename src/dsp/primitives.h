@@ -65,6 +65,22 @@ template <class V> [[gnu::always_inline]] inline V expLanes(V x) {
 }
 inline FloatVec4 exp4(FloatVec4 x) { return expLanes(x); }
 
+// The halves of an eight-lane vector, and back. Without AVX, GCC runs eight-lane arithmetic as
+// two four-lane halves but takes eight-lane compares, selects and shuffles apart lane by lane; the
+// chunk loops do those half by half.
+[[gnu::always_inline]] inline FloatVec4 lowHalf(FloatVec8 v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+[[gnu::always_inline]] inline FloatVec4 highHalf(FloatVec8 v) {
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline FloatVec8 joinHalves(FloatVec4 lo, FloatVec4 hi) {
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline IntVec8 joinHalves(IntVec4 lo, IntVec4 hi) {
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // |v| of four values.
 inline FloatVec4 abs4(FloatVec4 v) {
     const IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
