@@ -242,21 +242,29 @@ bool DelaySection::readsFlangerLfo(const EngineParams& p) {
 }
 
 namespace {
-// clampf, sanitizeDelay and unitOrZero for four values, with the same NaN rules.
+// clampf, sanitizeDelay and unitOrZero for four or eight values, with the same NaN rules, as lane
+// minima and maxima: min(hi, v) is v > hi ? hi : v and max(lo, .) then v < lo ? lo : . for every v
+// (a NaN passes both), and min(1, v) followed by max(., 0) maps NaN to 0.
+template <class V> [[gnu::always_inline]] inline V clampLanes(V v, float lo, float hi) {
+    return maxLanes(V{} + lo, minLanes(V{} + hi, v));
+}
+template <class V> [[gnu::always_inline]] inline V msToTapLanes(V delayMs, float samplesPerMs) {
+    const V d = clampLanes(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    // After the limits only NaN is left non-finite; it becomes 0 (max(d, 0) keeps every other d,
+    // which is at least 1), and sanitizeDelay's own limits then hold already.
+    return maxLanes(d, V{});
+}
+template <class V> [[gnu::always_inline]] inline V unitOrZeroLanes(V v) {
+    return maxLanes(minLanes(V{} + 1.0f, v), V{});
+}
 inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
-    const FloatVec4 zero = {};
-    return v < lo ? zero + lo : (v > hi ? zero + hi : v);
+    return clampLanes(v, lo, hi);
 }
 inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
-    const FloatVec4 zero = {};
-    const FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
-    // After the limits only NaN is left non-finite; it becomes 0, and sanitizeDelay's own limits
-    // then hold already.
-    return d == d ? d : zero;
+    return msToTapLanes(delayMs, samplesPerMs);
 }
 inline FloatVec4 unitOrZero4(FloatVec4 v) {
-    const FloatVec4 zero = {}, one = zero + 1.0f;
-    return v > zero ? (v < one ? v : one) : zero;
+    return unitOrZeroLanes(v);
 }
 } // namespace
 
@@ -266,26 +274,26 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
     const float depth = 0.5f * p.F_Dpth;
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    const FloatVec4 zero = {};
-    for (int j = 0; j < roundUpToVec4(n); j += 4) {
-        FloatVec4 uL = loadVec4(lfo.fL + j), uR = loadVec4(lfo.fR + j);
+    const FloatVec8 one = FloatVec8{} + 1.0f;
+    // Eight samples per step (the chunk arrays hold whole eight-sample groups).
+    for (int j = 0; j < roundUpToVec8(n); j += 8) {
+        FloatVec8 uL = loadVec8(lfo.fL + j), uR = loadVec8(lfo.fR + j);
         if (mode == kDelayEnvelope) {
-            const FloatVec4 env = 0.5f * (2.0f * loadVec4(envelope + j) - 1.0f);
+            const FloatVec8 env = 0.5f * (2.0f * loadVec8(envelope + j) - 1.0f);
             uL = 0.5f * uL + env;
             uR = 0.5f * uR + env;
         }
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-        const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
-        const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
-        const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
-        storeVec4(tapDelay[0] + j, dL);
-        storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
-        storeVec4(position + j, unitOrZero4(posL));
+        const FloatVec8 posL = clampLanes(uL * depth + p.F_Dly + 0.25f * loadVec8(gateModL + j), 0.0f, 1.0f);
+        const FloatVec8 posR = clampLanes(uR * depth + p.F_Dly + 0.25f * loadVec8(gateModR + j), 0.0f, 1.0f);
+        const FloatVec8 dL = msToTapLanes(posL * span + 0.2f, samplesPerMs);
+        storeVec8(tapDelay[0] + j, dL);
+        storeVec8(tapDelay[1] + j, msToTapLanes(posR * span + 0.2f, samplesPerMs));
+        storeVec8(position + j, unitOrZeroLanes(posL));
         if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
-        const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
-        const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
-        storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
+        const FloatVec8 clocked = 0.45f * fs / maxLanes(dL, one);
+        storeVec8(bbdCutoff + j, maxLanes(FloatVec8{} + 2500.0f, minLanes(FloatVec8{} + 16000.0f, clocked)));
     }
     if (mode == kDelayBbd) designBbdTone(n, fs);
 }
@@ -564,8 +572,8 @@ void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const Mo
     block.fR[0] = lfo.fR;
     block.flangerPhase[0] = mod.flangerPhase;
     block.driftPhase[0] = mod.driftPhase;
-    // The chunk loops read whole four-sample vectors.
-    const float gateL[4] = {gateMod.l}, gateR[4] = {gateMod.r}, env[4] = {envelope};
+    // The chunk loops read whole eight-sample groups.
+    const float gateL[8] = {gateMod.l}, gateR[8] = {gateMod.r}, env[8] = {envelope};
     prepareTaps(p, block, gateL, gateR, env, 1, fs);
     processSample(0);
 }

@@ -138,28 +138,6 @@ inline FloatVec4 tanQuarter4(FloatVec4 x) {
 }
 
 
-// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
-// a NaN in b passes through, as with clampf.
-inline FloatVec4 minLanes(FloatVec4 a, FloatVec4 b) {
-#if defined(__SSE2__)
-    return (FloatVec4)_mm_min_ps((__m128)a, (__m128)b);
-#else
-    return a < b ? a : b;
-#endif
-}
-inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
-#if defined(__SSE2__)
-    return (FloatVec4)_mm_max_ps((__m128)a, (__m128)b);
-#else
-    return a > b ? a : b;
-#endif
-}
-// minLanes on eight lanes, half by half: without AVX an eight-lane compare would be split into
-// single lanes.
-[[gnu::always_inline]] inline FloatVec8 minLanes(FloatVec8 a, FloatVec8 b) {
-    return joinHalves(minLanes(lowHalf(a), lowHalf(b)), minLanes(highHalf(a), highHalf(b)));
-}
-
 // flushTiny on four lanes, with the mask and the limit of k.
 template <class K> inline FloatVec4 flush4(FloatVec4 v, const K& k) {
     return (FloatVec4)((IntVec4)v & k.magnitude) < k.flushLimit ? FloatVec4{} : v;

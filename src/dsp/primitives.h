@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace zephyl {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -79,6 +83,30 @@ inline FloatVec4 exp4(FloatVec4 x) { return expLanes(x); }
 }
 [[gnu::always_inline]] inline IntVec8 joinHalves(IntVec4 lo, IntVec4 hi) {
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
+// a NaN in b passes through, as with clampf.
+inline FloatVec4 minLanes(FloatVec4 a, FloatVec4 b) {
+#if defined(__SSE2__)
+    return (FloatVec4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+    return a < b ? a : b;
+#endif
+}
+inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
+#if defined(__SSE2__)
+    return (FloatVec4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+    return a > b ? a : b;
+#endif
+}
+// The same on eight lanes, half by half.
+[[gnu::always_inline]] inline FloatVec8 minLanes(FloatVec8 a, FloatVec8 b) {
+    return joinHalves(minLanes(lowHalf(a), lowHalf(b)), minLanes(highHalf(a), highHalf(b)));
+}
+[[gnu::always_inline]] inline FloatVec8 maxLanes(FloatVec8 a, FloatVec8 b) {
+    return joinHalves(maxLanes(lowHalf(a), lowHalf(b)), maxLanes(highHalf(a), highHalf(b)));
 }
 
 // |v| of four values.
