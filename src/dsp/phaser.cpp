@@ -462,8 +462,6 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
     const float offset = 0.72f * p.Formant;
     const float quarter = 0.25f * rate;
     const FloatVec4 toArgument = zero + kPi / rate;
-    const FloatVec8 toArgument8 = joinHalves(toArgument, toArgument);
-    const FloatVec8 damping8 = joinHalves(damping, damping);
     // Above a working rate of about 9.2 kHz every formant lies below a quarter of it, where the
     // tangent needs no reflection (a margin covers the rounding of the interpolation); the loop
     // is written out for both cases. The vowel frequencies are interpolated four samples at a
@@ -489,38 +487,23 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
             const FloatVec4 perSample[4] = {
                 __builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
                 __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
-            // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a quarter
-            // of the rate), damping 1/Q, and the resolved feedback terms.
-            if constexpr (reflect) {
-                for (int k = 0; k < 4; ++k) {
-                    const FloatVec4 f = perSample[k];
+            for (int k = 0; k < 4; ++k) {
+                const FloatVec4 f = perSample[k];
+                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
+                // quarter of the rate), damping 1/Q, and the resolved feedback terms.
+                FloatVec4 gain;
+                if constexpr (reflect) {
                     const auto below = f <= quarter;
                     const FloatVec4 t = tanQuarter4((below ? f : (2.0f * quarter - f)) * toArgument);
-                    const FloatVec4 gain = below ? t : 1.0f / t;
-                    FormantLanes& c = formantCoef[j + k];
-                    c.g = gain;
-                    c.a1 = 1.0f / (1.0f + gain * (gain + damping));
-                    c.a2 = gain * c.a1;
-                    c.a3 = gain * c.a2;
+                    gain = below ? t : 1.0f / t;
+                } else {
+                    gain = tanQuarter4(f * toArgument);
                 }
-            } else {
-                // Two samples to an eight-lane vector.
-                for (int k = 0; k < 4; k += 2) {
-                    const FloatVec8 gain = tanQuarterLanes(joinHalves(perSample[k], perSample[k + 1]) * toArgument8);
-                    const FloatVec8 a1 = 1.0f / (1.0f + gain * (gain + damping8));
-                    const FloatVec8 a2 = gain * a1;
-                    const FloatVec8 a3 = gain * a2;
-                    FormantLanes& c0 = formantCoef[j + k];
-                    FormantLanes& c1 = formantCoef[j + k + 1];
-                    c0.g = lowHalf(gain);
-                    c1.g = highHalf(gain);
-                    c0.a1 = lowHalf(a1);
-                    c1.a1 = highHalf(a1);
-                    c0.a2 = lowHalf(a2);
-                    c1.a2 = highHalf(a2);
-                    c0.a3 = lowHalf(a3);
-                    c1.a3 = highHalf(a3);
-                }
+                FormantLanes& c = formantCoef[j + k];
+                c.g = gain;
+                c.a1 = 1.0f / (1.0f + gain * (gain + damping));
+                c.a2 = gain * c.a1;
+                c.a3 = gain * c.a2;
             }
         }
     };
