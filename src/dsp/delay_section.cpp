@@ -274,26 +274,25 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
     const float depth = 0.5f * p.F_Dpth;
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    const FloatVec8 one = FloatVec8{} + 1.0f;
-    // Eight samples per step (the chunk arrays hold whole eight-sample groups).
-    for (int j = 0; j < roundUpToVec8(n); j += 8) {
-        FloatVec8 uL = loadVec8(lfo.fL + j), uR = loadVec8(lfo.fR + j);
+    const FloatVec4 one = FloatVec4{} + 1.0f;
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        FloatVec4 uL = loadVec4(lfo.fL + j), uR = loadVec4(lfo.fR + j);
         if (mode == kDelayEnvelope) {
-            const FloatVec8 env = 0.5f * (2.0f * loadVec8(envelope + j) - 1.0f);
+            const FloatVec4 env = 0.5f * (2.0f * loadVec4(envelope + j) - 1.0f);
             uL = 0.5f * uL + env;
             uR = 0.5f * uR + env;
         }
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-        const FloatVec8 posL = clampLanes(uL * depth + p.F_Dly + 0.25f * loadVec8(gateModL + j), 0.0f, 1.0f);
-        const FloatVec8 posR = clampLanes(uR * depth + p.F_Dly + 0.25f * loadVec8(gateModR + j), 0.0f, 1.0f);
-        const FloatVec8 dL = msToTapLanes(posL * span + 0.2f, samplesPerMs);
-        storeVec8(tapDelay[0] + j, dL);
-        storeVec8(tapDelay[1] + j, msToTapLanes(posR * span + 0.2f, samplesPerMs));
-        storeVec8(position + j, unitOrZeroLanes(posL));
+        const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
+        const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
+        const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
+        storeVec4(tapDelay[0] + j, dL);
+        storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
+        storeVec4(position + j, unitOrZero4(posL));
         if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
-        const FloatVec8 clocked = 0.45f * fs / maxLanes(dL, one);
-        storeVec8(bbdCutoff + j, maxLanes(FloatVec8{} + 2500.0f, minLanes(FloatVec8{} + 16000.0f, clocked)));
+        const FloatVec4 clocked = 0.45f * fs / maxLanes(dL, one);
+        storeVec4(bbdCutoff + j, maxLanes(FloatVec4{} + 2500.0f, minLanes(FloatVec4{} + 16000.0f, clocked)));
     }
     if (mode == kDelayBbd) designBbdTone(n, fs);
 }
@@ -459,10 +458,10 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
         const float q2 = -0.5f * g, q3 = 0.5f * g;
         for (int j = 0; j < groups; j += 8) {
             FloatVec8 position = loadVec8(writeAt + j) - loadVec8(tapDelay[k] + j);
-            // The wrap below 0, its compare half by half (see lowHalf).
-            const IntVec8 below =
-                joinHalves(lowHalf(position) < 0.0f, highHalf(position) < 0.0f);
-            position += (FloatVec8)((IntVec8)ring & below);
+            // The wrap below 0, with the sign bit as the mask: the position is never -0 or NaN
+            // (the delays are at least +0, and x - x is +0), so it is set exactly where
+            // position < 0, without an eight-lane compare (see lowHalf).
+            position += (FloatVec8)((IntVec8)ring & ((IntVec8)position >> 31));
             // With the delay in [0, 16380] the position lies in [0, 16384], so t = position - i is
             // already in [0, 1) and its limit to [0, 1] changes nothing.
             const IntVec8 i = __builtin_convertvector(position, IntVec8);
@@ -572,8 +571,8 @@ void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const Mo
     block.fR[0] = lfo.fR;
     block.flangerPhase[0] = mod.flangerPhase;
     block.driftPhase[0] = mod.driftPhase;
-    // The chunk loops read whole eight-sample groups.
-    const float gateL[8] = {gateMod.l}, gateR[8] = {gateMod.r}, env[8] = {envelope};
+    // The chunk loops read whole four-sample vectors.
+    const float gateL[4] = {gateMod.l}, gateR[4] = {gateMod.r}, env[4] = {envelope};
     prepareTaps(p, block, gateL, gateR, env, 1, fs);
     processSample(0);
 }

@@ -110,8 +110,7 @@ struct DelaySection {
     // every sample's tap delays, tone cutoff and display position from the LFO block (phases and,
     // for the single-tap modes, cross-modulated fL/fR), the gate modulation and the envelope, none
     // of which depends on the audio; processSample(j) then reads the taps of sample j (after
-    // write), filters, feeds back and sets `out` and `publishedPosition`. The gate and envelope
-    // arrays must hold roundUpToVec8(n) readable values. Audio thread, real-time safe.
+    // write), filters, feeds back and sets `out` and `publishedPosition`. Audio thread, real-time safe.
     void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
                      const float* envelope, int n, float fs);
     void processSample(int j);

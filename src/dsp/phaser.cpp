@@ -198,25 +198,12 @@ template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, Flo
 // 5/12, with a margin.
 constexpr float kHighestStageHz = 12500.0f;
 
-// A left/right pair of floats at p in every pair of lanes of V (FloatVec4, FloatVec8): one
-// 64-bit broadcast.
-template <class V> [[gnu::always_inline]] inline V broadcastPair(const float* p);
-template <> [[gnu::always_inline]] inline FloatVec4 broadcastPair<FloatVec4>(const float* p) {
-    using PairLanes = double __attribute__((vector_size(16)));
-    double pair;
-    __builtin_memcpy(&pair, p, sizeof pair);
-    return (FloatVec4)PairLanes{pair, pair};
-}
-template <> [[gnu::always_inline]] inline FloatVec8 broadcastPair<FloatVec8>(const float* p) {
-    const FloatVec4 half = broadcastPair<FloatVec4>(p);
-    return joinHalves(half, half);
-}
-
 // The stage coefficients of n stages (even) for the chunk, sample by sample, in the ladder's
-// layout: left and right of each stage side by side, the stages in order. The sweep centres are
-// computed eight samples at a time and interleaved left/right; each sample then broadcasts its
-// pair over the lanes and runs the tangents on whole vectors, four stages to an eight-lane vector
-// (the two-stage ladder takes one four-lane vector), stored as they are.
+// layout: left and right of each stage side by side, the stages in order. First the sweep
+// centres, eight samples at a time, each sample's left/right pair repeated over eight floats;
+// then per sample the tangents on whole vectors, four stages to an eight-lane vector (the
+// two-stage ladder takes four lanes), stored as they are. The repeated pairs go through memory:
+// without AVX an eight-lane vector built from halves goes lane by lane.
 template <int n, bool limit>
 void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4* spreadPairs, float* coef,
                            int padded, float fs) {
@@ -224,36 +211,39 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     constexpr int kSampleStride = 2 * kMaxPhaserStages;
     constexpr int kWide = n / 4;
     constexpr bool kNarrow = n % 4 != 0;
-    FloatVec8 spread8[kWide > 0 ? kWide : 1] = {};
-    for (int q = 0; q < kWide; ++q)
-        spread8[q] = joinHalves(spreadPairs[2 * q], spreadPairs[2 * q + 1]);
-    const FloatVec4 spread4 = spreadPairs[kNarrow ? kWide * 2 : 0];
-    const FloatVec8 maxHz8 = FloatVec8{} + maxHzValue;
-    const FloatVec4 maxHz4 = FloatVec4{} + maxHzValue;
-    alignas(32) float centre[16]; // left, right of eight samples
+    alignas(32) float centre[kChunkFrames][8];
     for (int j = 0; j < padded; j += 8) {
         const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
         const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
-        // Interleaved half by half: without AVX an eight-lane shuffle would go lane by lane.
         const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL), highR = highHalf(fcR);
-        storeVec4(centre, __builtin_shufflevector(lowL, lowR, 0, 4, 1, 5));
-        storeVec4(centre + 4, __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7));
-        storeVec4(centre + 8, __builtin_shufflevector(highL, highR, 0, 4, 1, 5));
-        storeVec4(centre + 12, __builtin_shufflevector(highL, highR, 2, 6, 3, 7));
+        const FloatVec4 pairs[4] = {
+            __builtin_shufflevector(lowL, lowR, 0, 4, 1, 5), __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7),
+            __builtin_shufflevector(highL, highR, 0, 4, 1, 5), __builtin_shufflevector(highL, highR, 2, 6, 3, 7)};
         const int count = padded - j < 8 ? padded - j : 8;
         for (int k = 0; k < count; ++k) {
-            float* out = coef + (j + k) * kSampleStride;
-            if (kWide > 0) {
-                const FloatVec8 c = broadcastPair<FloatVec8>(centre + 2 * k);
-#pragma GCC unroll 3
-                for (int q = 0; q < kWide; ++q)
-                    storeVec8(out + 8 * q, stageCoefficientLanes<limit>(c * spread8[q], maxHz8, fs));
-            }
-            if (kNarrow) {
-                const FloatVec4 c = broadcastPair<FloatVec4>(centre + 2 * k);
-                storeVec4(out + 8 * kWide, stageCoefficientLanes<limit>(c * spread4, maxHz4, fs));
-            }
+            const FloatVec4 two = pairs[k / 2];
+            const FloatVec4 c = k % 2 == 0 ? __builtin_shufflevector(two, two, 0, 1, 0, 1)
+                                           : __builtin_shufflevector(two, two, 2, 3, 2, 3);
+            storeVec4(centre[j + k], c);
+            storeVec4(centre[j + k] + 4, c);
         }
+    }
+    FloatVec8 spread8[kWide > 0 ? kWide : 1] = {};
+    for (int q = 0; q < kWide; ++q)
+        spread8[q] = loadVec8(reinterpret_cast<const float*>(spreadPairs) + 8 * q);
+    const FloatVec4 spread4 = spreadPairs[kNarrow ? kWide * 2 : 0];
+    const FloatVec8 maxHz8 = FloatVec8{} + maxHzValue;
+    const FloatVec4 maxHz4 = FloatVec4{} + maxHzValue;
+    for (int j = 0; j < padded; ++j) {
+        float* out = coef + j * kSampleStride;
+        if (kWide > 0) {
+            const FloatVec8 c = loadVec8(centre[j]);
+#pragma GCC unroll 3
+            for (int q = 0; q < kWide; ++q)
+                storeVec8(out + 8 * q, stageCoefficientLanes<limit>(c * spread8[q], maxHz8, fs));
+        }
+        if (kNarrow)
+            storeVec4(out + 8 * kWide, stageCoefficientLanes<limit>(loadVec4(centre[j]) * spread4, maxHz4, fs));
     }
 }
 
