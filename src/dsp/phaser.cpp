@@ -236,6 +236,15 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     const FloatVec4 maxHz4 = FloatVec4{} + maxHzValue;
     for (int j = 0; j < padded; ++j) {
         float* out = coef + j * kSampleStride;
+        if constexpr (limit) {
+            // The ceiling is a lane minimum, which eight lanes would take half by half: at the
+            // low rates that need it the pairs run four lanes at a time.
+            const FloatVec4 c = loadVec4(centre[j]);
+#pragma GCC unroll 6
+            for (int pair = 0; pair < n / 2; ++pair)
+                storeVec4(out + 4 * pair, stageCoefficientLanes<true>(c * spreadPairs[pair], maxHz4, fs));
+            continue;
+        }
         if (kWide > 0) {
             const FloatVec8 c = loadVec8(centre[j]);
 #pragma GCC unroll 3

@@ -69,9 +69,10 @@ template <class V> [[gnu::always_inline]] inline V expLanes(V x) {
 }
 inline FloatVec4 exp4(FloatVec4 x) { return expLanes(x); }
 
-// The halves of an eight-lane vector, and back. Without AVX, GCC runs eight-lane arithmetic as
-// two four-lane halves but takes eight-lane compares, selects and shuffles apart lane by lane; the
-// chunk loops do those half by half.
+// The halves of an eight-lane vector, and back. Without AVX, GCC runs eight-lane arithmetic,
+// loads, stores and integer shifts as two four-lane halves, but takes eight-lane compares,
+// selects and shuffles apart lane by lane, joinHalves included: the chunk loops take halves
+// freely, and join them or use the eight-lane minLanes/maxLanes only outside their hot paths.
 [[gnu::always_inline]] inline FloatVec4 lowHalf(FloatVec8 v) {
     return __builtin_shufflevector(v, v, 0, 1, 2, 3);
 }
