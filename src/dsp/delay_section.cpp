@@ -242,21 +242,29 @@ bool DelaySection::readsFlangerLfo(const EngineParams& p) {
 }
 
 namespace {
-// clampf, sanitizeDelay and unitOrZero for four values, with the same NaN rules.
+// clampf, sanitizeDelay and unitOrZero for four or eight values, with the same NaN rules, as lane
+// minima and maxima: min(hi, v) is v > hi ? hi : v and max(lo, .) then v < lo ? lo : . for every v
+// (a NaN passes both), and min(1, v) followed by max(., 0) maps NaN to 0.
+template <class V> [[gnu::always_inline]] inline V clampLanes(V v, float lo, float hi) {
+    return maxLanes(V{} + lo, minLanes(V{} + hi, v));
+}
+template <class V> [[gnu::always_inline]] inline V msToTapLanes(V delayMs, float samplesPerMs) {
+    const V d = clampLanes(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    // After the limits only NaN is left non-finite; it becomes 0 (max(d, 0) keeps every other d,
+    // which is at least 1), and sanitizeDelay's own limits then hold already.
+    return maxLanes(d, V{});
+}
+template <class V> [[gnu::always_inline]] inline V unitOrZeroLanes(V v) {
+    return maxLanes(minLanes(V{} + 1.0f, v), V{});
+}
 inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
-    const FloatVec4 zero = {};
-    return v < lo ? zero + lo : (v > hi ? zero + hi : v);
+    return clampLanes(v, lo, hi);
 }
 inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
-    const FloatVec4 zero = {};
-    const FloatVec4 d = clampVec4(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
-    // After the limits only NaN is left non-finite; it becomes 0, and sanitizeDelay's own limits
-    // then hold already.
-    return d == d ? d : zero;
+    return msToTapLanes(delayMs, samplesPerMs);
 }
 inline FloatVec4 unitOrZero4(FloatVec4 v) {
-    const FloatVec4 zero = {}, one = zero + 1.0f;
-    return v > zero ? (v < one ? v : one) : zero;
+    return unitOrZeroLanes(v);
 }
 } // namespace
 
@@ -266,7 +274,7 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
     const float depth = 0.5f * p.F_Dpth;
     const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
     const float samplesPerMs = 0.001f * fs;
-    const FloatVec4 zero = {};
+    const FloatVec4 one = FloatVec4{} + 1.0f;
     for (int j = 0; j < roundUpToVec4(n); j += 4) {
         FloatVec4 uL = loadVec4(lfo.fL + j), uR = loadVec4(lfo.fR + j);
         if (mode == kDelayEnvelope) {
@@ -283,9 +291,8 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
         storeVec4(position + j, unitOrZero4(posL));
         if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
-        const FloatVec4 clocked = 0.45f * fs / (dL > 1.0f ? dL : zero + 1.0f);
-        const FloatVec4 capped = clocked > 16000.0f ? zero + 16000.0f : clocked;
-        storeVec4(bbdCutoff + j, capped < 2500.0f ? zero + 2500.0f : capped);
+        const FloatVec4 clocked = 0.45f * fs / maxLanes(dL, one);
+        storeVec4(bbdCutoff + j, maxLanes(FloatVec4{} + 2500.0f, minLanes(FloatVec4{} + 16000.0f, clocked)));
     }
     if (mode == kDelayBbd) designBbdTone(n, fs);
 }
@@ -417,12 +424,29 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
 // The read position of every tap of the chunk as readTap forms it at sample j, when the write
 // index has moved on by j (the delays are already sanitised): the ring index and the fraction t,
 // and from t the four Hermite weights of the tap, scaled by the voice's gain.
+namespace {
+// Four samples' Hermite weights per point, transposed to four weights per sample at w[0..3].
+inline void storeWeights4(float (*w)[4], FloatVec4 wm, FloatVec4 w0, FloatVec4 w1, FloatVec4 w2) {
+    const FloatVec4 lo01 = __builtin_shufflevector(wm, w0, 0, 4, 1, 5);
+    const FloatVec4 hi01 = __builtin_shufflevector(wm, w0, 2, 6, 3, 7);
+    const FloatVec4 lo23 = __builtin_shufflevector(w1, w2, 0, 4, 1, 5);
+    const FloatVec4 hi23 = __builtin_shufflevector(w1, w2, 2, 6, 3, 7);
+    storeVec4(w[0], __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
+    storeVec4(w[1], __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
+    storeVec4(w[2], __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
+    storeVec4(w[3], __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
+}
+} // namespace
+
 void DelaySection::locateTaps(int taps, int n, const float* gains) {
     constexpr int kMask = kDelayLineLength - 1;
-    const FloatVec4 ring = FloatVec4{} + static_cast<float>(kDelayLineLength);
+    const FloatVec8 ring = FloatVec8{} + static_cast<float>(kDelayLineLength);
+    // Eight samples per step; the tap arrays hold whole eight-sample groups, and the delays past
+    // the chunk (left from an earlier chunk, or 0) are sanitised values too.
+    const int groups = roundUpToVec8(n);
     // The write position of each sample of the chunk, shared by all taps.
-    alignas(16) float writeAt[kChunkFrames];
-    for (int j = 0; j < roundUpToVec4(n); j += 4)
+    alignas(32) float writeAt[kChunkFrames];
+    for (int j = 0; j < groups; j += 4)
         storeVec4(writeAt + j,
                   __builtin_convertvector((IntVec4{0, 1, 2, 3} + (writeIndex + j)) & kMask, FloatVec4));
     for (int k = 0; k < taps; ++k) {
@@ -432,30 +456,26 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
         const float m1 = -0.5f * g, m2 = g, m3 = -0.5f * g;
         const float z2 = -2.5f * g, z3 = 1.5f * g;
         const float q2 = -0.5f * g, q3 = 0.5f * g;
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            FloatVec4 position = loadVec4(writeAt + j) - loadVec4(tapDelay[k] + j);
-            position += (FloatVec4)((IntVec4)ring & (position < 0.0f));
+        for (int j = 0; j < groups; j += 8) {
+            FloatVec8 position = loadVec8(writeAt + j) - loadVec8(tapDelay[k] + j);
+            // The wrap below 0, with the sign bit as the mask: the position is never -0 or NaN
+            // (the delays are at least +0, and x - x is +0), so it is set exactly where
+            // position < 0, without an eight-lane compare (see lowHalf).
+            position += (FloatVec8)((IntVec8)ring & ((IntVec8)position >> 31));
             // With the delay in [0, 16380] the position lies in [0, 16384], so t = position - i is
             // already in [0, 1) and its limit to [0, 1] changes nothing.
-            const IntVec4 i = __builtin_convertvector(position, IntVec4);
-            const FloatVec4 t = position - __builtin_convertvector(i, FloatVec4);
-            const IntVec4 masked = i & kMask;
+            const IntVec8 i = __builtin_convertvector(position, IntVec8);
+            const FloatVec8 t = position - __builtin_convertvector(i, FloatVec8);
+            const IntVec8 masked = i & kMask;
             __builtin_memcpy(tapIndex[k] + j, &masked, sizeof masked);
 
-            const FloatVec4 t2 = t * t;
-            const FloatVec4 wm = t * (m1 + t * (m2 + t * m3));
-            const FloatVec4 w0 = g + t2 * (z2 + t * z3);
-            const FloatVec4 w2 = t2 * (q2 + t * q3);
-            const FloatVec4 w1 = g - (wm + w0 + w2);
-            // Four samples' weights per point, transposed to four weights per sample.
-            const FloatVec4 lo01 = __builtin_shufflevector(wm, w0, 0, 4, 1, 5);
-            const FloatVec4 hi01 = __builtin_shufflevector(wm, w0, 2, 6, 3, 7);
-            const FloatVec4 lo23 = __builtin_shufflevector(w1, w2, 0, 4, 1, 5);
-            const FloatVec4 hi23 = __builtin_shufflevector(w1, w2, 2, 6, 3, 7);
-            storeVec4(tapWeight[k][j], __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5));
-            storeVec4(tapWeight[k][j + 1], __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7));
-            storeVec4(tapWeight[k][j + 2], __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5));
-            storeVec4(tapWeight[k][j + 3], __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7));
+            const FloatVec8 t2 = t * t;
+            const FloatVec8 wm = t * (m1 + t * (m2 + t * m3));
+            const FloatVec8 w0 = g + t2 * (z2 + t * z3);
+            const FloatVec8 w2 = t2 * (q2 + t * q3);
+            const FloatVec8 w1 = g - (wm + w0 + w2);
+            storeWeights4(tapWeight[k] + j, lowHalf(wm), lowHalf(w0), lowHalf(w1), lowHalf(w2));
+            storeWeights4(tapWeight[k] + j + 4, highHalf(wm), highHalf(w0), highHalf(w1), highHalf(w2));
         }
     }
 }

@@ -55,8 +55,11 @@ inline float tanQuarter(float x) {
     return x * num / den;
 }
 
+template <class V> [[gnu::always_inline]] inline V sweepFrequencyHzLanes(V position01) {
+    return 50.0f * expLanes(position01 * kLn220);
+}
 inline FloatVec4 sweepFrequencyHz4(FloatVec4 position01) {
-    return 50.0f * exp4(position01 * kLn220);
+    return sweepFrequencyHzLanes(position01);
 }
 
 } // namespace
@@ -123,29 +126,17 @@ void PhaserSection::prepareBlock(const EngineParams& p) {
 }
 
 namespace {
-inline FloatVec4 tanQuarter4(FloatVec4 x) {
-    const FloatVec4 z = x * x;
-    const FloatVec4 num = (z - 105.0f) * z + 945.0f;
-    const FloatVec4 den = (15.0f * z - 420.0f) * z + 945.0f;
+// tanQuarter lane by lane (FloatVec4, FloatVec8).
+template <class V> [[gnu::always_inline]] inline V tanQuarterLanes(V x) {
+    const V z = x * x;
+    const V num = (z - 105.0f) * z + 945.0f;
+    const V den = (15.0f * z - 420.0f) * z + 945.0f;
     return x * num / den;
 }
+inline FloatVec4 tanQuarter4(FloatVec4 x) {
+    return tanQuarterLanes(x);
+}
 
-// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each on SSE. With the limit as a,
-// a NaN in b passes through, as with clampf.
-inline FloatVec4 minLanes(FloatVec4 a, FloatVec4 b) {
-#if defined(__SSE2__)
-    return (FloatVec4)_mm_min_ps((__m128)a, (__m128)b);
-#else
-    return a < b ? a : b;
-#endif
-}
-inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
-#if defined(__SSE2__)
-    return (FloatVec4)_mm_max_ps((__m128)a, (__m128)b);
-#else
-    return a > b ? a : b;
-#endif
-}
 
 // flushTiny on four lanes, with the mask and the limit of k.
 template <class K> inline FloatVec4 flush4(FloatVec4 v, const K& k) {
@@ -195,39 +186,73 @@ template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
 // 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
 // 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
 // reaches 0.48 fs) the ceiling is left out.
-template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+template <bool limit = true, class V> [[gnu::always_inline]] inline V stageCoefficientLanes(V f, V maxHz, float fs) {
     if (limit) f = minLanes(maxHz, f);
-    return tanQuarter4((f - 0.25f * fs) * (kPi / fs));
+    return tanQuarterLanes((f - 0.25f * fs) * (kPi / fs));
+}
+template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, FloatVec4 maxHz, float fs) {
+    return stageCoefficientLanes<limit>(f, maxHz, fs);
 }
 
 // Highest stage frequency: 11 kHz at the top of the sweep times the widest spread, 1 + 0.32 x
 // 5/12, with a margin.
 constexpr float kHighestStageHz = 12500.0f;
 
-// The stage coefficients of n stages (even) for the chunk, sample by sample: the left and right
-// lanes of stages 2p and 2p + 1 form one vector, which is the ladder's layout, so the tangents
-// run on full vectors and go to memory as they are.
+// The stage coefficients of n stages (even) for the chunk, sample by sample, in the ladder's
+// layout: left and right of each stage side by side, the stages in order. First the sweep
+// centres, eight samples at a time, each sample's left/right pair repeated over eight floats;
+// then per sample the tangents on whole vectors, four stages to an eight-lane vector (the
+// two-stage ladder takes four lanes), stored as they are. The repeated pairs go through memory:
+// without AVX an eight-lane vector built from halves goes lane by lane.
 template <int n, bool limit>
 void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4* spreadPairs, float* coef,
                            int padded, float fs) {
-    const FloatVec4 maxHz =
-        FloatVec4{} + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
+    const float maxHzValue = kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz;
     constexpr int kSampleStride = 2 * kMaxPhaserStages;
-    for (int j = 0; j < padded; j += 4) {
-        const FloatVec4 fcL = sweepFrequencyHz4(loadVec4(posL + j));
-        const FloatVec4 fcR = sweepFrequencyHz4(loadVec4(posR + j));
-        const FloatVec4 early = __builtin_shufflevector(fcL, fcR, 0, 4, 1, 5);
-        const FloatVec4 late = __builtin_shufflevector(fcL, fcR, 2, 6, 3, 7);
-        const FloatVec4 centre[4] = {__builtin_shufflevector(early, early, 0, 1, 0, 1),
-                                     __builtin_shufflevector(early, early, 2, 3, 2, 3),
-                                     __builtin_shufflevector(late, late, 0, 1, 0, 1),
-                                     __builtin_shufflevector(late, late, 2, 3, 2, 3)};
-        for (int k = 0; k < 4; ++k) {
-            float* out = coef + (j + k) * kSampleStride;
+    constexpr int kWide = n / 4;
+    constexpr bool kNarrow = n % 4 != 0;
+    alignas(32) float centre[kChunkFrames][8];
+    for (int j = 0; j < padded; j += 8) {
+        const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
+        const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
+        const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL), highR = highHalf(fcR);
+        const FloatVec4 pairs[4] = {
+            __builtin_shufflevector(lowL, lowR, 0, 4, 1, 5), __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7),
+            __builtin_shufflevector(highL, highR, 0, 4, 1, 5), __builtin_shufflevector(highL, highR, 2, 6, 3, 7)};
+        const int count = padded - j < 8 ? padded - j : 8;
+        for (int k = 0; k < count; ++k) {
+            const FloatVec4 two = pairs[k / 2];
+            const FloatVec4 c = k % 2 == 0 ? __builtin_shufflevector(two, two, 0, 1, 0, 1)
+                                           : __builtin_shufflevector(two, two, 2, 3, 2, 3);
+            storeVec4(centre[j + k], c);
+            storeVec4(centre[j + k] + 4, c);
+        }
+    }
+    FloatVec8 spread8[kWide > 0 ? kWide : 1] = {};
+    for (int q = 0; q < kWide; ++q)
+        spread8[q] = loadVec8(reinterpret_cast<const float*>(spreadPairs) + 8 * q);
+    const FloatVec4 spread4 = spreadPairs[kNarrow ? kWide * 2 : 0];
+    const FloatVec8 maxHz8 = FloatVec8{} + maxHzValue;
+    const FloatVec4 maxHz4 = FloatVec4{} + maxHzValue;
+    for (int j = 0; j < padded; ++j) {
+        float* out = coef + j * kSampleStride;
+        if constexpr (limit) {
+            // The ceiling is a lane minimum, which eight lanes would take half by half: at the
+            // low rates that need it the pairs run four lanes at a time.
+            const FloatVec4 c = loadVec4(centre[j]);
 #pragma GCC unroll 6
             for (int pair = 0; pair < n / 2; ++pair)
-                storeVec4(out + 4 * pair, stageCoefficient4<limit>(centre[k] * spreadPairs[pair], maxHz, fs));
+                storeVec4(out + 4 * pair, stageCoefficientLanes<true>(c * spreadPairs[pair], maxHz4, fs));
+            continue;
         }
+        if (kWide > 0) {
+            const FloatVec8 c = loadVec8(centre[j]);
+#pragma GCC unroll 3
+            for (int q = 0; q < kWide; ++q)
+                storeVec8(out + 8 * q, stageCoefficientLanes<limit>(c * spread8[q], maxHz8, fs));
+        }
+        if (kNarrow)
+            storeVec4(out + 8 * kWide, stageCoefficientLanes<limit>(loadVec4(centre[j]) * spread4, maxHz4, fs));
     }
 }
 
@@ -316,6 +341,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));
         storeVec4(posR + j, maxLanes(zero, minLanes(one, r)));
     }
+    // The coefficient loop reads whole eight-sample groups.
+    if (padded < roundUpToVec8(padded)) storeVec4(posR + padded, zero);
 
     const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
     const bool limit = kMaxStageRatio * fs < kHighestStageHz;
