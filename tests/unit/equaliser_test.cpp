@@ -741,14 +741,20 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
             eq->prepareBlock(512, 48000.0f, 120.0f);
         }
         eqs[1]->wideVectors = false;
-        std::vector<float> l(700), r(700);
-        for (size_t j = 0; j < l.size(); ++j) {
+        // A sine pair, then silence long enough for every band to decay through the flush
+        // threshold, which the chunk paths must apply exactly where the per-sample chain does.
+        std::vector<float> l(700 + 24000, 0.0f), r(700 + 24000, 0.0f);
+        for (size_t j = 0; j < 700; ++j) {
             l[j] = 0.5f * std::sin(0.07f * static_cast<float>(j));
             r[j] = 0.4f * std::sin(0.19f * static_cast<float>(j) + 1.0f);
         }
         std::vector<float> outL[3] = {l, l, l}, outR[3] = {r, r, r};
+        std::vector<int> chunks = {1, 2, 3, 37, 256, 300, 101};
+        for (size_t left = 24000; left > 0; left -= static_cast<size_t>(chunks.back()))
+            chunks.push_back(static_cast<int>(std::min<size_t>(left, 128 + 97 * (chunks.size() % 3))));
         size_t done = 0;
-        for (int chunk : {1, 2, 3, 37, 256, 300, 101}) {
+        bool flushed = false; // a state of the first band set to 0 by the flush, per sample
+        for (int chunk : chunks) {
             if (done == 299) {
                 // Poison two bands' states in all three; each must recover the same way. A bad
                 // second state reaches the output only a sample later.
@@ -761,7 +767,9 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
             for (int j = 0; j < chunk; ++j) {
                 const size_t i = done + static_cast<size_t>(j);
                 StereoPair io{outL[0][i], outR[0][i]};
+                const double before = eqs[0]->filters[0].s2L;
                 eqs[0]->process(io);
+                flushed = flushed || (i > 1000 && before != 0.0 && eqs[0]->filters[0].s2L == 0.0);
                 outL[0][i] = io.l;
                 outR[0][i] = io.r;
             }
@@ -783,6 +791,7 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
         }
         for (float v : outL[2])
             ASSERT_TRUE(std::isfinite(v));
+        EXPECT_TRUE(flushed) << bands << " bands: the silent tail never reached the flush threshold";
     }
 }
 

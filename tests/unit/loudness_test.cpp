@@ -215,8 +215,10 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
     for (LoudnessMatcher& x : m)
         x.prepareLoudness(kFs);
     m[1].wideVectors = false;
-    std::vector<float> refL(900), refR(900), l(900), r(900);
-    for (size_t j = 0; j < l.size(); ++j) {
+    // The signals, then silence long enough for every K-weighting state to decay through the
+    // flush threshold, which the chunk paths must apply exactly where the per-sample match does.
+    std::vector<float> refL(900 + 16000, 0.0f), refR = refL, l = refL, r = refL;
+    for (size_t j = 0; j < 900; ++j) {
         const float t = static_cast<float>(j);
         refL[j] = 0.4f * std::sin(0.05f * t);
         refR[j] = 0.3f * std::sin(0.11f * t);
@@ -227,8 +229,12 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
     l[300] = kNaN;
     r[555] = std::numeric_limits<float>::infinity();
     std::vector<float> outL[3] = {l, l, l}, outR[3] = {r, r, r};
+    std::vector<int> chunks = {1, 128, 200, 256, 226, 89};
+    for (size_t left = 16000; left > 0; left -= static_cast<size_t>(chunks.back()))
+        chunks.push_back(static_cast<int>(std::min<size_t>(left, 128 + 61 * (chunks.size() % 3))));
     size_t done = 0;
-    for (int chunk : {1, 128, 200, 256, 226, 89}) {
+    bool flushed = false; // a high-pass state set to 0 by the flush in the per-sample match
+    for (int chunk : chunks) {
         if (done == 329) {
             // A corrupted state in each chain; every path must recover it the same way.
             for (LoudnessMatcher& x : m) {
@@ -238,7 +244,11 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
         }
         for (int j = 0; j < chunk; ++j) {
             const size_t i = done + static_cast<size_t>(j);
+            const KWeightingBiquad before = m[0].refHighPass;
             m[0].match(refL[i], refR[i], outL[0][i], outR[0][i]);
+            const KWeightingBiquad& after = m[0].refHighPass;
+            for (int c = 0; c < 2; ++c)
+                flushed = flushed || (i > 1000 && before.s2[c] != 0.0 && after.s2[c] == 0.0);
         }
         for (int e = 1; e < 3; ++e)
             m[e].matchBlock(refL.data() + done, refR.data() + done, outL[e].data() + done,
@@ -246,6 +256,7 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
         done += static_cast<size_t>(chunk);
     }
     ASSERT_EQ(done, l.size());
+    EXPECT_TRUE(flushed) << "the silent tail never reached the flush threshold";
     for (int e = 1; e < 3; ++e) {
         for (size_t j = 0; j < l.size(); ++j) {
             if (j == 300 || j == 555) continue; // NaN != NaN; the gain itself is compared below
