@@ -335,12 +335,12 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
         const int m = n - base < kMaxFrames ? n - base : kMaxFrames;
         const float *rl = refL + base, *rr = refR + base;
         float *ol = l + base, *orr = r + base;
-        bool fused = false;
 #if ZEPHYL_WIDE_LANES
-        if (wideVectors) fused = matchFusedWide(*this, rl, rr, ol, orr, gains, m);
-        else
+        const bool fused = wideVectors ? matchFusedWide(*this, rl, rr, ol, orr, gains, m)
+                                       : matchFused(*this, rl, rr, ol, orr, gains, m);
+#else
+        const bool fused = matchFused(*this, rl, rr, ol, orr, gains, m);
 #endif
-            fused = matchFused(*this, rl, rr, ol, orr, gains, m);
         if (!fused) matchChecked(rl, rr, ol, orr, gains, m);
         for (int j = 0; j < m; ++j) {
             ol[j] *= gains[j];

@@ -137,7 +137,6 @@ inline FloatVec4 tanQuarter4(FloatVec4 x) {
     return tanQuarterLanes(x);
 }
 
-
 // flushTiny on four lanes, with the mask and the limit of k.
 template <class K> inline FloatVec4 flush4(FloatVec4 v, const K& k) {
     return (FloatVec4)((IntVec4)v & k.magnitude) < k.flushLimit ? FloatVec4{} : v;
