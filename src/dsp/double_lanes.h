@@ -97,7 +97,8 @@ inline Lanes biquadStepUnchecked(BiquadLanes& b, Lanes in, ChunkWatch& watch) {
     return y;
 }
 
-inline bool chunkNeededNoChecks(const ChunkWatch& watch, const BiquadLanes& first, const BiquadLanes& second) {
+inline bool chunkNeededNoChecks(const ChunkWatch& watch, const BiquadLanes& first,
+                                const BiquadLanes& second) {
     const Lanes probe = (watch.seen + first.s1 + first.s2 + second.s1 + second.s2) * Lanes{0.0, 0.0};
     return probe[0] == 0.0 && probe[1] == 0.0 && watch.least[0] >= 1e-15 && watch.least[1] >= 1e-15;
 }

@@ -159,7 +159,8 @@ bool matchFused(LoudnessMatcher& lm, const float* refL, const float* refR, const
                 float* gains, int m) {
     BiquadLanes rs = lanesOf(lm.refShelf), rh = lanesOf(lm.refHighPass);
     BiquadLanes os = lanesOf(lm.outShelf), oh = lanesOf(lm.outHighPass);
-    if (!statesInMotion(rs) || !statesInMotion(rh) || !statesInMotion(os) || !statesInMotion(oh)) return false;
+    if (!statesInMotion(rs) || !statesInMotion(rh) || !statesInMotion(os) || !statesInMotion(oh))
+        return false;
     ChunkWatch watch;
     FloatVec2 ms = {lm.msRef, lm.msOut};
     float g = lm.gain;

@@ -185,7 +185,8 @@ template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
 // 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
 // 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
 // reaches 0.48 fs) the ceiling is left out.
-template <bool limit = true, class V> [[gnu::always_inline]] inline V stageCoefficientLanes(V f, V maxHz, float fs) {
+template <bool limit = true, class V>
+[[gnu::always_inline]] inline V stageCoefficientLanes(V f, V maxHz, float fs) {
     if (limit) f = minLanes(maxHz, f);
     return tanQuarterLanes((f - 0.25f * fs) * (kPi / fs));
 }
@@ -214,10 +215,12 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     for (int j = 0; j < padded; j += 8) {
         const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
         const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
-        const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL), highR = highHalf(fcR);
-        const FloatVec4 pairs[4] = {
-            __builtin_shufflevector(lowL, lowR, 0, 4, 1, 5), __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7),
-            __builtin_shufflevector(highL, highR, 0, 4, 1, 5), __builtin_shufflevector(highL, highR, 2, 6, 3, 7)};
+        const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL),
+                        highR = highHalf(fcR);
+        const FloatVec4 pairs[4] = {__builtin_shufflevector(lowL, lowR, 0, 4, 1, 5),
+                                    __builtin_shufflevector(lowL, lowR, 2, 6, 3, 7),
+                                    __builtin_shufflevector(highL, highR, 0, 4, 1, 5),
+                                    __builtin_shufflevector(highL, highR, 2, 6, 3, 7)};
         const int count = padded - j < 8 ? padded - j : 8;
         for (int k = 0; k < count; ++k) {
             const FloatVec4 two = pairs[k / 2];
@@ -251,7 +254,8 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
                 storeVec8(out + 8 * q, stageCoefficientLanes<limit>(c * spread8[q], maxHz8, fs));
         }
         if (kNarrow)
-            storeVec4(out + 8 * kWide, stageCoefficientLanes<limit>(loadVec4(centre[j]) * spread4, maxHz4, fs));
+            storeVec4(out + 8 * kWide,
+                      stageCoefficientLanes<limit>(loadVec4(centre[j]) * spread4, maxHz4, fs));
     }
 }
 

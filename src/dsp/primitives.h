@@ -67,7 +67,9 @@ template <class V> [[gnu::always_inline]] inline V expLanes(V x) {
     e = e * r + 1.0f;
     return e * (V)((n + 127) << 23);
 }
-inline FloatVec4 exp4(FloatVec4 x) { return expLanes(x); }
+inline FloatVec4 exp4(FloatVec4 x) {
+    return expLanes(x);
+}
 
 // The halves of an eight-lane vector, and back. Without AVX, GCC runs eight-lane arithmetic,
 // loads, stores and integer shifts as two four-lane halves, but takes eight-lane compares,

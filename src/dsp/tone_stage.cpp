@@ -179,8 +179,8 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     SplitLanes lanes = start;
     // A state at exactly 0 (a split at rest, or one whose tail was flushed) would fail the
     // watch at once: such a chunk takes the flushed recursion straight away.
-    const bool inMotion = start.s1[0] != 0.0f && start.s1[1] != 0.0f && start.s2[0] != 0.0f &&
-                          start.s2[1] != 0.0f;
+    const bool inMotion =
+        start.s1[0] != 0.0f && start.s1[1] != 0.0f && start.s2[0] != 0.0f && start.s2[1] != 0.0f;
     FloatVec2 smallest = {0.0f, 0.0f};
     if (inMotion) {
         smallest = FloatVec2{__builtin_inff(), __builtin_inff()};

@@ -201,7 +201,8 @@ TEST(Telemetry, ChunkOfSpectrumUpdatesEqualsTheUpdatesOneByOne) {
     for (bool wide : {false, wideVectorsAvailable()})
         for (int count = 1; count <= kMaxSpectrumUpdates; ++count) {
             std::array<float, kSpectrumBins> one{}, chunk{};
-            for (int u = 0; u < count; ++u) updateNotchSpectrum(one, levels[u], phaser[u], flanger[u], wide);
+            for (int u = 0; u < count; ++u)
+                updateNotchSpectrum(one, levels[u], phaser[u], flanger[u], wide);
             updateNotchSpectrum(chunk, levels, phaser, flanger, count, wide);
             EXPECT_EQ(chunk, one) << count << " " << wide;
         }
