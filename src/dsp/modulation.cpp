@@ -85,15 +85,11 @@ LfoValues ModulationState::values(const EngineParams& p) const {
 }
 
 namespace {
-// One envelope step on the driven high band: attack while the level rises, release otherwise,
-// (1 - c) e + c env with c the attack or the release coefficient. Both candidates are formed and
-// the comparison only picks one, so the step from one envelope value to the next is a multiply
-// and an add instead of waiting for the comparison first.
+// One envelope step on the driven high band: attack while the level rises, release otherwise.
 inline float envelopeStep(float env, float highL, float highR, float attack, float release) {
     const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
-    const float rising = (1.0f - attack) * e + attack * env;
-    const float falling = (1.0f - release) * e + release * env;
-    return flushTiny(e > env ? rising : falling);
+    const float c = e > env ? attack : release;
+    return flushTiny((1.0f - c) * e + c * env);
 }
 
 // The three phases over a chunk and, when `follower` is given, the envelope in the same loop:
