@@ -139,14 +139,9 @@ void weightChain(KWeightingBiquad& shelf, KWeightingBiquad& highPass, const Floa
     return g;
 }
 
-// The whole measurement of one chunk in one pass, for the common case that nothing needs a check
-// or a flush: both K-weighting chains (each high-pass one sample behind its shelf), the mean
-// squares and the glide, so that their recursions overlap instead of running one after another.
-// gains[0..m) receives each sample's gain. The matcher is updated only when the watch, the mean
-// squares and the gain show that the checked path would have computed the same; otherwise it
-// returns false with the matcher untouched.
+// The end of a fused pass (below): the mean squares and the gain are kept if they stayed finite.
 // Every K-weighted value enters the mean squares, and a non-finite one stays in them for good, so
-// their check at the end also covers the filter outputs: the watch's sum of them is not needed.
+// this check also covers the filter outputs: the watch's sum of them is not needed.
 bool finishFused(LoudnessMatcher& lm, FloatVec2 ms, float g) {
     if (!std::isfinite(ms[0]) || !std::isfinite(ms[1]) || !std::isfinite(g)) return false;
     lm.msRef = ms[0];
@@ -155,6 +150,12 @@ bool finishFused(LoudnessMatcher& lm, FloatVec2 ms, float g) {
     return true;
 }
 
+// The whole measurement of one chunk in one pass, for the common case that nothing needs a check
+// or a flush: both K-weighting chains (each high-pass one sample behind its shelf), the mean
+// squares and the glide, so that their recursions overlap instead of running one after another.
+// gains[0..m) receives each sample's gain. The matcher is updated only when the watch, the mean
+// squares and the gain show that the checked path would have computed the same; otherwise it
+// returns false with the matcher untouched.
 bool matchFused(LoudnessMatcher& lm, const float* refL, const float* refR, const float* l, const float* r,
                 float* gains, int m) {
     BiquadLanes rs = lanesOf(lm.refShelf), rh = lanesOf(lm.refHighPass);
