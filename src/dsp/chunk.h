@@ -16,19 +16,22 @@ using IntVec4 = int __attribute__((vector_size(16)));
 using FloatVec2 = float __attribute__((vector_size(8)));
 using IntVec2 = int __attribute__((vector_size(8)));
 
-inline FloatVec4 loadVec4(const float* p) {
-    FloatVec4 v;
+// Unaligned loads and stores of a float vector of any width, and chunk lengths rounded up to
+// whole vectors of `lanes` (a power of two); the scratch arrays have room for the padding.
+template <class V> inline V loadFloats(const float* p) {
+    V v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline void storeVec4(float* p, FloatVec4 v) {
+template <class V> inline void storeFloats(float* p, V v) {
     __builtin_memcpy(p, &v, sizeof v);
 }
-
-// Chunk lengths rounded up to whole vectors; the scratch arrays have room for the padding.
-inline int roundUpToVec4(int n) {
-    return (n + 3) & ~3;
+template <int lanes> inline int roundUpTo(int n) {
+    return (n + lanes - 1) & ~(lanes - 1);
 }
+constexpr auto loadVec4 = loadFloats<FloatVec4>;
+constexpr auto storeVec4 = storeFloats<FloatVec4>;
+constexpr auto roundUpToVec4 = roundUpTo<4>;
 
 // Eight float lanes: one 256-bit register in the AVX copy of the block, two SSE registers with
 // the same lane-for-lane arithmetic otherwise. kChunkFrames is a multiple of 8, so rounding a
@@ -37,16 +40,8 @@ using FloatVec8 = float __attribute__((vector_size(32)));
 using IntVec8 = int __attribute__((vector_size(32)));
 static_assert(kChunkFrames % 8 == 0, "the chunk scratch arrays hold whole FloatVec8");
 
-inline FloatVec8 loadVec8(const float* p) {
-    FloatVec8 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void storeVec8(float* p, FloatVec8 v) {
-    __builtin_memcpy(p, &v, sizeof v);
-}
-inline int roundUpToVec8(int n) {
-    return (n + 7) & ~7;
-}
+constexpr auto loadVec8 = loadFloats<FloatVec8>;
+constexpr auto storeVec8 = storeFloats<FloatVec8>;
+constexpr auto roundUpToVec8 = roundUpTo<8>;
 
 } // namespace zephyl
