@@ -83,11 +83,11 @@ if build_step tsan; then
         run_ctest tsan ctest --test-dir build/tsan --output-on-failure -j"$ZEPHYL_JOBS" "${tsan_args[@]}"
 fi
 
-# 3. The state-chunk reader under libFuzzer with AddressSanitizer, for a bounded number of inputs.
-zephyl_log "Fuzzing the state-chunk reader (libFuzzer + AddressSanitizer)"
+# 3. The fuzz targets under libFuzzer with AddressSanitizer, each for a bounded number of inputs.
+zephyl_log "Fuzzing (libFuzzer + AddressSanitizer)"
 if cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    cmake --build build/fuzz --target chunk_reader_fuzz -j"$ZEPHYL_JOBS"; then
+    cmake --build build/fuzz --target zephyl_fuzzers -j"$ZEPHYL_JOBS"; then
     run_ctest fuzz ctest --test-dir build/fuzz -L fuzz --output-on-failure
 else
     failed=$((failed + 1))

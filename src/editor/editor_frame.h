@@ -31,6 +31,15 @@ class WindowHost {
     virtual void present(RectI area) = 0;
     // Invalidates the whole window (no erase).
     virtual void invalidate() = 0;
+    // Invalidates one client rectangle (no erase); the default invalidates everything.
+    virtual void invalidateRect(RectI) { invalidate(); }
+    // Input services of the window: keyboard focus, mouse capture, the Shift key's state, and
+    // hiding the host's window for the header's hide dots.
+    virtual void setFocus() {}
+    virtual void captureMouse() {}
+    virtual void releaseMouse() {}
+    virtual bool shiftDown() { return false; }
+    virtual void hideHostWindow() {}
     // The system tick count in milliseconds and the steady clock in nanoseconds.
     virtual uint64_t tickCountMs() = 0;
     virtual int64_t steadyNowNs() = 0;

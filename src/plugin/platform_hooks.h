@@ -3,6 +3,8 @@
 // installs them when the DLL loads; a native build leaves them empty, so editor requests answer
 // "no window" and repaint requests do nothing.
 
+#include <string>
+
 namespace zephyl {
 
 struct PluginInstance;
@@ -11,6 +13,12 @@ struct PlatformHooks {
     bool (*openEditor)(PluginInstance& instance, void* parentWindow) = nullptr;
     void (*closeEditor)(PluginInstance& instance) = nullptr;
     void (*repaintEditor)(PluginInstance& instance) = nullptr;
+    // The header's update badge (or banner) was pressed: the update flow, owned by the editor
+    // window. Null natively.
+    void (*runUpdateFlow)(PluginInstance& instance) = nullptr;
+    // The FEEDBACK button was pressed with a fresh state chunk: the diagnostic capture from the
+    // editor window and its back buffer. Null natively.
+    void (*captureFeedback)(PluginInstance& instance, const std::string& stateText) = nullptr;
 };
 
 // Process-wide; written once while the module loads, read afterwards.
