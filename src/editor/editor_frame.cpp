@@ -3,6 +3,7 @@
 #include "editor/interaction.h"
 #include "editor/layout.h"
 #include "editor/vault_link.h"
+#include "editor/visualizers.h"
 #include "plugin/plugin_instance.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ constexpr float kMovingPeak = 0.001f;
 
 // Steps whose behaviour belongs to other units keep their place in the tick and the frame;
 // until those units land they do nothing.
-void advanceMeterBallistics(PluginInstance&) {}
 void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 
 void setFrameModes(GraphicsTarget& g) {
@@ -105,7 +105,11 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
 
     if (ed.restoredTicks > 0) --ed.restoredTicks;
 
-    advanceMeterBallistics(instance);
+    const EngineTelemetry& telemetry = instance.engine.telemetry;
+    advanceMeterBallistics(ed, {telemetry.meterInL.load(std::memory_order_relaxed),
+                                telemetry.meterInR.load(std::memory_order_relaxed),
+                                telemetry.meterOutL.load(std::memory_order_relaxed),
+                                telemetry.meterOutR.load(std::memory_order_relaxed)});
 
     auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kSpectrumHistoryRows)];
     for (int i = 0; i < kSpectrumHistoryBins; ++i)
