@@ -74,9 +74,10 @@ void paintOrbit(GraphicsTarget& g, const PluginInstance& instance) {
     using namespace param;
     const EngineTelemetry& t = instance.engine.telemetry;
     const auto v = [&instance](int p) { return parameterValue(instance, p); };
+    const EditorWindow& ed = instance.editor;
     drawOrbit(g, v(P_Dpth), v(P_Sprd), t.orbitPhaser.load(std::memory_order_relaxed), v(F_Dpth), v(F_Sprd),
-              t.orbitFlanger.load(std::memory_order_relaxed), v(Width), v(DryWet), instance.editor.smoothedLevels[2],
-              instance.editor.smoothedLevels[3], instance.editor.orbitPhase);
+              t.orbitFlanger.load(std::memory_order_relaxed), v(Width), v(DryWet), ed.smoothedLevels[2],
+              ed.smoothedLevels[3], ed.orbitPhase);
 }
 
 void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
