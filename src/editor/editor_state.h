@@ -104,6 +104,13 @@ struct EditorWindow {
     bool eqRateDrag = false;
 
     int restoredTicks = 0; // timer ticks left to show "RESTORED"
+
+    // What the previous timer tick saw, so that a tick repaints only the areas whose content
+    // changed: parameter values (from any writer, the host's automation included) and the gate.
+    std::array<float, 48> tickParameters{};
+    int tickGateStep = -1;
+    float tickGateLevel = -1.0f;
+    bool tickOutputClipping = false;
 };
 
 } // namespace zephyl

@@ -79,10 +79,15 @@ Frame capture(HWND editor) {
     return f;
 }
 
-// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR).
+// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR). The
+// DLL's path is made absolute first: found from the test program it ends in two ".." steps, and
+// dropping names from that text would land in the wrong folder.
 std::string artifactsDir() {
     if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) return dir;
-    std::string dll = toWindowsPath(defaultPluginPath());
+    const std::string given = toWindowsPath(defaultPluginPath());
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
+    std::string dll = n > 0 && n < MAX_PATH ? std::string(full, n) : given;
     for (int up = 0; up < 2; ++up) {
         const size_t cut = dll.find_last_of("\\/");
         if (cut == std::string::npos) return ".";
@@ -501,6 +506,26 @@ TEST_F(EditorWindowTest, RepaintTimings) {
     std::printf("editor repaint: first after open %.1f ms, full frame %.1f ms, knob region %.1f ms, "
                 "10x10 region %.1f ms\n",
                 first, full, knobRegion, tiny);
+
+    // The areas the timer repaints while audio plays.
+    const struct {
+        const char* name;
+        RECT area;
+    } live[] = {{"no painter (1 x 1 px of background)", {3, 400, 4, 401}},
+                {"input meter", {10, 56, 62, 734}},
+                {"input meter levels", {12, 86, 60, 648}},
+                {"orbit", {866, 432, 1034, 574}},
+                {"centre display", {434, 58, 846, 384}},
+                {"gate editor", {444, 538, 836, 708}}};
+    for (const auto& l : live) {
+        QueryPerformanceCounter(&t0);
+        for (int i = 0; i < kRuns; ++i) {
+            InvalidateRect(editor, &l.area, FALSE);
+            UpdateWindow(editor);
+        }
+        QueryPerformanceCounter(&t1);
+        std::printf("editor repaint: %s %.1f ms\n", l.name, ms() / kRuns);
+    }
     slot->dispatch(vst2::kEditClose);
 }
 
