@@ -1,12 +1,13 @@
 // One thread renders blocks as a host's audio thread does while another plays the user-interface
 // side: parameter writes, band settings, gate steps, program changes, sample-rate changes,
-// telemetry reads, and the editor's timer ticks and frames, whose meter ballistics and orbit
-// display read the engine's published levels and sweep positions. Run under ThreadSanitizer (test.sh builds
-// the tsan preset) this must report no race; in every build no output sample may be non-finite.
+// telemetry reads, and the editor's timer ticks, drags and frames, whose meter ballistics and
+// orbit display read the engine's published levels and sweep positions. Run under
+// ThreadSanitizer (test.sh builds the tsan preset) this must report no race; in every build no
+// output sample may be non-finite.
+#include "plugin/host_interface.h"
 #include "editor/editor_frame.h"
 #include "editor/interaction.h"
 #include "editor/vault_link.h"
-#include "plugin/host_interface.h"
 #include "plugin/plugin_instance.h"
 #include "support/recording_host.h"
 
@@ -29,8 +30,7 @@ TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
 
     std::thread audio([&] {
         std::vector<float> inL(512), inR(512), outL(512), outR(512);
-        for (size_t i = 0; i < 512; ++i)
-            inL[i] = inR[i] = 0.4f * std::sin(0.03f * float(i));
+        for (size_t i = 0; i < 512; ++i) inL[i] = inR[i] = 0.4f * std::sin(0.03f * float(i));
         float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
         while (!stop.load() || blocks.load() < 200) {
@@ -54,17 +54,14 @@ TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
         p.engine.eq.setBandFreq(static_cast<int>(rng() % kMaxEqBands), 20.0f + 20000.0f * unit(rng));
         p.engine.eq.setBandGain(static_cast<int>(rng() % kMaxEqBands), 48.0f * unit(rng) - 24.0f);
         p.selectedEqBand = static_cast<int>(rng() % kMaxEqBands);
-        if (round % 50 == 0)
-            effect->dispatcher(effect, vst2::kSetProgram, 0, static_cast<intptr_t>(rng() % 160), nullptr, 0);
-        if (round % 97 == 0)
-            effect->dispatcher(effect, vst2::kSetSampleRate, 0, 0, nullptr, round % 2 ? 48000.0f : 44100.0f);
+        if (round % 50 == 0) effect->dispatcher(effect, vst2::kSetProgram, 0, static_cast<intptr_t>(rng() % 160), nullptr, 0);
+        if (round % 97 == 0) effect->dispatcher(effect, vst2::kSetSampleRate, 0, 0, nullptr, round % 2 ? 48000.0f : 44100.0f);
         if (round % 61 == 0) effect->dispatcher(effect, vst2::kMainsChanged, 0, 1, nullptr, 0);
         telemetrySum += p.engine.telemetry.meterOutL.load(std::memory_order_relaxed) +
                         p.engine.telemetry.notchSpectrum[5].load(std::memory_order_relaxed) +
                         p.engine.eq.bands[3].modFreq.load(std::memory_order_relaxed);
         char text[64];
-        effect->dispatcher(effect, vst2::kGetParamDisplay, static_cast<int32_t>(rng() % kNumParams), 0, text,
-                           0);
+        effect->dispatcher(effect, vst2::kGetParamDisplay, static_cast<int32_t>(rng() % kNumParams), 0, text, 0);
         editorHost.tickMs += 25;
         editorHost.nowNs += 25'000'000;
         editorTick(p, editorHost);
