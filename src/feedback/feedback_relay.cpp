@@ -1,7 +1,13 @@
 #include "feedback/feedback_relay.h"
 
+#include "services/http_client.h"
+#include "services/os_services.h"
+
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <new>
 
 namespace zephyl {
 
@@ -80,6 +86,83 @@ std::string relayBody(const FeedbackJob& job) {
     return "{\"id\":\"" + job.reportId + "\",\"machine_id\":\"" + job.machineId + "\",\"plugin\":\"" +
            job.pluginName + "\",\"version\":\"" + job.version + "\",\"category\":\"BUG REPORT\",\"host\":\"" +
            job.hostLabel + "\",\"message\":\"" + relayMessage(job) + "\"}";
+}
+
+std::string machineId() {
+    OsServices& os = osServices();
+    MachineIdentity identity;
+    identity.machineGuid = os.machineGuid();
+    identity.haveVolumeSerial = os.systemVolumeSerial(identity.volumeSerial);
+    return machineIdFrom(identity);
+}
+
+std::string readRelayUrl() {
+    const std::filesystem::path settings = settingsFilePath();
+    if (settings.empty()) return {};
+    return osServices().profileString(settings, "Feedback", "RelayUrl", "", 511);
+}
+
+std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path) {
+    const size_t schemeEnd = baseUrl.find("://");
+    if (schemeEnd == std::string::npos) return std::nullopt;
+    std::string scheme = baseUrl.substr(0, schemeEnd);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+
+    const size_t start = schemeEnd + 3;
+    const size_t end = baseUrl.find_first_of("/?#", start);
+    const std::string authority =
+        baseUrl.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // The port follows the last colon outside a bracketed IPv6 literal.
+    const size_t bracket = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    const std::string host = hasPort ? authority.substr(0, colon) : authority;
+    if (host.empty() || host.size() > 256) return std::nullopt;
+    if (hasPort) {
+        const std::string port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5) return std::nullopt;
+        for (const char c : port)
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        const long number = std::stol(port);
+        if (number < 1 || number > 65535) return std::nullopt;
+    }
+    return scheme + "://" + authority + path;
+}
+
+void postFeedback(HttpClient& http, const FeedbackJob& job, const std::string& baseUrl,
+                  const std::string& path) {
+    const std::optional<std::string> url = relayRequestUrl(baseUrl, path);
+    if (!url) return;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.userAgent = kRelayUserAgent;
+    request.headers = {{"Content-Type", "application/json"}, {"X-Orvane-Client", "OrvaneAudioSuite"}};
+    request.body = relayBody(job);
+    request.timeouts = {3000, 3000, 4000, 4000};
+    // The relay's answer is not used: read a little of it and let the rest go.
+    http.send(
+        request, [](const char*, size_t) { return true; }, 4096, 64 * 1024);
+}
+
+void feedbackSendThread(void* raw) {
+    const std::unique_ptr<FeedbackJob> job(static_cast<FeedbackJob*>(raw));
+    if (!job) return;
+    HttpClient& http = httpClient();
+    if (job->sendAllowed && !job->relayUrl.empty()) postFeedback(http, *job, job->relayUrl, kRelayPath);
+    if (job->developerInbox) postFeedback(http, *job, kDashboardUrl, kDashboardPath);
+}
+
+bool startFeedbackJob(const FeedbackJob& job) {
+    OsServices& os = osServices();
+    const ModuleReference module = os.acquirePluginModule();
+    auto* copy = new (std::nothrow) FeedbackJob(job);
+    if (copy && os.startThread(feedbackSendThread, copy, module)) return true;
+    delete copy;
+    os.releasePluginModule(module);
+    return false;
 }
 
 } // namespace zephyl

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,6 @@ constexpr const char* kRelayPath = "/v1/feedback";
 constexpr const char* kDashboardUrl = "http://127.0.0.1:7865";
 constexpr const char* kDashboardPath = "/api/submit";
 constexpr const char* kRelayUserAgent = "OrvaneAudioSuite/1.0";
-constexpr const char* kRelayHeaders =
-    "Content-Type: application/json\r\nX-Orvane-Client: OrvaneAudioSuite\r\n";
 
 struct CooldownAnswer {
     bool allowed = true;
@@ -41,6 +40,13 @@ struct MachineIdentity {
     uint32_t volumeSerial = 0;
 };
 std::string machineIdFrom(const MachineIdentity& identity);
+// The id of this machine, from the registry and volume reads of the OS services.
+// User-interface thread.
+std::string machineId();
+
+// The relay URL: key RelayUrl of section Feedback in settings.ini, at most 511 characters; empty
+// when unset or when the application-data folder cannot be determined. User-interface thread.
+std::string readRelayUrl();
 
 // What the send thread owns: copies of every text it sends.
 struct FeedbackJob {
@@ -59,5 +65,27 @@ struct FeedbackJob {
 std::string relayMessage(const FeedbackJob& job);
 // The request body: one line of JSON without spaces.
 std::string relayBody(const FeedbackJob& job);
+
+// The URL a notice is posted to: scheme, host and port of baseUrl (its own path, query and
+// fragment ignored) followed by path. Nothing for a URL whose scheme is neither http nor https,
+// whose host is empty or longer than 256 characters, or whose port is not 1..65535.
+std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path);
+
+class HttpClient;
+// Posts the notice of job to path on the host of baseUrl through the HTTP seam, with the relay's
+// user agent, headers and time-outs; the answer is ignored and nothing is retried. Blocks up to
+// the time-outs; the send thread only.
+void postFeedback(HttpClient& http, const FeedbackJob& job, const std::string& baseUrl,
+                  const std::string& path);
+
+// The send thread's body; takes ownership of its FeedbackJob (allocated with new). Posts to the
+// relay when the cooldown allowed it and a URL is set, and to the local dashboard service in
+// developer inbox mode.
+void feedbackSendThread(void* job);
+
+// Starts a send thread on a copy of job, holding a reference on the plug-in's module until the
+// thread has left its code. False (nothing left behind) when no thread could be started.
+// User-interface thread.
+bool startFeedbackJob(const FeedbackJob& job);
 
 } // namespace zephyl
