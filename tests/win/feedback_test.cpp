@@ -261,3 +261,31 @@ TEST_F(FeedbackButtonTest, CooldownAndAnEmptyRelayUrl) {
     EXPECT_EQ(nlohmann::json::parse(requests[0].body)["id"], newest);
     EXPECT_EQ(shieldtest::lines(readAll(feedbackFolder() / "FEEDBACK_LOG.md")).size(), 3u);
 }
+
+TEST_F(FeedbackButtonTest, DeveloperFolderOnDriveDIsUsedOnlyWithTheOptIn) {
+    const std::filesystem::path scratch = L"D:\\SkyloftScratch";
+    ASSERT_TRUE(std::filesystem::is_directory(L"D:\\")) << "the test prefix maps drive D:";
+    struct RemoveScratch {
+        std::filesystem::path folder;
+        ~RemoveScratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removeScratch{scratch};
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "scripts");
+
+    std::string text = press();
+    EXPECT_FALSE(std::filesystem::exists(scratch / "feedback_inbox"));
+    EXPECT_EQ(filesIn(feedbackFolder() / "reports").size(), 1u);
+    EXPECT_NE(text.find("Saved to:  %APPDATA%\\OrvaneAudio\\Feedback\\reports\\"), std::string::npos) << text;
+
+    writeSettings("[Developer]\r\nDeveloperMode=1\r\n");
+    text = press();
+    EXPECT_EQ(filesIn(scratch / "feedback_inbox" / "reports").size(), 1u);
+    EXPECT_EQ(filesIn(feedbackFolder() / "reports").size(), 1u);
+    EXPECT_NE(text.find("\u2713 Plugin state snapshot, telemetry & UI screenshot captured!"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Saved to:  feedback_inbox\\reports\\"), std::string::npos) << text;
+}
