@@ -87,8 +87,10 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     job.logTail = escapeJsonText(content.logTail);
     job.developerInbox = outcome.developerInbox;
     job.sendAllowed = cooldown.allowed;
-    outcome.relayConfigured = !job.relayUrl.empty();
-    startFeedbackJob(job); // before the message, which blocks this thread
+    const bool relayUsable = relayRequestUrl(job.relayUrl, kRelayPath).has_value();
+    outcome.relayConfigured = relayUsable;
+    outcome.relayUnusable = !job.relayUrl.empty() && !relayUsable;
+    outcome.jobStarted = startFeedbackJob(job); // before the message, which blocks this thread
 
     const int answer =
         os.messageBox(capture.ownerWindow, feedbackMessageText(outcome, id), kFeedbackMessageTitle,

@@ -18,6 +18,15 @@ std::string lastCharacters(const std::string& text, size_t count) {
     return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
+// Writes size bytes to path opened with mode (plus out); false unless all of them arrived.
+bool writeFile(const std::filesystem::path& path, const char* data, size_t size, std::ios::openmode mode) {
+    std::ofstream file(path, std::ios::out | mode);
+    if (!file) return false;
+    file.write(data, static_cast<std::streamsize>(size));
+    file.close();
+    return !file.fail();
+}
+
 constexpr const char* kTick = "\u2713 ";
 constexpr const char* kBullet = "\u2022 ";
 
@@ -127,19 +136,11 @@ std::string clipboardSummary(const ReportContent& c) {
 }
 
 bool writeTextFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) return false;
-    file << text;
-    file.close();
-    return !file.fail();
+    return writeFile(path, text.data(), text.size(), std::ios::trunc);
 }
 
 bool appendTextFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::out | std::ios::app);
-    if (!file) return false;
-    file << text;
-    file.close();
-    return !file.fail();
+    return writeFile(path, text.data(), text.size(), std::ios::app);
 }
 
 size_t bmpRowBytes(int width) {
@@ -178,11 +179,8 @@ std::vector<uint8_t> bmpFileBytes(int width, int height, const std::vector<uint8
 }
 
 bool writeBinaryFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
+    return writeFile(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                     std::ios::trunc | std::ios::binary);
 }
 
 std::string feedbackStatusLine(const CaptureOutcome& o) {
@@ -198,9 +196,12 @@ std::string feedbackStatusLine(const CaptureOutcome& o) {
     }
     // The notice is handed to its own thread before this message shows, so it is announced as
     // being sent, not as delivered.
+    if (o.relayConfigured && !o.jobStarted)
+        return std::string(kBullet) + "Diagnostic ping not sent: the send could not be started.\n";
     if (o.relayConfigured)
         return std::string(kBullet) + "Diagnostic ping being sent privately to Orvane Audio Engineering (12h "
                                       "rate-limited).\n";
+    if (o.relayUnusable) return std::string(kBullet) + "Relay URL not usable: no diagnostic ping sent.\n";
     if (o.reportWritten && o.clipboardCopied)
         return std::string(kBullet) + "Diagnostics saved locally & ready to paste anywhere with Ctrl+V.\n";
     return std::string(kBullet) + "No relay configured: no diagnostic ping sent.\n";

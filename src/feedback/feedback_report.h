@@ -88,7 +88,9 @@ struct CaptureOutcome {
     bool reportWritten = false;
     bool clipboardCopied = false;
     bool sendAllowed = true;
-    bool relayConfigured = false;
+    bool relayConfigured = false; // a usable relay URL is set
+    bool relayUnusable = false;   // a relay URL is set that names no http or https host
+    bool jobStarted = true;       // the send thread is running
     int64_t cooldownRemainingSeconds = 0;
 };
 

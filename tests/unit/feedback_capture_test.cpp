@@ -194,12 +194,25 @@ TEST_F(FeedbackCaptureTest, DeveloperInboxOnlyWithTheOptIn) {
     EXPECT_EQ(services.os.shellCalls[1].file, "http://127.0.0.1:7865/");
 }
 
+TEST_F(FeedbackCaptureTest, AnUnusableRelayUrlIsNotAnnouncedAsSending) {
+    writeSettings("[Feedback]\nRelayUrl=relay.example/v1\n");
+    capture();
+    EXPECT_TRUE(services.http.recorded().empty());
+    const std::string& text = services.os.messageBoxes.back().text;
+    EXPECT_NE(text.find("\u2022 Relay URL not usable: no diagnostic ping sent.\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("being sent"), std::string::npos);
+}
+
 TEST_F(FeedbackCaptureTest, AJobThatCannotStartGivesBackItsModuleReference) {
     writeSettings("[Feedback]\nRelayUrl=http://127.0.0.1:9\n");
     services.os.threadsAvailable = false;
     capture();
     EXPECT_EQ(services.os.references(), 0);
     EXPECT_TRUE(services.http.recorded().empty());
+    EXPECT_NE(
+        services.os.messageBoxes.back().text.find("Diagnostic ping not sent: the send could not be started."),
+        std::string::npos);
 }
 
 TEST(FeedbackRelayUrl, SchemeHostAndPortWithTheGivenPath) {
