@@ -61,7 +61,8 @@ struct FeedbackJob {
     bool sendAllowed = false;
 };
 
-// "In-Plugin Diagnostic Snapshot | Shield: " + the escaped tail, cut to its first 900 characters.
+// "In-Plugin Diagnostic Snapshot | Shield: " + the escaped tail, cut to its first 900 characters,
+// or 899 where the cut would split an escape pair and leave the body's string unterminated.
 std::string relayMessage(const FeedbackJob& job);
 // The request body: one line of JSON without spaces.
 std::string relayBody(const FeedbackJob& job);
