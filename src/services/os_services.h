@@ -2,10 +2,10 @@
 // The operating-system services of the update checker and the feedback reporter, as one small
 // interface of plain values: the application-data folder, profile (ini) reads, message boxes,
 // shell execution, detached processes, the clipboard, the machine's identity, trust
-// verification, module references and background threads. The Windows
-// layer implements it once; the native build has a portable implementation (environment
-// variable, a small ini reader, and neutral answers for what only Windows can do); tests install
-// their own to observe what was asked. New services join as virtual functions with a neutral
+// verification, module references and background threads. The Windows layer implements it
+// once; the native build has a portable implementation (environment variable, a small ini
+// reader, and neutral answers for what only Windows can do); tests install their own to observe
+// what was asked. New services join as virtual functions with a neutral
 // default, so an existing implementation keeps compiling.
 
 #include <cstdint>
