@@ -38,7 +38,8 @@ class FeedbackCaptureTest : public testing::Test {
         return result;
     }
 
-    // The send threads end by releasing their module reference.
+    // The fake runs each send on a std::thread of its own, which ends by releasing its module
+    // reference: the relay's requests are all recorded once no reference is left.
     void waitForJobs() {
         for (int i = 0; i < 500 && services.os.references() != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
