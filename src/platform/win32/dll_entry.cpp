@@ -8,6 +8,7 @@
 
 #include "platform/win32/dll_module.h"
 #include "plugin/host_interface.h"
+#include "protection/fp_control.h"
 
 namespace {
 HMODULE gPluginModule = nullptr;
@@ -33,6 +34,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 // unwind into the host: a slot that cannot be built (out of memory) is answered with null,
 // which hosts report as a plug-in that failed to load.
 extern "C" vst2::AEffect* VSTPluginMain(vst2::HostCallback hostCallback) {
+    const zephyl::ScopedPluginFpState fpState; // building the instance runs engine code too
     try {
         return zephyl::createPluginDescriptor(hostCallback);
     } catch (...) {

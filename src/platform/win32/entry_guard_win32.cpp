@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include "protection/entry_guard.h"
+#include "protection/fp_control.h"
 
 extern "C" {
 
@@ -125,6 +126,8 @@ void prepareThreadStack() {
 } // namespace
 
 GuardOutcome runGuarded(const char* component, GuardBody body, void* context, ShieldFault* fault) {
+    // This frame is never unwound by the handler, so the host's state comes back on every path.
+    const ScopedPluginFpState fpState;
     if (!TlsGetValue(gStackPreparedSlot)) {
         prepareThreadStack();
         TlsSetValue(gStackPreparedSlot, reinterpret_cast<void*>(1));
