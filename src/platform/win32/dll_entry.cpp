@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/win32/dll_module.h"
+#include "platform/win32/editor_window.h"
 #include "plugin/host_interface.h"
 #include "protection/fp_control.h"
 
@@ -20,12 +21,17 @@ HMODULE pluginModule() {
 }
 } // namespace zephyl::win32
 
-// Loader lock is held here: record the module handle and nothing else.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+// Loader lock is held here: record the module handle on load; on unload give back what the
+// module registered with the process (its TLS slots are freed by their own static destructors,
+// which the runtime runs right after this). At process exit (reserved non-null) the class goes
+// with the process.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         gPluginModule = instance;
         // Editor and audio threads come and go with the host; we keep no per-thread state.
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        zephyl::win32::unregisterEditorWindowClass();
     }
     return TRUE;
 }

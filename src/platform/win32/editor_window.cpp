@@ -290,6 +290,10 @@ void repaintEditorWindow(PluginInstance& instance) {
     if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
 }
 
+void unregisterEditorWindowClass() {
+    UnregisterClassW(kEditorWindowClass, pluginModule()); // fails harmlessly when never registered
+}
+
 void installEditorHooks() {
     PlatformHooks& hooks = platformHooks();
     hooks.openEditor = openEditorWindow;
