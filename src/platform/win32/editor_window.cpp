@@ -233,6 +233,12 @@ intptr_t guardedEditorBody(void* window, uint32_t message, uintptr_t wParam, int
 
 } // namespace
 
+namespace {
+// Set once an editor has registered the class, so that an unload without an editor does not
+// bring up the window system just to unregister nothing.
+bool gEditorClassRegistered = false;
+} // namespace
+
 LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return guardedWindowMessage(guardedEditorBody, window, message, wParam, lParam);
 }
@@ -267,6 +273,7 @@ bool openEditorWindow(PluginInstance& instance, void* parent) {
             UnregisterClassW(kEditorWindowClass, module))
             RegisterClassExW(&wc);
     }
+    gEditorClassRegistered = true;
 
     const HWND window =
         CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
@@ -291,7 +298,8 @@ void repaintEditorWindow(PluginInstance& instance) {
 }
 
 void unregisterEditorWindowClass() {
-    UnregisterClassW(kEditorWindowClass, pluginModule()); // fails harmlessly when never registered
+    if (gEditorClassRegistered) UnregisterClassW(kEditorWindowClass, pluginModule());
+    gEditorClassRegistered = false;
 }
 
 void installEditorHooks() {

@@ -24,7 +24,7 @@ void repaintEditorWindow(PluginInstance& instance);
 // Makes the shell's editor requests reach the functions above.
 void installEditorHooks();
 
-// Removes the editor's window class, if this module registered it. Windows keeps a DLL's classes
+// Removes the editor's window class, if an editor of this module registered it. Windows keeps a DLL's classes
 // after the DLL unloads, pointing at code that is gone; DllMain calls this when the host frees
 // the library.
 void unregisterEditorWindowClass();
