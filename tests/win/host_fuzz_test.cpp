@@ -9,6 +9,7 @@
 // While a thread runs in the unmasked state, the test itself does no arithmetic that could
 // trap: samples are checked through their bit patterns and failures are only counted.
 
+#include "host_window.h"
 #include "plugin_fixture.h"
 #include "shield_support.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -193,12 +195,17 @@ void audioThread(const PluginSlot& slot, uint32_t seed, FpState hostFp, int bloc
     }
 }
 
-// One random dispatcher call with buffers valid for its opcode; never close (opcode 1) or the
-// editor opcodes that need a real parent window (14), which a host does not overlap with
-// processing on another thread.
-void randomDispatch(const PluginSlot& slot, std::mt19937& random, std::vector<char>& savedChunk) {
+// One random dispatcher call with buffers valid for its opcode; never close (opcode 1), which a
+// host does not overlap with processing on another thread. The editor opens (rarely: a frame
+// costs tens of milliseconds under wine) in the host's parent window.
+void randomDispatch(const PluginSlot& slot, std::mt19937& random, std::vector<char>& savedChunk,
+                    void* parent) {
     int32_t opcode = static_cast<int32_t>(random() % 66);
-    if (opcode == 1 || opcode == 14) opcode = 19;
+    if (opcode == 1) opcode = 19;
+    if (opcode == 14) {
+        if (random() % 8 == 0) slot.dispatch(opcode, 0, 0, parent);
+        return;
+    }
     const int32_t index = static_cast<int32_t>(random() % 200) - 20;
     const intptr_t value = static_cast<intptr_t>(random() % 400) - 40;
     alignas(16) char buffer[512];
@@ -266,9 +273,20 @@ void randomDispatch(const PluginSlot& slot, std::mt19937& random, std::vector<ch
     }
 }
 
+// A bounded pump: with a frame slower than the editor's 25 ms timer under wine, the queue is
+// never empty for long.
+void pumpAFewMessages() {
+    MSG msg;
+    for (int i = 0; i < 4 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 // The user-interface thread: dispatcher calls, parameter writes and reads, transport changes.
 void interfaceThread(TestHost& host, const PluginSlot& slot, uint32_t seed, FpState hostFp, int calls,
                      Findings& found) {
+    ParentWindow parent; // made before the host's state is set, as a host makes its windows
     setFpState(hostFp);
     std::mt19937 random(seed);
     std::vector<char> savedChunk;
@@ -276,7 +294,8 @@ void interfaceThread(TestHost& host, const PluginSlot& slot, uint32_t seed, FpSt
         switch (random() % 4) {
         case 0:
         case 1:
-            randomDispatch(slot, random, savedChunk);
+            randomDispatch(slot, random, savedChunk, parent.handle());
+            pumpAFewMessages(); // the editor's timer and paint, in the host's state too
             break;
         case 2:
             slot.setParameter(static_cast<int32_t>(random() % 52) - 2, pick(random, kHostileFloats));
@@ -299,6 +318,8 @@ void interfaceThread(TestHost& host, const PluginSlot& slot, uint32_t seed, FpSt
         if (!sameFpState(currentFpState(), hostFp)) found.fpChanged.fetch_add(1);
         found.calls.fetch_add(1);
     }
+    slot.dispatch(vst2::kEditClose);
+    if (!sameFpState(currentFpState(), hostFp)) found.fpChanged.fetch_add(1);
 }
 
 struct FuzzRun {
@@ -308,6 +329,11 @@ struct FuzzRun {
 
 class HostCallFuzz : public testing::TestWithParam<FuzzRun> {
   protected:
+    void SetUp() override {
+        // Automatic update checks off: an open editor must not start one towards the network.
+        std::filesystem::create_directories(appData.root / "OrvaneAudio");
+        std::ofstream(appData.root / "OrvaneAudio" / "settings.ini") << "[Updates]\r\nAutoCheck=0\r\n";
+    }
     TempAppData appData; // the shield log, if anything reached it, lands here
 };
 
@@ -316,9 +342,9 @@ class HostCallFuzz : public testing::TestWithParam<FuzzRun> {
 TEST_P(HostCallFuzz, NoCallFaultsOrChangesTheHostsFloatingPointState) {
     const FpState initial = currentFpState();
     const FpState hostFp = GetParam().unmasked ? loadedFpState(kUnmaskedHost) : initial;
-    constexpr int kRounds = 4;   // a fresh slot for each, on one loaded module
-    constexpr int kBlocks = 600; // per round, on the audio thread
-    constexpr int kCalls = 1500; // per round, on the interface thread
+    constexpr int kRounds = 6;    // a fresh slot for each, on one loaded module
+    constexpr int kBlocks = 1500; // per round, on the audio thread
+    constexpr int kCalls = 4000;  // per round, on the interface thread
     const uint32_t seed = GetParam().unmasked ? 0x2F17u : 0x51EDu;
 
     TestHost host;
