@@ -48,8 +48,7 @@ std::string lowerExtension(const std::string& path) {
 }
 
 // libsndfile's reason for a failure, without its "No Error." when it has none.
-std::string sndfileReason(SNDFILE* file, int savedErrno) {
-    if (savedErrno != 0) return systemReason(savedErrno);
+std::string sndfileReason(SNDFILE* file) {
     std::string text = sf_strerror(file);
     if (text.empty() || text.find("No Error") != std::string::npos)
         return "the file is damaged or incomplete";
@@ -75,13 +74,11 @@ class FileSource : public Source {
   public:
     FileSource(const std::string& path, size_t maxBlock) : path(path), file(nullptr, sf_close) {
         std::error_code ec;
-        if (!fs::exists(path, ec)) throw Failure{"input file not found: " + path};
         if (fs::is_directory(path, ec)) throw Failure{"input is a folder, not an audio file: " + path};
         SF_INFO info{};
-        errno = 0;
         file.reset(sf_open(path.c_str(), SFM_READ, &info));
         if (!file)
-            throw Failure{"cannot read " + path + " as audio: " + sndfileReason(nullptr, 0) +
+            throw Failure{"cannot read " + path + " as audio: " + sndfileReason(nullptr) +
                           " (WAV, AIFF and FLAC are understood)"};
         if (info.channels < 1 || info.samplerate < 1) throw Failure{path + " holds no audio"};
         if (info.channels > 2)
@@ -98,7 +95,7 @@ class FileSource : public Source {
         // The header's length is not trusted: a file ends where its samples end.
         const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), static_cast<sf_count_t>(n));
         if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR)
-            throw Failure{"cannot read the samples of " + path + ": " + sndfileReason(file.get(), 0)};
+            throw Failure{"cannot read the samples of " + path + ": " + sndfileReason(file.get())};
         const size_t frames = static_cast<size_t>(got);
         for (size_t i = 0; i < frames; ++i) {
             left[i] = interleaved[i * channels];
@@ -168,7 +165,7 @@ class AudioWriter {
         info.format = format;
         file.reset(sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE));
         if (!file)
-            throw Failure{"cannot write " + output.target() + ": " + sndfileReason(nullptr, 0) + " (" +
+            throw Failure{"cannot write " + output.target() + ": " + sndfileReason(nullptr) + " (" +
                           std::to_string(info.samplerate) + " Hz stereo)"};
         sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
@@ -197,7 +194,7 @@ class AudioWriter {
     [[noreturn]] void fail(int savedErrno, int status = 0) {
         std::string reason = savedErrno ? systemReason(savedErrno)
                              : status   ? sf_error_number(status)
-                                        : sndfileReason(file.get(), 0);
+                                        : sndfileReason(file.get());
         throw Failure{"cannot write " + output.target() + ": " + reason};
     }
 
@@ -291,11 +288,11 @@ int run(const Options& o) {
     checkFiles(files);
 
     if (!in) in = std::make_unique<FileSource>(o.inputPath, block);
-    const double fs = in->sampleRate;
-    const int format = outputFormat(o.outputPath, in->format, fs);
+    const double rate = in->sampleRate;
+    const int format = outputFormat(o.outputPath, in->format, rate);
 
     auto instance = std::make_unique<PluginInstance>();
-    if (fs > 1000.0) instance->engine.setSampleRate(static_cast<float>(fs));
+    if (rate > 1000.0) instance->engine.setSampleRate(static_cast<float>(rate));
     setProgram(*instance, o.preset.value_or(0));
     if (!o.chunkPath.empty()) {
         const std::string chunk = readWholeFile(o.chunkPath);
@@ -315,7 +312,7 @@ int run(const Options& o) {
     PendingOutput audioFile(o.outputPath);
     std::unique_ptr<PendingOutput> chunkFile;
     if (!o.saveChunkPath.empty()) chunkFile = std::make_unique<PendingOutput>(o.saveChunkPath);
-    AudioWriter writer(audioFile, format, fs);
+    AudioWriter writer(audioFile, format, rate);
 
     const bool bypassed = instance->userBypass.load();
     if (bypassed)
@@ -323,9 +320,9 @@ int run(const Options& o) {
 
     // Render with the transport running from bar 1, as a host plays a song from its start; the
     // tail is silence after the input, in the same blocks.
-    const size_t tailFrames = static_cast<size_t>(std::lround(o.tailSeconds * fs));
+    const size_t tailFrames = static_cast<size_t>(std::lround(o.tailSeconds * rate));
     const double expected = std::max(1.0, in->expectedFrames + static_cast<double>(tailFrames));
-    loudness::LoudnessMeter loudIn(fs), loudOut(fs);
+    loudness::LoudnessMeter loudIn(rate), loudOut(rate);
     float peak = 0.0f;
     size_t tailLeft = tailFrames;
     bool inputDone = have < block;
@@ -347,7 +344,7 @@ int run(const Options& o) {
             std::copy_n(inL.begin(), n, outL.begin());
             std::copy_n(inR.begin(), n, outR.begin());
         } else {
-            const double ppq = static_cast<double>(pos) / fs * o.tempoBpm / 60.0;
+            const double ppq = static_cast<double>(pos) / rate * o.tempoBpm / 60.0;
             instance->engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(),
                                                 static_cast<int>(n), true, static_cast<float>(o.tempoBpm),
                                                 ppq);
@@ -372,7 +369,7 @@ int run(const Options& o) {
     if (chunkFile) outputs.push_back(chunkFile.get());
     PendingOutput::commitAll(outputs);
 
-    const double duration = static_cast<double>(pos) / fs;
+    const double duration = static_cast<double>(pos) / rate;
     const double lkfsIn = loudIn.integratedLkfs(), lkfsOut = loudOut.integratedLkfs();
     const int program = instance->currentProgram;
     std::printf("%s -> %s: %.2f s, preset %d \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
