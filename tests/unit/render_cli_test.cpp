@@ -450,3 +450,47 @@ TEST_F(RenderCli, MemoryDoesNotGrowWithTheLengthOfTheRender) {
     EXPECT_EQ(readWav16(dir / "long.wav").samples.size(), 2u * (48000 + 60 * 96000));
     EXPECT_LT(longKb - shortKb, 8 * 1024) << "peak " << shortKb << " kB short, " << longKb << " kB long";
 }
+
+TEST_F(RenderCli, AFullDiskLeavesTheEarlierFilesWhole) {
+    // A real full disk: a 64 kB tmpfs, which needs root (as CI runs); filled to the last page.
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=64k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()))
+        GTEST_SKIP() << "a small tmpfs needs root; the write-limit cases cover the error path";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { [[maybe_unused]] int ignored = std::system(("umount '" + at.string() + "'").c_str()); }
+    } unmount{disk};
+
+    writeMonoInput("in.wav");
+    writeWav16(dir / "tiny.wav", 1, 48000, std::vector<float>(100, 0.25f)); // a 444-byte output
+    std::ofstream(disk / "out.wav", std::ios::binary) << "an earlier render the user keeps";
+    std::ofstream(disk / "state.txt", std::ios::binary) << "an earlier state";
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string page(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(page.data(), long(page.size())).good(); ++i) {
+        }
+    }
+    fs::resize_file(disk / "filler", fs::file_size(disk / "filler") / 4096 * 4096 - 4096); // one page free
+
+    const std::string outputs = path("disk/out.wav") + " --save-chunk " + path("disk/state.txt");
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        // The audio fits in the last page; the state text finds the disk full.
+        {path("tiny.wav") + " " + outputs,
+         "cannot write " + (disk / "state.txt").string() + ": the disk is full"},
+        {path("in.wav") + " " + outputs,
+         "cannot write " + (disk / "out.wav").string() + ": the disk is full"},
+    };
+    const auto before = snapshot(disk);
+    for (const auto& c : cases) {
+        const CliResult r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(snapshot(disk) == before) << c.args << ": a file was changed, made or left behind";
+    }
+}
