@@ -2,6 +2,8 @@
 
 #include "editor/layout.h"
 #include "editor/vault_link.h"
+#include "panels/preset_browser.h"
+#include "panels/waterfall.h"
 #include "plugin/plugin_instance.h"
 
 #include <algorithm>
@@ -20,7 +22,6 @@ bool advanceThrowMotion(PluginInstance&) {
     return false;
 }
 void advanceMeterBallistics(PluginInstance&) {}
-void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 
 void setFrameModes(GraphicsTarget& g) {
     g.setSmoothing(SmoothingMode::HighQuality);
@@ -109,11 +110,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
 
     advanceMeterBallistics(instance);
 
-    auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kSpectrumHistoryRows)];
-    for (int i = 0; i < kSpectrumHistoryBins; ++i)
-        row[static_cast<size_t>(i)] =
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
-    ed.spectrumRow = (ed.spectrumRow + 1) % kSpectrumHistoryRows;
+    takeSpectrumSnapshot(instance);
 
     const bool moving = levelsMoving(instance);
     if (moving) {

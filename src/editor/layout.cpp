@@ -3,6 +3,8 @@
 #include "editor/knobs.h"
 #include "editor/toolkit.h"
 #include "editor/vault_link.h"
+#include "panels/gate_step_editor.h"
+#include "panels/waterfall.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
@@ -58,8 +60,6 @@ bool updateAvailable(const PluginInstance&) {
 void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
 void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
 void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
-void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
-void paintGateStepEditor(GraphicsTarget&, const PluginInstance&, bool /*gateOn*/, bool /*chop*/) {}
 void paintOrbit(GraphicsTarget&, const PluginInstance&) {}
 
 void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
