@@ -71,7 +71,8 @@ TEST_F(GateStepTest, PressSetsTheStepUnderThePointerAtTheLevelOfItsHeight) {
         EXPECT_EQ(instance.editor.gateStepDrag, c.step);
         EXPECT_TRUE(instance.vaultSavePending);
         for (int j = 0; j < 16; ++j) {
-            if (j != c.step) EXPECT_FLOAT_EQ(level(j), 0.5f) << j;
+            if (j == c.step) continue;
+            EXPECT_FLOAT_EQ(level(j), 0.5f) << j;
         }
     }
     EXPECT_EQ(host.captures, 7);
