@@ -176,14 +176,8 @@ void closePresetBrowser(PluginInstance& instance) {
 void loadBrowserPreset(PluginInstance& instance, WindowHost& host, int index) {
     if (index < 0 || index >= kNumPresets) return;
     setProgram(instance, index);
-    if (vaultLink().saveNow) vaultLink().saveNow(instance);
-    instance.vaultSavePending = false; // just saved: the timer's debounce has nothing left to write
+    saveVaultNow(instance);
     host.invalidate();
-}
-
-void auditionPreset(PluginInstance& instance, WindowHost& host, int step) {
-    const int next = ((instance.currentProgram + step) % kNumPresets + kNumPresets) % kNumPresets;
-    loadBrowserPreset(instance, host, next);
 }
 
 void paintPresetBrowser(GraphicsTarget& g, PluginInstance& instance) {

@@ -37,10 +37,6 @@ void closePresetBrowser(PluginInstance& instance);
 // Indexes outside 0..159 are ignored.
 void loadBrowserPreset(PluginInstance& instance, WindowHost& host, int index);
 
-// Up (step -1) and Down (step +1) while the browser is open: the previous or next of all 160
-// presets in index order, wrapping, whatever category is shown.
-void auditionPreset(PluginInstance& instance, WindowHost& host, int step);
-
 // Draws the overlay over the finished frame; corrects an out-of-range scroll position first.
 void paintPresetBrowser(GraphicsTarget& g, PluginInstance& instance);
 

@@ -1,6 +1,8 @@
 #include "panels/preset_browser.h"
 
 #include "editor/editor_frame.h"
+#include "editor/interaction.h"
+#include "editor/typed_entry.h"
 #include "panels/panel_input.h"
 #include "plugin/plugin_instance.h"
 #include "plugin/state_chunk.h"
@@ -201,12 +203,12 @@ TEST_F(PresetBrowserTest, EmptyRowsOfAShortCategoryDoNothing) {
 
 TEST_F(PresetBrowserTest, AuditionWrapsThroughAllPresetsWhateverTheCategory) {
     presetBrowserPress(instance, host, 300, categoryY(2));
-    auditionPreset(instance, host, -1);
+    editorKeyDown(instance, host, winkey::kUp);
     EXPECT_EQ(instance.currentProgram, 159);
     EXPECT_EQ(vaultText().rfind("ORVANEZEPHYL_V2:159:", 0), 0u);
-    auditionPreset(instance, host, +1);
+    editorKeyDown(instance, host, winkey::kDown);
     EXPECT_EQ(instance.currentProgram, 0);
-    auditionPreset(instance, host, +1);
+    editorKeyDown(instance, host, winkey::kDown);
     EXPECT_EQ(instance.currentProgram, 1);
     EXPECT_EQ(state().category, 2);
     EXPECT_EQ(state().scroll, 0);

@@ -196,30 +196,15 @@ LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 } // namespace
 
-// Pumps for the given time, checking the clock after every message: an animating editor keeps
-// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
-void pumpBounded(int milliseconds) {
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-    MSG msg;
-    while (GetTickCount64() < end) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
-    }
-}
-
 TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
     gEditorProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
-    pumpBounded(100);
+    pumpMessagesBounded(100);
     gPaints = 0;
     gTicks = 0;
-    pumpBounded(300); // silence and no interaction
+    pumpMessagesBounded(300); // silence and no interaction
     EXPECT_GE(gTicks.load(), 5);
     EXPECT_EQ(gPaints.load(), 0);
 
@@ -227,7 +212,7 @@ TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     for (int i = 0; i < 20; ++i)
         slot->process(loud);
     gPaints = 0;
-    pumpBounded(300);
+    pumpMessagesBounded(300);
     EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming
     slot->dispatch(vst2::kEditClose);
     EXPECT_EQ(parent.firstChild(), nullptr);
