@@ -16,11 +16,6 @@ using zephyl::test::findLine;
 
 namespace {
 
-struct CapturingHost : zephyl::test::RecordingHost {
-    int captures = 0;
-    void captureMouse() override { ++captures; }
-};
-
 int gAutomations = 0;
 intptr_t countAutomation(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     if (opcode == vst2::kHostAutomate) ++gAutomations;
@@ -30,7 +25,7 @@ intptr_t countAutomation(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void
 class GateStepTest : public ::testing::Test {
   protected:
     PluginInstance instance;
-    CapturingHost host;
+    zephyl::test::RecordingHost host;
     vst2::AEffect effect{};
 
     void SetUp() override {
