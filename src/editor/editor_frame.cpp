@@ -3,6 +3,9 @@
 #include "editor/interaction.h"
 #include "editor/layout.h"
 #include "editor/vault_link.h"
+#include "editor/visualizers.h"
+#include "panels/preset_browser.h"
+#include "panels/waterfall.h"
 #include "plugin/plugin_instance.h"
 
 #include <algorithm>
@@ -14,11 +17,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kMovingLevel = 0.0004f;
 constexpr float kMovingPeak = 0.001f;
-
-// Steps whose behaviour belongs to other units keep their place in the tick and the frame;
-// until those units land they do nothing.
-void advanceMeterBallistics(PluginInstance&) {}
-void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 
 void setFrameModes(GraphicsTarget& g) {
     g.setSmoothing(SmoothingMode::HighQuality);
@@ -105,13 +103,13 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
 
     if (ed.restoredTicks > 0) --ed.restoredTicks;
 
-    advanceMeterBallistics(instance);
+    const EngineTelemetry& telemetry = instance.engine.telemetry;
+    advanceMeterBallistics(ed, {telemetry.meterInL.load(std::memory_order_relaxed),
+                                telemetry.meterInR.load(std::memory_order_relaxed),
+                                telemetry.meterOutL.load(std::memory_order_relaxed),
+                                telemetry.meterOutR.load(std::memory_order_relaxed)});
 
-    auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kSpectrumHistoryRows)];
-    for (int i = 0; i < kSpectrumHistoryBins; ++i)
-        row[static_cast<size_t>(i)] =
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
-    ed.spectrumRow = (ed.spectrumRow + 1) % kSpectrumHistoryRows;
+    takeSpectrumSnapshot(instance);
 
     const bool moving = levelsMoving(instance);
     if (moving) {

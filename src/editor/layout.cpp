@@ -3,6 +3,9 @@
 #include "editor/knobs.h"
 #include "editor/toolkit.h"
 #include "editor/vault_link.h"
+#include "editor/visualizers.h"
+#include "panels/gate_step_editor.h"
+#include "panels/waterfall.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
@@ -56,11 +59,26 @@ bool updateAvailable(const PluginInstance&) {
     return false;
 }
 void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
-void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
+void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool output) {
+    const EditorWindow& ed = instance.editor;
+    const size_t c = output ? 2 : 0;
+    const int p = output ? param::OutGain : param::InGain;
+    const float v = parameterValue(instance, p);
+    drawLevelMeter(g, output ? 1220.0f : 12.0f, output, ed.smoothedLevels[c], ed.smoothedLevels[c + 1],
+                   ed.peakLevels[c], ed.peakLevels[c + 1], v, (output ? 36.0f : 48.0f) * v - 24.0f,
+                   output ? ed.outputMeterDrag : ed.inputMeterDrag, ed.typedEntry.target == p,
+                   ed.meterHover == (output ? 1 : 0));
+}
 void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
-void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
-void paintGateStepEditor(GraphicsTarget&, const PluginInstance&, bool /*gateOn*/, bool /*chop*/) {}
-void paintOrbit(GraphicsTarget&, const PluginInstance&) {}
+void paintOrbit(GraphicsTarget& g, const PluginInstance& instance) {
+    using namespace param;
+    const EngineTelemetry& t = instance.engine.telemetry;
+    const auto v = [&instance](int p) { return parameterValue(instance, p); };
+    const EditorWindow& ed = instance.editor;
+    drawOrbit(g, v(P_Dpth), v(P_Sprd), t.orbitPhaser.load(std::memory_order_relaxed), v(F_Dpth), v(F_Sprd),
+              t.orbitFlanger.load(std::memory_order_relaxed), v(Width), v(DryWet), ed.smoothedLevels[2],
+              ed.smoothedLevels[3], ed.orbitPhase);
+}
 
 void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
     drawHeaderButtons(g, instance, vaultLink().hasBackup && vaultLink().hasBackup());

@@ -134,6 +134,7 @@ TEST_F(FrameTest, ActivityThresholds) {
     instance.editor.peakLevels[2] = 0.001f;
     EXPECT_EQ(ticksThatInvalidate(5), 0);
     instance.editor.peakLevels[2] = 0.0011f;
+    instance.editor.holdCounters[2] = 28; // held, so the ballistics keep it above the threshold
     EXPECT_EQ(ticksThatInvalidate(2), 2);
 }
 

@@ -2,8 +2,10 @@
 // its timer, frames captured with WM_PRINTCLIENT and checked pixel by pixel, open/close cycles
 // without GDI leaks, GDI+ started once for several editors, and repaint timings.
 
+#include "editor_capture.h"
 #include "editor_png.h"
 #include "host_window.h"
+#include "plugin_fixture.h"
 #include "test_host.h"
 
 #include "plugin/parameters.h"
@@ -18,76 +20,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zephyl;
 using namespace zephyl::testhost;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Frame {
-    int w = 0;
-    int h = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB, top-down
-    Rgb at(int x, int y) const {
-        const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
-                static_cast<int>(p & 255)};
-    }
-};
-
-std::string describe(Rgb c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "(%d, %d, %d)", c.r, c.g, c.b);
-    return buf;
-}
-
-// Asks the editor to paint itself into a memory DIB, as a host or screenshot tool does.
-Frame capture(HWND editor) {
-    Frame f;
-    RECT client{};
-    GetClientRect(editor, &client);
-    f.w = client.right;
-    f.h = client.bottom;
-    HDC screen = GetDC(editor);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = f.w;
-    info.bmiHeader.biHeight = -f.h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    std::memset(bits, 0x55, static_cast<size_t>(f.w) * f.h * 4);
-    SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(editor, screen);
-    return f;
-}
-
-// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR).
-std::string artifactsDir() {
-    if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) return dir;
-    std::string dll = toWindowsPath(defaultPluginPath());
-    for (int up = 0; up < 2; ++up) {
-        const size_t cut = dll.find_last_of("\\/");
-        if (cut == std::string::npos) return ".";
-        dll.resize(cut);
-    }
-    return dll + "\\artifacts";
-}
 
 // Counts GdiplusStartup calls made by the plug-in module by replacing its import slot.
 std::atomic<int> gStartups{0};
@@ -259,30 +198,15 @@ LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 } // namespace
 
-// Pumps for the given time, checking the clock after every message: an animating editor keeps
-// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
-void pumpBounded(int milliseconds) {
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-    MSG msg;
-    while (GetTickCount64() < end) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
-    }
-}
-
 TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
     gEditorProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
-    pumpBounded(100);
+    pumpMessagesBounded(100);
     gPaints = 0;
     gTicks = 0;
-    pumpBounded(300); // silence and no interaction
+    pumpMessagesBounded(300); // silence and no interaction
     EXPECT_GE(gTicks.load(), 5);
     EXPECT_EQ(gPaints.load(), 0);
 
@@ -290,25 +214,77 @@ TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     for (int i = 0; i < 20; ++i)
         slot->process(loud);
     gPaints = 0;
-    pumpBounded(300);
+    pumpMessagesBounded(300);
     EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming
     slot->dispatch(vst2::kEditClose);
     EXPECT_EQ(parent.firstChild(), nullptr);
 }
 
+// Renders the test signal block by block on a thread of its own, paced like a host's audio
+// thread, until stopped.
+class AudioThread {
+  public:
+    explicit AudioThread(PluginSlot& slot)
+        : worker([this, &slot] {
+              StereoBlock block(512);
+              for (int b = 0; !stop.load(); ++b) {
+                  fillTestSignal(block, b * 512);
+                  slot.process(block);
+                  Sleep(11); // about one 512-frame block at 44.1 kHz
+              }
+          }) {}
+    ~AudioThread() {
+        stop.store(true);
+        worker.join();
+    }
+
+  private:
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     slot->setParameter(param::P_Mode, 0.2f);  // "4-STG" active
-    slot->setParameter(param::DryWet, 0.75f); // gold value arc over three quarters
+    slot->setParameter(param::DryWet, 0.25f);
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
-    pumpMessagesFor(100);
-    const Frame f = capture(editor);
+    // DRY / WET MIX dragged 80 px up with real messages: the gold value arc over three quarters.
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1120, 498));
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1120, 418));
+    SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(1120, 418));
+    ASSERT_NEAR(slot->getParameter(param::DryWet), 0.75f, 1e-6f);
+    Frame f;
+    {
+        AudioThread audio(*slot); // meters and orbit move while the frame is taken
+        pumpMessagesBounded(400);
+        f = capture(editor);
+    }
     ASSERT_EQ(f.w, 1280);
     ASSERT_EQ(f.h, 760);
 
     CreateDirectoryA(artifactsDir().c_str(), nullptr);
     const std::string png = artifactsDir() + "\\editor.png";
     EXPECT_TRUE(writePng(png, f.pixels.data(), f.w, f.h)) << png;
+
+    // Lit meter segments near the bottom of both meters: cyan on the input, gold on the output.
+    const Rgb input = f.at(27, 572);
+    const Rgb output = f.at(1235, 572);
+    EXPECT_GT(input.b, 170) << describe(input);
+    EXPECT_GT(input.b, input.r + 60) << describe(input);
+    EXPECT_GT(output.r, 170) << describe(output);
+    EXPECT_GT(output.r, output.b + 40) << describe(output);
+    // Unlit segments at the top of the input meter.
+    const Rgb unlit = f.at(27, 120);
+    EXPECT_LT(unlit.b, 60) << describe(unlit);
+
+    // The orbit scope draws its cyan phaser figure over the dark disc.
+    int cyan = 0;
+    for (int x = 912; x < 988; ++x)
+        for (int y = 467; y < 543; ++y) {
+            const Rgb c = f.at(x, y);
+            if (c.b > 120 && c.b > c.r + 50) ++cyan;
+        }
+    EXPECT_GT(cyan, 40);
 
     // Background: a dark blue-black gradient, lighter at the top than at the bottom.
     const Rgb high = f.at(5, 120);
@@ -447,5 +423,54 @@ TEST_F(EditorWindowTest, RepaintTimings) {
     std::printf("editor repaint: first after open %.1f ms, full frame %.1f ms, knob region %.1f ms, "
                 "10x10 region %.1f ms\n",
                 first, full, knobRegion, tiny);
+    slot->dispatch(vst2::kEditClose);
+}
+
+namespace {
+// Time the editor's window procedure spends on its timer ticks and paints.
+LARGE_INTEGER gFrequency;
+std::atomic<long long> gBusyCounts{0};
+std::atomic<int> gTimedPaints{0};
+std::atomic<int> gTimedTicks{0};
+WNDPROC gTimedProc = nullptr;
+LRESULT CALLBACK timingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m != WM_PAINT && m != WM_TIMER) return CallWindowProcW(gTimedProc, w, m, wp, lp);
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    const LRESULT r = CallWindowProcW(gTimedProc, w, m, wp, lp);
+    QueryPerformanceCounter(&t1);
+    gBusyCounts.fetch_add(t1.QuadPart - t0.QuadPart);
+    (m == WM_PAINT ? gTimedPaints : gTimedTicks).fetch_add(1);
+    return r;
+}
+} // namespace
+
+// The share of the host's UI thread the editor takes while audio plays and the meters move:
+// the time spent in its timer ticks and paints over the wall time. Printed for bench/README.md.
+TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    QueryPerformanceFrequency(&gFrequency);
+    gTimedProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timingProc)));
+    AudioThread audio(*slot);
+    pumpMessagesBounded(500); // meters rising
+    gBusyCounts = 0;
+    gTimedPaints = 0;
+    gTimedTicks = 0;
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    pumpMessagesBounded(3000);
+    QueryPerformanceCounter(&t1);
+    const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
+    const double busyMs = 1000.0 * static_cast<double>(gBusyCounts.load()) / gFrequency.QuadPart;
+    const int paints = gTimedPaints.load();
+    const int ticks = gTimedTicks.load();
+    std::printf("UI thread with audio playing: %d ticks and %d paints in %.0f ms, %.1f ms per tick, "
+                "%.1f ms per paint, busy %.1f %%\n",
+                ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0, paints > 0 ? busyMs / paints : 0.0,
+                100.0 * busyMs / wallMs);
+    EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
+    SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTimedProc));
     slot->dispatch(vst2::kEditClose);
 }

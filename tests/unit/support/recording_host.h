@@ -1,6 +1,6 @@
 #pragma once
-// A WindowHost for native tests: layers are recording bitmaps, block copies and invalidations
-// are logged, and both clocks are set by the test.
+// A WindowHost for native tests: layers are recording bitmaps, block copies, invalidations and
+// input-service requests are logged, and both clocks and the Shift key are set by the test.
 
 #include "editor/editor_frame.h"
 #include "editor/recording_target.h"
@@ -29,7 +29,14 @@ class RecordingHost : public WindowHost {
     Layer statics;
     std::vector<RectI> staticCopies;
     std::vector<RectI> presents;
-    int invalidations = 0;
+    int invalidations = 0;             // whole-window invalidations
+    std::vector<RectI> invalidatedRects; // single rectangles
+    // Input services: the Shift key the test holds, and what the window was asked to do.
+    bool shift = false;
+    int focusRequests = 0;
+    int captures = 0;
+    int releases = 0;
+    int hideRequests = 0;
 
     // What the window layer does on close: the layers are released.
     void releaseLayers();
@@ -41,6 +48,12 @@ class RecordingHost : public WindowHost {
     void copyStaticToBack(RectI area) override { staticCopies.push_back(area); }
     void present(RectI area) override { presents.push_back(area); }
     void invalidate() override { ++invalidations; }
+    void invalidateRect(RectI r) override { invalidatedRects.push_back(r); }
+    void setFocus() override { ++focusRequests; }
+    void captureMouse() override { ++captures; }
+    void releaseMouse() override { ++releases; }
+    bool shiftDown() override { return shift; }
+    void hideHostWindow() override { ++hideRequests; }
     uint64_t tickCountMs() override { return tickMs; }
     int64_t steadyNowNs() override { return nowNs; }
 };

@@ -1,0 +1,229 @@
+#include "editor/visualizers.h"
+
+#include "editor/editor_state.h"
+#include "editor/toolkit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zephyl {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr Argb kClipRed = 0xFFEF6262;
+constexpr Argb kTrackFill = 0xFF06090F;
+constexpr Argb kTrackBorder = 0xA51C2738;
+constexpr Argb kUnlitSegment = 0xFF101621;
+constexpr Argb kPeakSegment = 0xFFF0F8FF;
+constexpr int kSegments = 42;
+constexpr float kSegmentPitch = 12.666667f;
+constexpr float kScaleBottom = 642.0f; // trim handle and segment scale
+constexpr float kScaleSpan = 532.0f;
+
+std::string formatDb(const char* format, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, static_cast<double>(v));
+    return buf;
+}
+
+Argb segmentColour(int i, float level, float peak, bool output) {
+    if (peak > 0.008f && i == static_cast<int>(41.0f * meterPosition(peak))) return kPeakSegment;
+    if (level <= 0.0004f || meterPosition(level) < static_cast<float>(i) / 41.0f) return kUnlitSegment;
+    const float db = 72.0f * static_cast<float>(i) / 41.0f - 60.0f;
+    if (db > 0.0f) return kClipRed;
+    if (db >= -10.0f) return output ? palette::kGoldLight : palette::kGoldAccent;
+    return output ? palette::kGoldAccent : palette::kCyanAccent;
+}
+
+void fillTriangle(GraphicsTarget& g, PointF a, PointF b, PointF c, Argb colour) {
+    Path p;
+    p.addLine(a, b);
+    p.addLine(b, c);
+    p.close();
+    g.fillPath(p, Fill::solid(colour));
+}
+
+void centredText(GraphicsTarget& g, const std::string& text, float sizePx, FontStyle style, RectF box,
+                 Argb colour) {
+    g.drawText(text, makeFont(kEditorFont, sizePx, style), box, TextFormat::centred(), colour);
+}
+
+constexpr PointF kOrbitCentre{950.0f, 505.0f};
+constexpr float kScopeRadius = 40.0f;
+
+PointF orbitPoint(float l, float r, float z) {
+    return {kOrbitCentre.x + 0.5f * (r - l) * z, kOrbitCentre.y - 0.5f * (r + l) * z};
+}
+
+void disc(GraphicsTarget& g, PointF c, float diameter, Argb colour) {
+    g.fillEllipse({c.x - 0.5f * diameter, c.y - 0.5f * diameter, diameter, diameter}, Fill::solid(colour));
+}
+
+// A Lissajous figure of 49 points, drawn as a wide soft stroke under a thin bright one.
+template <typename Point>
+void drawFigure(GraphicsTarget& g, Point point, Argb glow, float glowWidth, Argb line, float lineWidth) {
+    Path p;
+    PointF previous = point(0.0f);
+    for (int j = 1; j <= 48; ++j) {
+        const PointF next = point(2.0f * kPi * static_cast<float>(j) / 48.0f);
+        p.addLine(previous, next);
+        previous = next;
+    }
+    g.drawPath(p, Pen::solid(glow, glowWidth));
+    g.drawPath(p, Pen::solid(line, lineWidth));
+}
+
+} // namespace
+
+void advanceMeterBallistics(EditorWindow& ed, const std::array<float, 4>& raw) {
+    for (size_t c = 0; c < 4; ++c) {
+        float& s = ed.smoothedLevels[c];
+        s += (raw[c] - s) * (raw[c] > s ? kMeterAttack : kMeterRelease);
+        if (s < 0.0003f) s = 0.0f;
+        float& peak = ed.peakLevels[c];
+        int& hold = ed.holdCounters[c];
+        if (s >= peak) {
+            peak = s;
+            hold = kMeterHoldTicks;
+        } else if (hold > 0) {
+            --hold;
+        } else {
+            peak *= kMeterPeakFall;
+            if (peak < 0.0005f) peak = 0.0f;
+        }
+    }
+}
+
+float meterDb(float v) {
+    return v > 0.00001f ? 20.0f * std::log10(v) : -72.0f;
+}
+
+float meterPosition(float v) {
+    return std::clamp((meterDb(v) + 60.0f) / 72.0f, 0.0f, 1.0f);
+}
+
+void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float levelR, float peakL,
+                    float peakR, float trimValue, float trimDb, bool dragging, bool typingTarget,
+                    bool hovered) {
+    const float m = meterDb(std::max(levelL, levelR));
+    const bool clipping = output && m > 0.0f;
+    const Argb accent = clipping ? kClipRed : output ? palette::kGoldAccent : palette::kCyanAccent;
+    const Argb light = clipping ? kClipRed : output ? palette::kGoldLight : palette::kCyanLight;
+
+    drawPillButton(g, x + 4, 64, 40, 20, output ? "OUT" : "IN", true, output && !clipping, clipping, 9.0f,
+                   4.0f);
+    const std::string readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
+    centredText(g, readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
+                clipping ? kClipRed : palette::kSecondaryText);
+    drawRoundedBox(g, x + 6, 106, 36, 540, 4.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
+
+    // Plain rectangles without anti-aliasing: crisp segment edges and the cheapest fills.
+    g.setSmoothing(SmoothingMode::None);
+    const struct {
+        float left;
+        float level;
+        float peak;
+    } columns[] = {{x + 10, levelL, peakL}, {x + 27, levelR, peakR}};
+    for (const auto& col : columns)
+        for (int i = 0; i < kSegments; ++i)
+            g.fillRectangle({col.left, kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f, 11.0f,
+                             10.466667f},
+                            Fill::solid(segmentColour(i, col.level, col.peak, output)));
+    g.setSmoothing(SmoothingMode::HighQuality);
+
+    const float y0 = kScaleBottom - kScaleSpan * (output ? 0.6666667f : 0.5f);
+    const Pen unity = Pen::solid(0x5F8CA0B9, 1.0f);
+    g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
+    g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
+
+    const float yt = kScaleBottom - kScaleSpan * std::clamp(trimValue, 0.0f, 1.0f);
+    const Argb handle = dragging || hovered ? light : accent;
+    fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
+    fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
+    g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
+
+    const Argb boxBorder = dragging || typingTarget ? withAlpha(light, 0xE1)
+                           : hovered                ? withAlpha(accent, 0xAF)
+                                                    : kTrackBorder;
+    drawRoundedBox(g, x + 4, 656, 40, 66, 5.0f, Fill::solid(dragging || hovered ? 0xFF131A26 : kTrackFill),
+                   Pen::solid(boxBorder, dragging || typingTarget ? 1.3f : 1.0f));
+    centredText(g, "TRIM", 7.5f, FontStyle::Bold, {x + 4, 660, 40, 12}, palette::kMutedText);
+    const float shownDb = std::fabs(trimDb) < 0.06f ? 0.0f : trimDb;
+    centredText(g, formatDb(shownDb > 0.0f ? "+%.1f" : "%.1f", shownDb), 10.5f, FontStyle::Bold,
+                {x + 4, 675, 40, 16}, dragging || hovered ? light : palette::kBrightText);
+    centredText(g, "dB", 8.0f, FontStyle::Bold, {x + 4, 692, 40, 13}, accent);
+    centredText(g, "\u25B4 \u25BE", 7.0f, FontStyle::Regular, {x + 4, 707, 40, 11}, 0x7D7688A0);
+}
+
+void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
+               float delaySpread, float orbitFlanger, float width, float dryWet, float outputL, float outputR,
+               float orbitPhase) {
+    const PointF c = kOrbitCentre;
+    const float R = kScopeRadius;
+    drawRoundedBox(g, 868, 434, 164, 138, 7.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
+    centredText(g, "PHASE & MOD ORBIT", 8.5f, FontStyle::Bold, {868, 439, 164, 14}, palette::kSecondaryText);
+    g.fillEllipse({c.x - R, c.y - R, 2 * R, 2 * R}, Fill::solid(0xFF05080E));
+
+    // Width wedge, centred on straight up: its angle follows the width, its reach the mix.
+    const float h = std::clamp(72.0f * width + 12.0f, 10.0f, 84.0f);
+    const float rw = (0.5f * std::clamp(dryWet, 0.15f, 1.0f) + 0.45f) * R;
+    const bool wide = width > 0.505f;
+    const RectF wedgeBounds{c.x - rw, c.y - rw, 2 * rw, 2 * rw};
+    Path wedge;
+    const float startRad = (270.0f - h) * kPi / 180.0f;
+    wedge.addLine(c, {c.x + rw * std::cos(startRad), c.y + rw * std::sin(startRad)});
+    wedge.addArc(wedgeBounds, 270.0f - h, 2.0f * h);
+    wedge.close();
+    g.fillPath(wedge, Fill::solid(wide ? 0x1AE2BC7A : 0x1A6EC4E8));
+    g.drawArc(wedgeBounds, 270.0f - h, 2.0f * h, Pen::solid(wide ? 0x4BE2BC7A : 0x4B6EC4E8, 1.0f));
+
+    for (float r : {13.6f, 26.8f})
+        g.drawEllipse({c.x - r, c.y - r, 2 * r, 2 * r}, Pen::solid(0x373E5470, 1.0f));
+    g.drawEllipse({c.x - R, c.y - R, 2 * R, 2 * R}, Pen::solid(0x7830425A, 1.1f));
+    const Pen axis = Pen::solid(0x2A4A6280, 1.0f);
+    g.drawLine({910, 505}, {990, 505}, axis);
+    g.drawLine({950, 465}, {950, 545}, axis);
+    const Pen diagonal = Pen::solid(0x1C4A6280, 1.0f);
+    g.drawLine({921.716f, 476.716f}, {978.284f, 533.284f}, diagonal);
+    g.drawLine({921.716f, 533.284f}, {978.284f, 476.716f}, diagonal);
+    centredText(g, "M", 7.5f, FontStyle::Bold, {942, 453.5f, 16, 10.5f}, palette::kMutedText);
+    centredText(g, "L", 7.5f, FontStyle::Bold, {896, 499, 12, 12}, palette::kMutedText);
+    centredText(g, "R", 7.5f, FontStyle::Bold, {992, 499, 12, 12}, palette::kMutedText);
+
+    const float zp = (0.56f * std::clamp(phaserDepth, 0.0f, 1.0f) + 0.28f) * R;
+    const float sp = std::clamp(phaserSpread, 0.0f, 1.0f) * kPi;
+    const auto phaserPoint = [&](float u) { return orbitPoint(std::sin(u), std::sin(u + sp), zp); };
+    drawFigure(g, phaserPoint, 0x306EC4E8, 3.6f, 0xC36EC4E8, 1.45f);
+    const PointF pd = phaserPoint(2.0f * kPi * orbitPhaser + orbitPhase);
+    disc(g, pd, 13.0f, 0x466EC4E8);
+    disc(g, pd, 5.6f, palette::kCyanLight);
+
+    if (delayDepth > 0.01f) {
+        const float zd = (0.58f * std::clamp(delayDepth, 0.0f, 1.0f) + 0.24f) * R;
+        const float sd = std::clamp(delaySpread, 0.0f, 1.0f) * kPi;
+        const auto delayPoint = [&](float u) {
+            return orbitPoint(std::cos(u), std::cos(u + sd + 0.35f), zd);
+        };
+        drawFigure(g, delayPoint, 0x2AE2BC7A, 3.2f, 0xC3E2BC7A, 1.35f);
+        const PointF dd = delayPoint(2.0f * kPi * orbitFlanger - 0.7f * orbitPhase);
+        disc(g, dd, 11.0f, 0x46E2BC7A);
+        disc(g, dd, 5.0f, palette::kGoldLight);
+    }
+
+    const float level = std::min((outputL + outputR) * 0.5f, 1.0f);
+    if (level > 0.002f) {
+        const float b = std::clamp(2.5f * (outputR - outputL), -1.0f, 1.0f);
+        const PointF o{c.x + 22.0f * b, c.y - 22.0f * level};
+        disc(g, o, 2.0f * (6.0f * level + 3.5f), 0x50E2BC7A);
+        disc(g, o, 4.4f, palette::kGoldLight);
+    }
+
+    char readout[96];
+    std::snprintf(readout, sizeof readout, "W: %.0f%%  \u2022  \u0394\u03A6: %.0f\u00B0", 200.0 * width,
+                  180.0 * std::max(phaserSpread, delaySpread));
+    centredText(g, readout, 8.5f, FontStyle::Regular, {872, 554.5f, 156, 14}, palette::kSecondaryText);
+}
+
+} // namespace zephyl

@@ -1,0 +1,41 @@
+#pragma once
+// The editor's two live displays: the side meters (two columns of 42 segments with peak hold, a
+// dB read-out and the TRIM control) and the PHASE & MOD ORBIT mid/side scope with its width
+// wedge and the phaser and delay-line Lissajous figures. The ballistics run on the editor's
+// timer so the meters fall smoothly between audio blocks. User-interface thread.
+
+#include "editor/graphics_target.h"
+
+#include <array>
+
+namespace zephyl {
+
+struct EditorWindow;
+
+constexpr float kMeterAttack = 0.55f;
+constexpr float kMeterRelease = 0.22f;
+constexpr int kMeterHoldTicks = 28;
+constexpr float kMeterPeakFall = 0.9f;
+
+// One timer tick of the four channels (input L, input R, output L, output R) towards the raw
+// levels the engine published.
+void advanceMeterBallistics(EditorWindow& editor, const std::array<float, 4>& raw);
+
+// 20 log10(v), or -72 for 0.00001 and below.
+float meterDb(float v);
+// Height on the meter scale, -60 dB at 0 to +12 dB at 1.
+float meterPosition(float v);
+
+// x is 12 for the input meter and 1220 for the output meter; trimValue is the normalised gain and
+// trimDb the gain it stands for.
+void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float levelR, float peakL,
+                    float peakR, float trimValue, float trimDb, bool dragging, bool typingTarget,
+                    bool hovered);
+
+// The scope around (950, 505) from the sweep settings, the sweep positions, the smoothed output
+// levels and the orbit phase in radians.
+void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
+               float delaySpread, float orbitFlanger, float width, float dryWet, float outputL, float outputR,
+               float orbitPhase);
+
+} // namespace zephyl
