@@ -3,6 +3,7 @@
 #include "editor/knobs.h"
 #include "editor/toolkit.h"
 #include "editor/vault_link.h"
+#include "panels/eq_editor.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
@@ -57,7 +58,6 @@ bool updateAvailable(const PluginInstance&) {
 }
 void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
 void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
-void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
 void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
 void paintGateStepEditor(GraphicsTarget&, const PluginInstance&, bool /*gateOn*/, bool /*chop*/) {}
 void paintOrbit(GraphicsTarget&, const PluginInstance&) {}
