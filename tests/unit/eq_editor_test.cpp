@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 
 using namespace zephyl;
 using zephyl::test::countLines;
@@ -447,4 +449,33 @@ TEST_F(EqEditorTest, StripActsOnTheBandItShowsWhenTheSelectionIsPastTheCount) {
     EXPECT_EQ(instance.selectedEqBand, 3);
     EXPECT_TRUE(band(3).lfoOn);
     EXPECT_FALSE(band(6).lfoOn);
+}
+
+// Run under ThreadSanitizer: the editor paints, drags and adds bands while the audio thread
+// designs and runs them, and neither side waits for the other.
+TEST_F(EqEditorTest, EditingWhileTheEngineRunsSharesOnlyAtomics) {
+    band(1).lfoOn = true;
+    band(1).lfoSync = false;
+    band(1).lfoRate = 20;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        const auto in = zephyl::testing::sine(256, 0.5f, 440.0f, 44100.0f);
+        std::vector<float> outL(256), outR(256);
+        while (!stop.load())
+            instance.engine.processEngineBlock(in.l.data(), in.r.data(), outL.data(), outR.data(), 256, false,
+                                               120.0f, -1.0);
+    });
+    for (int i = 0; i < 200; ++i) {
+        paint();
+        pressAt(eqNodePosition(band(2)));
+        eqEditorDragMove(instance, host, 700.0f + static_cast<float>(i % 40), 150);
+        release();
+        if (i % 10 == 0) eqEditorDoubleClick(instance, 460.0f + 1.8f * static_cast<float>(i), 240);
+        eqEditorWheel(instance, 600, 200, 1, false);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(eq.bandCount, 24);
+    for (const PointF& p : editor.eqCurve.curve)
+        EXPECT_TRUE(p.y >= 110 && p.y <= 251);
 }
