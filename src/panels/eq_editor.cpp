@@ -349,8 +349,9 @@ void addBand(PluginInstance& instance, float x, float y) {
     instance.selectedEqBand.store(index, kRelaxed);
 }
 
-// The LFO strip's buttons act on the band the strip shows; when the selection lies outside the
-// bands in use, that band becomes the selected one first, so the EQ_* parameters address it too.
+// The type buttons and the LFO strip act on the band they show; when the selection lies outside
+// the bands in use, that band becomes the selected one first, so the EQ_* parameters address it
+// too.
 int stripBand(PluginInstance& instance) {
     const int d = displayedBand(instance);
     instance.selectedEqBand.store(d, kRelaxed);

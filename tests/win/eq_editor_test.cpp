@@ -2,6 +2,7 @@
 // bands, the host's chunk then holds them, and the curve in a captured frame lies where the
 // response of the bands' cookbook biquads puts it.
 
+#include "editor_capture.h"
 #include "editor_png.h"
 #include "host_window.h"
 #include "test_host.h"
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -26,43 +26,10 @@ using namespace zephyl::testhost;
 
 namespace {
 
-// The editor painted into a memory DIB through WM_PRINTCLIENT; pixels 0x00RRGGBB, top-down.
-struct Frame {
-    int w = 0;
-    int h = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
-};
-
-Frame capture(HWND editor) {
-    Frame f;
-    RECT client{};
-    GetClientRect(editor, &client);
-    f.w = client.right;
-    f.h = client.bottom;
-    HDC screen = GetDC(editor);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), f.w, -f.h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(editor, screen);
-    return f;
-}
-
-int colourDistance(uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift : {0, 8, 16})
-        d += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
-    return d;
+// Sum of the channel differences from an RGB colour written 0xRRGGBB.
+int colourDistance(Rgb c, uint32_t rgb) {
+    return std::abs(c.r - static_cast<int>(rgb >> 16)) + std::abs(c.g - static_cast<int>((rgb >> 8) & 255)) +
+           std::abs(c.b - static_cast<int>(rgb & 255));
 }
 
 struct Band {
@@ -165,14 +132,8 @@ class EqEditorWindowTest : public testing::Test {
         const intptr_t size = slot->dispatch(vst2::kGetChunk, 0, 0, &data);
         return size > 0 && data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : "";
     }
-    // For a person to look at: into ZEPHYL_ARTIFACTS_DIR, else build/artifacts beside the
-    // build folder of the DLL under test.
     void savePng(const Frame& f, const char* name) {
-        std::string folder = toWindowsPath(defaultPluginPath());
-        for (int up = 0; up < 2; ++up)
-            folder.resize(std::min(folder.size(), folder.find_last_of("\\/")));
-        folder += "\\artifacts";
-        if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) folder = dir;
+        const std::string folder = artifactsDir();
         CreateDirectoryA(folder.c_str(), nullptr);
         writePng(folder + "\\" + name, f.pixels.data(), f.w, f.h);
     }
