@@ -157,9 +157,17 @@ TEST_F(EqEditorWindowTest, DoubleClickAddsABandThatTheChunkHolds) {
     EXPECT_NEAR(bands[4].q, 1.2, 1e-3);
 
     // The new node is drawn where it was placed, as the selected cyan disc.
-    const Frame f = capture(editor);
+    Frame f = capture(editor);
     savePng(f, "eq_editor_added_band.png");
     EXPECT_LT(colourDistance(f.at(500, 148), 0xA2E0F8), 40);
+
+    // A node on the plot's left edge is cut at the plot: its disc shows inside, nothing outside.
+    doubleClick(447, 200);
+    ASSERT_EQ(chunkBands(chunk()).size(), 6u);
+    f = capture(editor);
+    EXPECT_LT(colourDistance(f.at(450, 200), 0xA2E0F8), 40);
+    for (int x = 436; x <= 444; ++x)
+        EXPECT_GT(colourDistance(f.at(x, 200), 0xA2E0F8), 150) << x;
 }
 
 TEST_F(EqEditorWindowTest, DrawnCurveFollowsTheBandsResponse) {
