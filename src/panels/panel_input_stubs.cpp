@@ -6,12 +6,6 @@ namespace zephyl {
 
 
 
-void eqEditorPress(PluginInstance&, WindowHost&, float, float) {}
-bool eqEditorDragMove(PluginInstance&, WindowHost&, float, float) { return false; }
-void eqEditorDoubleClick(PluginInstance&, float, float) {}
-void eqEditorRightPress(PluginInstance&, float, float) {}
-bool eqEditorWheel(PluginInstance&, float, float, float, bool) { return false; }
-
 bool updateBannerShown(const PluginInstance&) { return false; }
 
 } // namespace zephyl
