@@ -5,6 +5,8 @@
 #include "editor/layout.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
+#include "panels/preset_browser.h"
+#include "panels/waterfall.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
@@ -19,10 +21,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kMovingLevel = 0.0004f;
 constexpr float kMovingPeak = 0.001f;
-
-// Steps whose behaviour belongs to other units keep their place in the tick and the frame;
-// until those units land they do nothing.
-void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 
 void setFrameModes(GraphicsTarget& g) {
     g.setSmoothing(SmoothingMode::HighQuality);
@@ -60,6 +58,8 @@ constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
 // The waterfall or EQ plot and its read-outs, below the section's title and tabs.
 constexpr RectI kCentreLiveArea{444, 92, 392, 266};
 constexpr RectI kGateEditorArea{444, 538, 392, 170};
+// The low-end and output status pills (the output one follows the loudness match).
+constexpr RectI kStatusPillsArea{866, 666, 334, 27};
 
 // A knob with its caption, value text, glow and typed-entry box.
 RectI knobArea(const KnobSpec& k) {
@@ -79,25 +79,30 @@ bool outputClipping(const EditorWindow& ed) {
     return meterDb(std::max(ed.smoothedLevels[2], ed.smoothedLevels[3])) > 0.0f;
 }
 
+std::string statusPillTexts(const PluginInstance& instance) {
+    return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
+}
+
 void rememberTickState(PluginInstance& instance) {
     EditorWindow& ed = instance.editor;
     for (size_t p = 0; p < ed.tickParameters.size(); ++p)
         ed.tickParameters[p] = instance.paramValues[p].load(std::memory_order_relaxed);
     ed.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
-    ed.tickGateLevel = instance.engine.telemetry.gateLevel.load(std::memory_order_relaxed);
     ed.tickOutputClipping = outputClipping(ed);
+    ed.tickStatusPills = statusPillTexts(instance);
 }
 
 // Invalidates what changed since the previous tick: the live displays while levels move, the gate
-// editor when its step or level moved, a knob whose value changed, and the whole window for a
+// editor when its step moved, the status pills when their texts changed (the loudness match
+// moves with the audio), a knob whose value changed, and the whole window for a
 // change whose effects reach further (a mode, a switch, the typed box or "RESTORED" going away).
 void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMove, bool wholeWindow) {
     EditorWindow& ed = instance.editor;
     const EngineTelemetry& t = instance.engine.telemetry;
     bool meters = outputClipping(ed) != ed.tickOutputClipping;
     bool orbit = false;
-    bool gate = t.gateStep.load(std::memory_order_relaxed) != ed.tickGateStep ||
-                t.gateLevel.load(std::memory_order_relaxed) != ed.tickGateLevel;
+    const bool gate = t.gateStep.load(std::memory_order_relaxed) != ed.tickGateStep;
+    const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -129,6 +134,7 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         host.invalidateRect(kOrbitScopeArea);
     if (levelsMove) host.invalidateRect(kCentreLiveArea);
     if (gate) host.invalidateRect(kGateEditorArea);
+    if (pills) host.invalidateRect(kStatusPillsArea);
     for (const KnobSpec& k : knobs)
         if (knobMoved[static_cast<size_t>(k.parameter)]) host.invalidateRect(knobArea(k));
 }
@@ -221,11 +227,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
                                 telemetry.meterOutL.load(std::memory_order_relaxed),
                                 telemetry.meterOutR.load(std::memory_order_relaxed)});
 
-    auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kSpectrumHistoryRows)];
-    for (int i = 0; i < kSpectrumHistoryBins; ++i)
-        row[static_cast<size_t>(i)] =
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
-    ed.spectrumRow = (ed.spectrumRow + 1) % kSpectrumHistoryRows;
+    takeSpectrumSnapshot(instance);
 
     const bool moving = levelsMoving(instance);
     if (moving) {

@@ -58,6 +58,16 @@ struct OffscreenLayer {
 // Knob faces by radius; each bitmap is owned by the cache.
 using KnobFaceCache = std::unordered_map<int, std::unique_ptr<Bitmap>>;
 
+// The EQ editor's response curve in plot coordinates and the band count and band key it was
+// computed for: 100 points of log frequency, and the same closed along the 0 dB line.
+constexpr int kEqCurvePoints = 100;
+struct EqCurveCache {
+    int count = 0;
+    uint32_t key = 0;
+    std::array<PointF, kEqCurvePoints> curve{};
+    std::array<PointF, kEqCurvePoints + 2> fill{};
+};
+
 struct EditorWindow {
     uintptr_t gdiplusToken = 0; // copy of the process-wide start-up token
     OffscreenLayer backBuffer;
@@ -105,12 +115,15 @@ struct EditorWindow {
 
     int restoredTicks = 0; // timer ticks left to show "RESTORED"
 
+    EqCurveCache eqCurve;
+
     // What the previous timer tick saw, so that a tick repaints only the areas whose content
-    // changed: parameter values (from any writer, the host's automation included) and the gate.
+    // changed: parameter values (from any writer, the host's automation included), the gate's
+    // playing step, the output meter's clip look and the master status pills' texts.
     std::array<float, 48> tickParameters{};
     int tickGateStep = -1;
-    float tickGateLevel = -1.0f;
     bool tickOutputClipping = false;
+    std::string tickStatusPills;
 };
 
 } // namespace zephyl

@@ -180,6 +180,10 @@ class GraphicsTarget {
     virtual void resetClip() = 0;
     // Whether any part of the rectangle lies inside the clip.
     virtual bool isVisible(RectF r) = 0;
+    // Saves the drawing state and narrows the clip to its intersection with `r` (a panel that
+    // keeps its drawing inside its own box); popClip restores the state saved last.
+    virtual void pushClip(RectF r) = 0;
+    virtual void popClip() = 0;
 
     virtual void setSmoothing(SmoothingMode mode) = 0;
     virtual void setTextRendering(TextRenderingMode mode) = 0;

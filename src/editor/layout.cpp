@@ -4,6 +4,9 @@
 #include "editor/toolkit.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
+#include "panels/eq_editor.h"
+#include "panels/gate_step_editor.h"
+#include "panels/waterfall.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
@@ -67,9 +70,6 @@ void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool out
                    output ? ed.outputMeterDrag : ed.inputMeterDrag, ed.typedEntry.target == p,
                    ed.meterHover == (output ? 1 : 0));
 }
-void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
-void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
-void paintGateStepEditor(GraphicsTarget&, const PluginInstance&, bool /*gateOn*/, bool /*chop*/) {}
 void paintOrbit(GraphicsTarget& g, const PluginInstance& instance) {
     using namespace param;
     const EngineTelemetry& t = instance.engine.telemetry;

@@ -164,7 +164,19 @@ void RecordingTarget::resetClip() {
     add("resetClip");
 }
 
+void RecordingTarget::pushClip(RectF r) {
+    narrowed_.push_back(r);
+    add("pushClip " + formatRect(r));
+}
+
+void RecordingTarget::popClip() {
+    if (!narrowed_.empty()) narrowed_.pop_back();
+    add("popClip");
+}
+
 bool RecordingTarget::isVisible(RectF r) {
+    for (const RectF& n : narrowed_)
+        if (!(r.x < n.x + n.w && r.x + r.w > n.x && r.y < n.y + n.h && r.y + r.h > n.y)) return false;
     if (!clipped_) return true;
     for (const RectI& c : clip_.rects) {
         if (r.x < float(c.x + c.w) && r.x + r.w > float(c.x) && r.y < float(c.y + c.h) &&

@@ -55,6 +55,8 @@ class RecordingTarget : public GraphicsTarget {
     void setClip(const ClipRegion& region) override;
     void resetClip() override;
     bool isVisible(RectF r) override;
+    void pushClip(RectF r) override;
+    void popClip() override;
     void setSmoothing(SmoothingMode mode) override;
     void setTextRendering(TextRenderingMode mode) override;
     void setPixelOffset(PixelOffsetMode mode) override;
@@ -68,6 +70,7 @@ class RecordingTarget : public GraphicsTarget {
     std::vector<std::string>* log_;
     bool clipped_ = false;
     ClipRegion clip_;
+    std::vector<RectF> narrowed_; // the rectangles of the pushed clips, innermost last
 };
 
 // Text helpers shared by the recording target and tests.

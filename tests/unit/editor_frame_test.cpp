@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zephyl;
 using zephyl::test::countLines;
 using zephyl::test::RecordingHost;
@@ -219,6 +221,15 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
             if (sameRect(r, {1218, 56, 52, 678})) ++wholeMeterTicks;
     }
     EXPECT_EQ(wholeMeterTicks, 1) << "only the tick on which it turned red";
+
+    // The loudness match's read-out in the output status pill follows the audio.
+    storeParameter(instance, param::AutoGn, 1.0f);
+    ticksThatInvalidate(1); // a switch: the whole window
+    host.invalidatedRects.clear();
+    instance.engine.telemetry.autoGainLinear.store(0.5f);
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(),
+                            [](RectI r) { return sameRect(r, {866, 666, 334, 27}); }));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {

@@ -2,6 +2,7 @@
 // its timer, frames captured with WM_PRINTCLIENT and checked pixel by pixel, open/close cycles
 // without GDI leaks, GDI+ started once for several editors, and repaint timings.
 
+#include "editor_capture.h"
 #include "editor_png.h"
 #include "host_window.h"
 #include "plugin_fixture.h"
@@ -26,75 +27,6 @@ using namespace zephyl;
 using namespace zephyl::testhost;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Frame {
-    int w = 0;
-    int h = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB, top-down
-    Rgb at(int x, int y) const {
-        const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
-        return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
-                static_cast<int>(p & 255)};
-    }
-};
-
-std::string describe(Rgb c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "(%d, %d, %d)", c.r, c.g, c.b);
-    return buf;
-}
-
-// Asks the editor to paint itself into a memory DIB, as a host or screenshot tool does.
-Frame capture(HWND editor) {
-    Frame f;
-    RECT client{};
-    GetClientRect(editor, &client);
-    f.w = client.right;
-    f.h = client.bottom;
-    HDC screen = GetDC(editor);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = f.w;
-    info.bmiHeader.biHeight = -f.h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    std::memset(bits, 0x55, static_cast<size_t>(f.w) * f.h * 4);
-    SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(editor, screen);
-    return f;
-}
-
-// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR). The
-// DLL's path is made absolute first: found from the test program it ends in two ".." steps, and
-// dropping names from that text would land in the wrong folder.
-std::string artifactsDir() {
-    if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) return dir;
-    const std::string given = toWindowsPath(defaultPluginPath());
-    char full[MAX_PATH];
-    const DWORD n = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
-    std::string dll = n > 0 && n < MAX_PATH ? std::string(full, n) : given;
-    for (int up = 0; up < 2; ++up) {
-        const size_t cut = dll.find_last_of("\\/");
-        if (cut == std::string::npos) return ".";
-        dll.resize(cut);
-    }
-    return dll + "\\artifacts";
-}
 
 // Counts GdiplusStartup calls made by the plug-in module by replacing its import slot.
 std::atomic<int> gStartups{0};
@@ -266,30 +198,15 @@ LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 } // namespace
 
-// Pumps for the given time, checking the clock after every message: an animating editor keeps
-// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
-void pumpBounded(int milliseconds) {
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-    MSG msg;
-    while (GetTickCount64() < end) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
-    }
-}
-
 TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
     gEditorProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
-    pumpBounded(100);
+    pumpMessagesBounded(100);
     gPaints = 0;
     gTicks = 0;
-    pumpBounded(300); // silence and no interaction
+    pumpMessagesBounded(300); // silence and no interaction
     EXPECT_GE(gTicks.load(), 5);
     EXPECT_EQ(gPaints.load(), 0);
 
@@ -297,7 +214,7 @@ TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     for (int i = 0; i < 20; ++i)
         slot->process(loud);
     gPaints = 0;
-    pumpBounded(300);
+    pumpMessagesBounded(300);
     EXPECT_GE(gPaints.load(), 2); // meters moving: frames keep coming
     slot->dispatch(vst2::kEditClose);
     EXPECT_EQ(parent.firstChild(), nullptr);
@@ -339,7 +256,7 @@ TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     Frame f;
     {
         AudioThread audio(*slot); // meters and orbit move while the frame is taken
-        pumpBounded(400);
+        pumpMessagesBounded(400);
         f = capture(editor);
     }
     ASSERT_EQ(f.w, 1280);
@@ -557,13 +474,13 @@ TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
     gTimedProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timingProc)));
     AudioThread audio(*slot);
-    pumpBounded(500); // meters rising
+    pumpMessagesBounded(500); // meters rising
     gBusyCounts = 0;
     gTimedPaints = 0;
     gTimedTicks = 0;
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
-    pumpBounded(3000);
+    pumpMessagesBounded(3000);
     QueryPerformanceCounter(&t1);
     const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
     const double busyMs = 1000.0 * static_cast<double>(gBusyCounts.load()) / gFrequency.QuadPart;

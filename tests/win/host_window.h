@@ -29,5 +29,8 @@ class ParentWindow {
 int pumpPendingMessages();
 // Pumps messages for the given time, sleeping while the queue is empty (timers keep firing).
 void pumpMessagesFor(int milliseconds);
+// Pumps for the given time, checking the clock after every message: an animating editor keeps
+// the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
+void pumpMessagesBounded(int milliseconds);
 
 } // namespace zephyl::testhost

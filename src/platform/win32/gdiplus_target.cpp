@@ -255,6 +255,21 @@ class GdiplusTarget : public GraphicsTarget {
 
     void resetClip() override { check(gp::GdipResetClip(g_)); }
 
+    void pushClip(RectF r) override {
+        Gdiplus::GraphicsState state = 0;
+        const bool saved = check(gp::GdipSaveGraphics(g_, &state));
+        savedStates_.push_back({saved, state});
+        // Without a saved state the narrowed clip could not be undone: draw unclipped instead.
+        if (saved) check(gp::GdipSetClipRect(g_, r.x, r.y, r.w, r.h, Gdiplus::CombineModeIntersect));
+    }
+
+    void popClip() override {
+        if (savedStates_.empty()) return;
+        const SavedState s = savedStates_.back();
+        savedStates_.pop_back();
+        if (s.valid) check(gp::GdipRestoreGraphics(g_, s.state));
+    }
+
     bool isVisible(RectF r) override {
         BOOL visible = TRUE;
         if (!check(gp::GdipIsVisibleRect(g_, r.x, r.y, r.w, r.h, &visible))) return true; // draw when unsure
@@ -285,6 +300,12 @@ class GdiplusTarget : public GraphicsTarget {
     int lastStatus() const override { return lastStatus_; }
 
   private:
+    struct SavedState {
+        bool valid;
+        Gdiplus::GraphicsState state;
+    };
+    std::vector<SavedState> savedStates_;
+
     bool check(GpStatus s) {
         if (s != Gdiplus::Ok) lastStatus_ = static_cast<int>(s);
         return s == Gdiplus::Ok;

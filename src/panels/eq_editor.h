@@ -1,0 +1,43 @@
+#pragma once
+// The EQ node editor in the centre section: a log-frequency plot with the live spectrum behind
+// it, one draggable node per band of the engine's 24-band equaliser, the summed response curve
+// in double precision, the band-type buttons with a read-out, and the strip of the selected
+// band's frequency-swing LFO. It keeps no band data of its own: it reads and writes the band
+// records the engine owns. Its input handlers are declared with the other panels' in
+// panels/panel_input.h. User-interface thread.
+
+#include "dsp/equaliser.h"
+#include "editor/graphics_target.h"
+
+#include <cstdint>
+
+namespace zephyl {
+
+struct PluginInstance;
+
+// Plot mappings shared by painting and hit testing: three decades over 388 px (20 Hz at x 446,
+// 20 kHz at x 834) and 60 px per 18 dB (0 dB at y 178).
+float eqFreqToX(float freqHz);
+float eqXToFreq(float x);
+float eqGainToY(float gainDb);
+float eqYToGain(float y);
+
+// Where a band's node sits: x from its frequency; y from its Q for the pass filters, on the 0 dB
+// line for the notch, from its gain otherwise; y kept inside 112..242.
+PointF eqNodePosition(const EqBand& band);
+
+// The first enabled band below the count whose node lies within 15 px of the point, or -1.
+int eqNodeAt(const Equaliser& eq, float x, float y);
+
+// Hash of what the drawn response depends on: the count and, per band in use, its switch, type,
+// frequency, swung frequency, gain, Q and LFO switch, then the sample rate it is evaluated at.
+uint32_t eqBandKey(const Equaliser& eq, float sampleRateHz);
+
+// Recomputes the cached response curve when the bands changed or eqCurveDirty is set; true when
+// it did.
+bool refreshEqCurve(PluginInstance& instance);
+
+// Draws the EQ editor (plot, nodes, type buttons, read-out, LFO strip, caption).
+void paintEqEditor(GraphicsTarget& g, PluginInstance& instance);
+
+} // namespace zephyl

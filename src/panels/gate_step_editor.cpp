@@ -1,0 +1,103 @@
+#include "panels/gate_step_editor.h"
+
+#include "editor/editor_frame.h"
+#include "editor/toolkit.h"
+#include "panels/panel_input.h"
+#include "plugin/plugin_instance.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zephyl {
+
+namespace {
+
+constexpr int kSteps = 16;
+
+struct BarColours {
+    Argb top;
+    Argb bottom;
+    Argb cap;
+};
+
+// [gate off, playing step, other step][cyan, gold]
+constexpr BarColours kBarColours[3][2] = {
+    {{0xAF5CA0C2, 0x78204258, 0xD286D0F0}, {0xAFB29262, 0x784A3A24, 0xD2E2BC7A}},
+    {{0xFFA2E0F8, 0xEB2A7094, 0xFFF8FCFF}, {0xFFF6DAA2, 0xEB866030, 0xFFF8FCFF}},
+    {{0xFF6EC4E8, 0xD71C4C68, 0xFFA2E0F8}, {0xFFE2BC7A, 0xD7604624, 0xFFF6DAA2}},
+};
+
+Argb labelColour(int j, bool playing, bool chop) {
+    if (chop)
+        return playing ? palette::kBrightText : j % 2 == 0 ? palette::kCyanAccent : palette::kGoldAccent;
+    return playing ? palette::kCyanAccent : j % 4 == 0 ? palette::kBrightText : palette::kMutedText;
+}
+
+void paintStep(GraphicsTarget& g, int j, float level, bool playing, bool gateOn, bool chop) {
+    const float x = gateStepColumnX(j);
+    const bool gold = chop && j % 2 == 1; // with chop the odd steps are the right channel's
+    g.drawText(chop ? (j % 2 == 0 ? "L" : "R") : std::to_string(j + 1),
+               makeFont(kEditorFont, 8.0f, FontStyle::Bold), {x - 1, 544, 21, 14}, TextFormat::centred(),
+               labelColour(j, playing, chop));
+    drawRoundedBox(g, x, 562, 19, 128, 3, Fill::solid(0xFF0B0F18), Pen::solid(0x82202C3E, 1.0f));
+
+    const float h = 126.0f * std::clamp(level, 0.0f, 1.0f);
+    if (h >= 1.5f) {
+        const BarColours& c = kBarColours[!gateOn ? 0 : playing ? 1 : 2][gold ? 1 : 0];
+        drawRoundedBox(g, x + 1, 689 - h, 17, h, std::min(h, 5.0f) / 2,
+                       Fill::linear({x, 689 - h}, c.top, {x, 690}, c.bottom), std::nullopt);
+        g.fillRectangle({x + 2, 689 - h, 15, std::min(h, 2.2f)}, Fill::solid(c.cap));
+    }
+
+    if (playing)
+        drawRoundedBox(g, x + 1, 694.5f, 17, 4, 2,
+                       Fill::solid(gold ? palette::kGoldLight : palette::kCyanLight), std::nullopt);
+    else if (j % 4 == 0)
+        g.fillRectangle({x + 7.5f, 695.5f, 4, 2}, Fill::solid(0x5A607692));
+}
+
+// Sets the step under the pointer and marks the crash-vault save that the button's release
+// performs. Steps are no host parameters, so nothing is sent to the host's automation.
+void setStepAt(PluginInstance& instance, float x, float y) {
+    const int j = gateStepAt(x);
+    instance.engine.setGateStep(j, gateLevelAt(y));
+    instance.editor.gateStepDrag = j;
+    instance.vaultSavePending = true;
+    instance.lastEditTime = steadyNowNs();
+}
+
+} // namespace
+
+int gateStepAt(float x) {
+    return std::clamp(static_cast<int>((x - 456.0f) / 23.25f), 0, kSteps - 1);
+}
+
+float gateLevelAt(float y) {
+    return std::clamp(1.0f - (y - 562.0f) / 128.0f, 0.0f, 1.0f);
+}
+
+void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool gateOn, bool chop) {
+    drawRoundedBox(g, 446, 540, 388, 166, 6, Fill::solid(0xFF06090F), Pen::solid(0xA51C2738, 1.0f));
+    const Pen guide = Pen::solid(0x186EC4E8, 1.0f);
+    for (int i = 1; i <= 3; ++i) {
+        const float y = 562.0f + 32.0f * static_cast<float>(i);
+        g.drawLine({452, y}, {828, y}, guide);
+    }
+    const int playing = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+    for (int j = 0; j < kSteps; ++j)
+        paintStep(g, j, instance.engine.gateStepLevel(j), j == playing, gateOn, chop);
+}
+
+void gateStepPress(PluginInstance& instance, WindowHost& host, float x, float y) {
+    if (x < 446 || x > 834 || y < 562 || y > 690) return;
+    host.captureMouse();
+    setStepAt(instance, x, y);
+    host.invalidate();
+}
+
+void gateStepDragMove(PluginInstance& instance, float x, float y) {
+    if (instance.editor.gateStepDrag < 0) return;
+    setStepAt(instance, x, y);
+}
+
+} // namespace zephyl

@@ -1,0 +1,26 @@
+#pragma once
+// The gate step editor: the bar display of the trance gate's 16 step levels in the gate
+// section, drawn by pressing and dragging across the columns. The levels are the engine's, not
+// host parameters: an edit reaches the host only through the state chunk, never as automation.
+// User-interface thread.
+
+#include "editor/graphics_target.h"
+
+namespace zephyl {
+
+struct PluginInstance;
+
+// Column of step j's left edge, in client pixels.
+constexpr float gateStepColumnX(int j) {
+    return 456.0f + 23.25f * static_cast<float>(j);
+}
+
+// The step under a pointer x and the level at a pointer y, both clamped, so a drag that leaves
+// the panel keeps painting the outermost step at the level of the nearest edge.
+int gateStepAt(float x);
+float gateLevelAt(float y);
+
+// Columns, bars, labels, playhead and beat ticks. gateOn: Gt_En is on; chop: Gt_Chop is on.
+void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool gateOn, bool chop);
+
+} // namespace zephyl

@@ -1,0 +1,43 @@
+#pragma once
+// The preset browser: an overlay over the whole editor listing the 160 factory presets in ten
+// fixed categories. It has no window of its own; the editor's paint draws it last and the
+// window procedure routes input to it while it is open (panel_input.h). Its state lives in the
+// editor state, so it survives closing and reopening the editor. User-interface thread.
+
+#include "editor/graphics_target.h"
+#include "plugin/factory_presets.h"
+
+#include <array>
+
+namespace zephyl {
+
+struct PluginInstance;
+class WindowHost;
+
+constexpr int kPresetCategories = 10;
+constexpr int kBrowserVisibleRows = 12;
+
+using PresetList = std::array<int, kNumPresets>;
+
+// The category's button label, with its fixed count; categories outside 1..9 are "all presets".
+const char* presetCategoryLabel(int category);
+
+// Fills `list` with the category's preset indexes in ascending order and returns how many.
+// Categories outside 1..9 list all 160 presets.
+int presetCategoryList(int category, PresetList& list);
+
+// Puts the scroll position into 0..max(0, count - 12) for the selected category.
+void clampPresetBrowserScroll(PluginInstance& instance);
+
+// Closes the overlay and forgets its hovers; category and scroll stay for the next opening.
+void closePresetBrowser(PluginInstance& instance);
+
+// Loads a factory preset as the browser does: setProgram, then the state is saved to the crash
+// vault at once (a preset change must survive a host that dies right after it), then a repaint.
+// Indexes outside 0..159 are ignored.
+void loadBrowserPreset(PluginInstance& instance, WindowHost& host, int index);
+
+// Draws the overlay over the finished frame; corrects an out-of-range scroll position first.
+void paintPresetBrowser(GraphicsTarget& g, PluginInstance& instance);
+
+} // namespace zephyl

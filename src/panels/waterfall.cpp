@@ -1,0 +1,93 @@
+#include "panels/waterfall.h"
+
+#include "editor/toolkit.h"
+#include "plugin/plugin_instance.h"
+
+#include <algorithm>
+
+namespace zephyl {
+
+namespace {
+
+constexpr int kRows = kSpectrumHistoryRows;
+constexpr int kBins = kSpectrumHistoryBins;
+
+// Rows fade from the accent cyan toward a dim blue as they age (depth 0 newest, 1 oldest).
+Pen rowPen(int age, float depth) {
+    if (age == 0) return Pen::solid(palette::kCyanLight, 2.0f);
+    const float fresh = 1.0f - depth;
+    const auto a = static_cast<uint32_t>((1.0f - 0.72f * depth) * 235.0f);
+    const auto r = 56u + static_cast<uint32_t>(54.0f * fresh);
+    const auto gr = 118u + static_cast<uint32_t>(78.0f * fresh);
+    const auto b = 165u + static_cast<uint32_t>(67.0f * fresh);
+    return Pen::solid(a << 24 | r << 16 | gr << 8 | b, 1.05f);
+}
+
+void paintRows(GraphicsTarget& g, const EditorWindow& ed) {
+    for (int age = kRows - 1; age >= 0; --age) {
+        const int row = ((ed.spectrumRow - age + kRows - 1) % kRows + kRows) % kRows;
+        const float depth = static_cast<float>(age) / (kRows - 1);
+        const auto& values = ed.spectrumHistory[static_cast<size_t>(row)];
+        PointF points[kBins];
+        for (int i = 0; i < kBins; ++i) {
+            const float v = values[static_cast<size_t>(i)];
+            points[i] = {454.0f + 26.0f * depth + 344.0f * static_cast<float>(i) / (kBins - 1),
+                         std::max(104.0f, 334.0f - 44.0f * depth - 145.0f * v)};
+        }
+        Path line;
+        for (int i = 1; i < kBins; ++i)
+            line.addLine(points[i - 1], points[i]);
+        if (age == 0) {
+            Path area;
+            area.addLine({points[0].x, 350}, points[0]);
+            area.elements.insert(area.elements.end(), line.elements.begin(), line.elements.end());
+            area.addLine(points[kBins - 1], {points[kBins - 1].x, 350});
+            area.close();
+            g.fillPath(area, Fill::solid(0x1C6EC4E8));
+        }
+        g.drawPath(line, rowPen(age, depth));
+    }
+}
+
+void paintMarker(GraphicsTarget& g, float position, Argb lineColour, const char* label, float labelShift,
+                 float labelMaxX, float labelY, Argb labelColour) {
+    const float x = 456.0f + 368.0f * std::clamp(position, 0.0f, 1.0f);
+    g.drawLine({x, 100}, {x, 350}, Pen::solid(lineColour, 1.3f));
+    g.drawText(label, makeFont(kEditorFont, 8.0f, FontStyle::Bold),
+               {std::clamp(x - labelShift, 454.0f, labelMaxX), labelY, 0, 0}, TextFormat{}, labelColour);
+}
+
+} // namespace
+
+void takeSpectrumSnapshot(PluginInstance& instance) {
+    EditorWindow& ed = instance.editor;
+    auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kRows)];
+    for (int i = 0; i < kBins; ++i)
+        row[static_cast<size_t>(i)] =
+            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+    ed.spectrumRow = (ed.spectrumRow + 1) % kRows;
+}
+
+void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
+    drawRoundedBox(g, 446, 94, 388, 262, 6, Fill::solid(0xFF06090F), Pen::solid(0xA51C2738, 1.0f));
+    const Pen grid = Pen::solid(0x223E5472, 1.0f);
+    for (int i = 1; i <= 5; ++i) {
+        const float y = 94.0f + 43.666668f * static_cast<float>(i);
+        g.drawLine({450, y}, {830, y}, grid);
+    }
+    for (int i = 1; i <= 7; ++i) {
+        const float x = 446.0f + 48.5f * static_cast<float>(i);
+        g.drawLine({x, 98}, {x, 352}, grid);
+    }
+    paintRows(g, instance.editor);
+    const EngineTelemetry& t = instance.engine.telemetry;
+    paintMarker(g, t.orbitPhaser.load(std::memory_order_relaxed), 0xA56EC4E8, "PHASER NOTCH", 36, 748, 102,
+                palette::kCyanLight);
+    paintMarker(g, t.orbitFlanger.load(std::memory_order_relaxed), 0xA5E2BC7A, "TZF COMB", 28, 768, 336,
+                palette::kGoldLight);
+    g.drawText("3D SPECTRAL WATERFALL  //  LIVE PHASER NOTCH & BBD COMB TELEMETRY",
+               makeFont(kEditorFont, 8.0f, FontStyle::Regular), {444, 364, 392, 14}, TextFormat::centred(),
+               palette::kMutedText);
+}
+
+} // namespace zephyl

@@ -1,0 +1,20 @@
+#pragma once
+// The spectral waterfall of the centre section: the engine's 32-bin display spectrum as a
+// pseudo-3D stack of the last eight snapshots, newest in front, with the phaser and delay sweep
+// markers. The history ring lives in the editor state and fills on every timer tick, whichever
+// view the section shows. User-interface thread.
+
+#include "editor/graphics_target.h"
+
+namespace zephyl {
+
+struct PluginInstance;
+
+// Copies the engine's current display spectrum into the ring row that the row index names and
+// advances the index; a fixed copy into preallocated storage, called from every editor tick.
+void takeSpectrumSnapshot(PluginInstance& instance);
+
+// Draws the waterfall panel, rows, markers and caption inside section 02.
+void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance);
+
+} // namespace zephyl

@@ -1,0 +1,107 @@
+// The native implementation of the OS services: APPDATA from the environment, a small reader of
+// profile files that follows the platform's rules (sections and keys without regard to case,
+// values trimmed, the first match wins), and std::thread for background work. What only Windows
+// can do keeps the interface's neutral answers.
+#include "services/os_services.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace zephyl {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    size_t a = 0;
+    size_t b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
+    return s.substr(a, b - a);
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::optional<std::string> readProfileValue(const std::filesystem::path& file, const std::string& section,
+                                            const std::string& key) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    bool inSection = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string t = trimmed(line);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            const size_t close = t.find(']');
+            inSection = close != std::string::npos && sameText(trimmed(t.substr(1, close - 1)), section);
+            continue;
+        }
+        if (!inSection) continue;
+        const size_t eq = t.find('=');
+        if (eq == std::string::npos || !sameText(trimmed(t.substr(0, eq)), key)) continue;
+        std::string value = trimmed(t.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
+class PortableOsServices : public OsServices {
+  public:
+    std::filesystem::path appDataFolder() override {
+        const char* value = std::getenv("APPDATA");
+        if (!value || !*value) return {};
+        return value;
+    }
+
+    std::string profileString(const std::filesystem::path& file, const std::string& section,
+                              const std::string& key, const std::string& fallback, size_t maxChars) override {
+        std::optional<std::string> value = readProfileValue(file, section, key);
+        std::string result = value ? *value : fallback;
+        if (result.size() > maxChars) result.resize(maxChars);
+        return result;
+    }
+
+    int profileInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                   int fallback) override {
+        std::optional<std::string> value = readProfileValue(file, section, key);
+        if (!value) return fallback;
+        const std::string& v = *value;
+        size_t i = 0;
+        const bool negative = i < v.size() && v[i] == '-';
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        long long n = 0;
+        for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 0x7FFFFFFF; ++i)
+            n = n * 10 + (v[i] - '0');
+        return static_cast<int>(negative ? -n : n);
+    }
+
+    bool startThread(void (*body)(void*), void* argument, ModuleReference) override {
+        try {
+            std::thread(body, argument).detach();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+OsServices& platformOsServices() {
+    static PortableOsServices services;
+    return services;
+}
+
+} // namespace zephyl

@@ -1,0 +1,190 @@
+#pragma once
+// Fakes at the OS-services and HTTP-client seams for native tests: they record what was asked
+// and answer from a script. The profile reads and the application-data folder stay the portable
+// ones (pair them with TempAppData), so settings.ini is a real file. Install with ScopedServices.
+
+#include "services/http_client.h"
+#include "services/os_services.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zephyl::testing_support {
+
+struct ShellCall {
+    std::string verb, file, parameters;
+};
+
+struct MessageBoxCall {
+    std::string text, title;
+    unsigned style;
+};
+
+class FakeOsServices : public OsServices {
+  public:
+    std::filesystem::path appDataFolder() override { return platformOsServices().appDataFolder(); }
+    std::string profileString(const std::filesystem::path& file, const std::string& section,
+                              const std::string& key, const std::string& fallback, size_t maxChars) override {
+        return platformOsServices().profileString(file, section, key, fallback, maxChars);
+    }
+    int profileInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                   int fallback) override {
+        return platformOsServices().profileInt(file, section, key, fallback);
+    }
+
+    int messageBox(void*, const std::string& text, const std::string& title, unsigned style) override {
+        std::lock_guard<std::mutex> hold(lock);
+        messageBoxes.push_back({text, title, style});
+        return messageBoxAnswer;
+    }
+    bool shellExecute(void*, const std::string& verb, const std::string& file,
+                      const std::string& parameters) override {
+        std::lock_guard<std::mutex> hold(lock);
+        shellCalls.push_back({verb, file, parameters});
+        for (const std::string& refused : refusedVerbs)
+            if (refused == verb) return false;
+        return true;
+    }
+    bool startDetachedProcess(const std::string& commandLine) override {
+        std::lock_guard<std::mutex> hold(lock);
+        processes.push_back(commandLine);
+        return true;
+    }
+    bool copyTextToClipboard(void*, const std::string& text) override {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!clipboardAvailable) return false;
+        clipboard = text;
+        return true;
+    }
+    std::string machineGuid() override { return guid; }
+    bool systemVolumeSerial(uint32_t& serial) override {
+        if (!haveVolumeSerial) return false;
+        serial = volumeSerial;
+        return true;
+    }
+    // Files named in `trusted` verify, with their signer; every other file fails.
+    TrustVerdict verifyTrust(const std::filesystem::path& file) override {
+        std::lock_guard<std::mutex> hold(lock);
+        verified.push_back(file.string());
+        auto it = trusted.find(file.lexically_normal().string());
+        if (it == trusted.end()) return {};
+        return {true, it->second};
+    }
+    std::string pluginModulePath() override { return modulePath; }
+    std::string hostProgramPath() override { return hostPath; }
+    ModuleReference acquirePluginModule() override {
+        std::lock_guard<std::mutex> hold(lock);
+        ++moduleReferences;
+        return &moduleReferences;
+    }
+    void releasePluginModule(ModuleReference) override {
+        std::lock_guard<std::mutex> hold(lock);
+        --moduleReferences;
+    }
+    bool startThread(void (*body)(void*), void* argument, ModuleReference module) override {
+        if (!threadsAvailable) return false;
+        std::thread([this, body, argument, module] {
+            body(argument);
+            if (module) releasePluginModule(module);
+        }).detach();
+        return true;
+    }
+
+    int references() {
+        std::lock_guard<std::mutex> hold(lock);
+        return moduleReferences;
+    }
+
+    std::mutex lock;
+    std::vector<ShellCall> shellCalls;
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<std::string> verified;
+    std::vector<std::string> refusedVerbs;
+    std::map<std::string, std::string> trusted;
+    int messageBoxAnswer = msgbox::kAnswerCancel;
+    std::string modulePath;
+    std::string hostPath;
+    bool threadsAvailable = true;
+    int moduleReferences = 0;
+    std::vector<std::string> processes;
+    bool clipboardAvailable = true;
+    std::string clipboard;
+    std::string guid = "6f1c2a8e-1111-4222-8333-944455556666";
+    bool haveVolumeSerial = true;
+    uint32_t volumeSerial = 0x1A2B3C4D;
+};
+
+struct ScriptedHttpAnswer {
+    HttpError error = HttpError::None;
+    int status = 200;
+    std::string body;
+};
+
+// Answers by the longest URL prefix in `answers`; unscripted URLs fail as unreachable.
+class FakeHttpClient : public HttpClient {
+  public:
+    HttpResponse send(const HttpRequest& request, const BodySink& sink, size_t maxPieceBytes,
+                      size_t maxBodyBytes) override {
+        ScriptedHttpAnswer answer{HttpError::Network, 0, {}};
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            requests.push_back(request);
+            size_t best = 0;
+            for (const auto& [prefix, a] : answers)
+                if (request.url.rfind(prefix, 0) == 0 && prefix.size() >= best) {
+                    best = prefix.size();
+                    answer = a;
+                }
+        }
+        HttpResponse response;
+        response.error = answer.error;
+        response.status = answer.status;
+        if (answer.error != HttpError::None) return response;
+        for (size_t at = 0; at < answer.body.size(); at += maxPieceBytes) {
+            const size_t n = std::min(maxPieceBytes, answer.body.size() - at);
+            if (at + n > maxBodyBytes) {
+                response.error = HttpError::TooLarge;
+                return response;
+            }
+            if (!sink(answer.body.data() + at, n)) {
+                response.error = HttpError::SinkRefused;
+                return response;
+            }
+        }
+        return response;
+    }
+
+    std::vector<HttpRequest> recorded() {
+        std::lock_guard<std::mutex> hold(lock);
+        return requests;
+    }
+
+    std::mutex lock;
+    std::map<std::string, ScriptedHttpAnswer> answers;
+    std::vector<HttpRequest> requests;
+};
+
+// Installs the fakes for one test and restores the previous services afterwards.
+class ScopedServices {
+  public:
+    ScopedServices() : previousOs_(installOsServices(&os)), previousHttp_(installHttpClient(&http)) {}
+    ~ScopedServices() {
+        installOsServices(previousOs_);
+        installHttpClient(previousHttp_);
+    }
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+    FakeOsServices os;
+    FakeHttpClient http;
+
+  private:
+    OsServices* previousOs_;
+    HttpClient* previousHttp_;
+};
+
+} // namespace zephyl::testing_support
