@@ -47,10 +47,11 @@ render_showcase || exit 1
 
 # Step 3b: a picture of the editor, drawn by the DLL itself through GDI+.
 zephyl_log "The editor, captured from the DLL under wine"
-if xvfb-run -a scripts/editor_screenshot.sh; then
-    echo "Screenshot: $ZEPHYL_ROOT/build/artifacts/editor.png"
+screenshot="$ZEPHYL_ROOT/build/artifacts/editor.png"
+if xvfb-run -a scripts/editor_screenshot.sh && [[ -s "$screenshot" ]]; then
+    echo "Screenshot: $screenshot"
 else
-    echo "could not capture the editor (it needs xvfb-run)" >&2
+    echo "could not capture the editor into $screenshot (it needs xvfb-run and wine)" >&2
 fi
 
 # Step 4: where the plug-in is and how to install it.

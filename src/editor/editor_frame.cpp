@@ -1,14 +1,18 @@
 #include "editor/editor_frame.h"
 
 #include "editor/interaction.h"
+#include "editor/knobs.h"
 #include "editor/layout.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
 #include "panels/preset_browser.h"
 #include "panels/waterfall.h"
+#include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zephyl {
 
@@ -41,7 +45,107 @@ bool editorBusy(const EditorWindow& ed) {
            (ed.typedEntry.target >= 0 && !ed.typedEntry.text.empty());
 }
 
+// Areas a timer tick repaints. Everything else changes only through input, which repaints the
+// whole window, or through parameter changes, found by comparing with the previous tick.
+constexpr RectI kInputMeterArea{10, 56, 52, 678};
+constexpr RectI kOutputMeterArea{1218, 56, 52, 678};
+// The parts of the meters that follow the levels: read-out and segments.
+constexpr RectI kInputLevelsArea{12, 86, 48, 562};
+constexpr RectI kOutputLevelsArea{1220, 86, 48, 562};
+constexpr RectI kOrbitArea{866, 432, 168, 142};
+// The scope disc, where the orbit's dots move with the audio.
+constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
+// The waterfall or EQ plot and its read-outs, below the section's title and tabs.
+constexpr RectI kCentreLiveArea{444, 92, 392, 266};
+constexpr RectI kGateEditorArea{444, 538, 392, 170};
+// The low-end and output status pills (the output one follows the loudness match).
+constexpr RectI kStatusPillsArea{866, 666, 334, 27};
+
+// A knob with its caption, value text, glow and typed-entry box.
+RectI knobArea(const KnobSpec& k) {
+    const int left = static_cast<int>(std::floor(k.cx - k.radius - 36.0f));
+    const int top = static_cast<int>(std::floor(k.cy - k.radius - 38.0f));
+    const int size = static_cast<int>(std::ceil(2.0f * (k.radius + 38.0f))) + 1;
+    return {left, top, size, size};
+}
+
+bool isOrbitParameter(int p) {
+    using namespace param;
+    return p == P_Dpth || p == P_Sprd || p == F_Dpth || p == F_Sprd || p == Width || p == DryWet;
+}
+
+// The output meter's red look, which recolours its label, read-out, handle and TRIM box.
+bool outputClipping(const EditorWindow& ed) {
+    return meterDb(std::max(ed.smoothedLevels[2], ed.smoothedLevels[3])) > 0.0f;
+}
+
+std::string statusPillTexts(const PluginInstance& instance) {
+    return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
+}
+
+void rememberTickState(PluginInstance& instance) {
+    EditorWindow& ed = instance.editor;
+    for (size_t p = 0; p < ed.tickParameters.size(); ++p)
+        ed.tickParameters[p] = instance.paramValues[p].load(std::memory_order_relaxed);
+    ed.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+    ed.tickOutputClipping = outputClipping(ed);
+    ed.tickStatusPills = statusPillTexts(instance);
+}
+
+// Invalidates what changed since the previous tick: the live displays while levels move, the gate
+// editor when its step moved, the status pills when their texts changed (the loudness match
+// moves with the audio), a knob whose value changed, and the whole window for a
+// change whose effects reach further (a mode, a switch, the typed box or "RESTORED" going away).
+void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMove, bool wholeWindow) {
+    EditorWindow& ed = instance.editor;
+    const EngineTelemetry& t = instance.engine.telemetry;
+    bool meters = outputClipping(ed) != ed.tickOutputClipping;
+    bool orbit = false;
+    const bool gate = t.gateStep.load(std::memory_order_relaxed) != ed.tickGateStep;
+    const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
+    std::array<bool, kNumParams> knobMoved{};
+    const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
+    for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
+        if (instance.paramValues[static_cast<size_t>(p)].load(std::memory_order_relaxed) ==
+            ed.tickParameters[static_cast<size_t>(p)])
+            continue;
+        if (p == param::InGain || p == param::OutGain) {
+            meters = true;
+            continue;
+        }
+        const bool onKnob =
+            std::any_of(knobs.begin(), knobs.end(), [p](const KnobSpec& k) { return k.parameter == p; });
+        if (!onKnob) wholeWindow = true;
+        knobMoved[static_cast<size_t>(p)] = true;
+        orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
+    }
+    rememberTickState(instance);
+    if (wholeWindow) return host.invalidate();
+    if (meters) {
+        host.invalidateRect(kInputMeterArea);
+        host.invalidateRect(kOutputMeterArea);
+    } else if (levelsMove) {
+        host.invalidateRect(kInputLevelsArea);
+        host.invalidateRect(kOutputLevelsArea);
+    }
+    if (orbit)
+        host.invalidateRect(kOrbitArea);
+    else if (levelsMove)
+        host.invalidateRect(kOrbitScopeArea);
+    if (levelsMove) host.invalidateRect(kCentreLiveArea);
+    if (gate) host.invalidateRect(kGateEditorArea);
+    if (pills) host.invalidateRect(kStatusPillsArea);
+    for (const KnobSpec& k : knobs)
+        if (knobMoved[static_cast<size_t>(k.parameter)]) host.invalidateRect(knobArea(k));
+}
+
 } // namespace
+
+RectI intersect(RectI a, RectI b) {
+    const int x = std::max(a.x, b.x);
+    const int y = std::max(a.y, b.y);
+    return {x, y, std::min(a.x + a.w, b.x + b.w) - x, std::min(a.y + a.h, b.y + b.h) - y};
+}
 
 RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw) {
     const int x = std::max(paintRect.x, 0);
@@ -69,7 +173,17 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
 
     const bool fullRedraw = instance.editor.presetBrowserOpen;
     const RectI area = presentArea(paintRect, w, h, fullRedraw);
-    if (haveStatic) host.copyStaticToBack(area);
+    // Only the update region's own rectangles are refreshed and shown: the rest of the back
+    // buffer keeps the previous frame, so it stays a whole picture when the region is scattered
+    // (the two meters, the orbit and the centre display at opposite ends of the window).
+    std::vector<RectI> pieces;
+    if (updateRegion && !fullRedraw)
+        for (const RectI& r : updateRegion->rects)
+            if (const RectI c = intersect(r, area); c.w > 0 && c.h > 0) pieces.push_back(c);
+    if (pieces.empty()) pieces.push_back(area);
+    if (haveStatic)
+        for (const RectI& piece : pieces)
+            host.copyStaticToBack(piece);
 
     if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
         if (updateRegion && !fullRedraw) g->setClip(*updateRegion);
@@ -82,14 +196,17 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
             paintPresetBrowser(*g, instance);
         }
     }
-    host.present(area);
+    for (const RectI& piece : pieces)
+        host.present(piece);
 }
 
 void editorTick(PluginInstance& instance, WindowHost& host) {
     EditorWindow& ed = instance.editor;
 
     TypedEntry& entry = ed.typedEntry;
-    if (!entry.text.empty() && host.tickCountMs() - entry.lastKeyTimeMs > kTypedEntryTimeoutMs) {
+    const bool entryExpired =
+        !entry.text.empty() && host.tickCountMs() - entry.lastKeyTimeMs > kTypedEntryTimeoutMs;
+    if (entryExpired) {
         entry.text.clear();
         entry.lastKeyTimeMs = 0;
     }
@@ -101,6 +218,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
         instance.vaultSavePending = false;
     }
 
+    const int restoredBefore = ed.restoredTicks;
     if (ed.restoredTicks > 0) --ed.restoredTicks;
 
     const EngineTelemetry& telemetry = instance.engine.telemetry;
@@ -117,12 +235,14 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
         if (ed.orbitPhase >= kTwoPi) ed.orbitPhase -= kTwoPi;
     }
 
+    const bool restoredEnding = restoredBefore > 0 && ed.restoredTicks == 0;
     if (moving || thrown || editorBusy(ed) || ed.restoredTicks > 0) {
         ed.animating = true;
-        host.invalidate();
+        invalidateChanges(instance, host, moving, restoredEnding || entryExpired);
     } else if (ed.animating) {
         ed.animating = false;
         host.invalidate(); // one more frame so the resting state is drawn
+        rememberTickState(instance);
     }
 }
 

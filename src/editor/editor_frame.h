@@ -45,11 +45,15 @@ class WindowHost {
     virtual int64_t steadyNowNs() = 0;
 };
 
+// The overlap of two rectangles (width or height 0 or less when they do not meet).
+RectI intersect(RectI a, RectI b);
+
 // The area a paint presents: the paint rectangle clipped to the w x h client, or the whole
 // client when that is empty or a full redraw is forced.
 RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw);
 
 // Composes and presents one frame. updateRegion null: no clip (WM_PRINTCLIENT, or no region).
+// With a region, only its rectangles (within the paint rectangle) are refreshed and presented.
 void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion, RectI paintRect);
 
 // One timer tick: typed-entry expiry, throw motion, crash-vault debounce, restored ticks, meter

@@ -116,6 +116,14 @@ struct EditorWindow {
     int restoredTicks = 0; // timer ticks left to show "RESTORED"
 
     EqCurveCache eqCurve;
+
+    // What the previous timer tick saw, so that a tick repaints only the areas whose content
+    // changed: parameter values (from any writer, the host's automation included), the gate's
+    // playing step, the output meter's clip look and the master status pills' texts.
+    std::array<float, 48> tickParameters{};
+    int tickGateStep = -1;
+    bool tickOutputClipping = false;
+    std::string tickStatusPills;
 };
 
 } // namespace zephyl

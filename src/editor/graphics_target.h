@@ -144,6 +144,11 @@ class GraphicsTarget {
     virtual void fillPath(const Path& path, const Fill& fill) = 0;
     virtual void drawPath(const Path& path, const Pen& pen) = 0;
     virtual void fillRectangle(RectF r, const Fill& fill) = 0;
+    // Several rectangles in one brush, in one call where the target can (the meter segments).
+    virtual void fillRectangles(const std::vector<RectF>& rects, const Fill& fill) {
+        for (const RectF& r : rects)
+            fillRectangle(r, fill);
+    }
     virtual void drawRectangle(RectF r, const Pen& pen) = 0;
     virtual void fillEllipse(RectF r, const Fill& fill) = 0;
     virtual void drawEllipse(RectF r, const Pen& pen) = 0;

@@ -164,7 +164,8 @@ std::string statusLineText(const PluginInstance& instance) {
 void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h) {
     (void)h;
     const float fw = static_cast<float>(w);
-    if (g.isVisible({0, 0, fw, 76})) paintHeader(g, instance, w);
+    // The header's controls end at y 48; the update banner below them reaches y 76.
+    if (g.isVisible({0, 0, fw, updateAvailable(instance) ? 76.0f : 48.0f})) paintHeader(g, instance, w);
     if (g.isVisible({10, 56, 52, 678})) paintLevelMeter(g, instance, false);
     if (g.isVisible({1218, 56, 52, 678})) paintLevelMeter(g, instance, true);
     if (g.isVisible({70, 86, 354, 30})) drawPhaserModeSelector(g, instance);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace zephyl {
 
@@ -112,38 +113,59 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
     const Argb accent = clipping ? kClipRed : output ? palette::kGoldAccent : palette::kCyanAccent;
     const Argb light = clipping ? kClipRed : output ? palette::kGoldLight : palette::kCyanLight;
 
-    drawPillButton(g, x + 4, 64, 40, 20, output ? "OUT" : "IN", true, output && !clipping, clipping, 9.0f,
-                   4.0f);
-    const std::string readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
-    centredText(g, readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
-                clipping ? kClipRed : palette::kSecondaryText);
-    drawRoundedBox(g, x + 6, 106, 36, 540, 4.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
+    // Parts outside the clip are skipped: while audio plays only the read-out and the segments
+    // are repainted.
+    if (g.isVisible({x + 2, 62, 44, 24}))
+        drawPillButton(g, x + 4, 64, 40, 20, output ? "OUT" : "IN", true, output && !clipping, clipping, 9.0f,
+                       4.0f);
+    if (g.isVisible({x, 87, 48, 14})) {
+        const std::string readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
+        centredText(g, readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
+                    clipping ? kClipRed : palette::kSecondaryText);
+    }
+    if (g.isVisible({x, 104, 48, 544})) {
+        drawRoundedBox(g, x + 6, 106, 36, 540, 4.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
 
-    // Plain rectangles without anti-aliasing: crisp segment edges and the cheapest fills.
-    g.setSmoothing(SmoothingMode::None);
-    const struct {
-        float left;
-        float level;
-        float peak;
-    } columns[] = {{x + 10, levelL, peakL}, {x + 27, levelR, peakR}};
-    for (const auto& col : columns)
-        for (int i = 0; i < kSegments; ++i)
-            g.fillRectangle({col.left, kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f, 11.0f,
-                             10.466667f},
-                            Fill::solid(segmentColour(i, col.level, col.peak, output)));
-    g.setSmoothing(SmoothingMode::HighQuality);
+        // Plain rectangles without anti-aliasing: crisp segment edges and the cheapest fills.
+        g.setSmoothing(SmoothingMode::None);
+        // One fill per colour: the segments never overlap, so the order does not show.
+        struct Batch {
+            Argb colour;
+            std::vector<RectF> rects;
+        };
+        std::vector<Batch> batches;
+        const struct {
+            float left;
+            float level;
+            float peak;
+        } columns[] = {{x + 10, levelL, peakL}, {x + 27, levelR, peakR}};
+        for (const auto& col : columns)
+            for (int i = 0; i < kSegments; ++i) {
+                const Argb colour = segmentColour(i, col.level, col.peak, output);
+                auto batch = std::find_if(batches.begin(), batches.end(),
+                                          [colour](const Batch& b) { return b.colour == colour; });
+                if (batch == batches.end()) batch = batches.insert(batches.end(), Batch{colour, {}});
+                batch->rects.push_back({col.left,
+                                        kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f,
+                                        11.0f, 10.466667f});
+            }
+        for (const Batch& b : batches)
+            g.fillRectangles(b.rects, Fill::solid(b.colour));
+        g.setSmoothing(SmoothingMode::HighQuality);
 
-    const float y0 = kScaleBottom - kScaleSpan * (output ? 0.6666667f : 0.5f);
-    const Pen unity = Pen::solid(0x5F8CA0B9, 1.0f);
-    g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
-    g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
+        const float y0 = kScaleBottom - kScaleSpan * (output ? 0.6666667f : 0.5f);
+        const Pen unity = Pen::solid(0x5F8CA0B9, 1.0f);
+        g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
+        g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
 
-    const float yt = kScaleBottom - kScaleSpan * std::clamp(trimValue, 0.0f, 1.0f);
-    const Argb handle = dragging || hovered ? light : accent;
-    fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
-    fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
-    g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
+        const float yt = kScaleBottom - kScaleSpan * std::clamp(trimValue, 0.0f, 1.0f);
+        const Argb handle = dragging || hovered ? light : accent;
+        fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
+        fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
+        g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
+    }
 
+    if (!g.isVisible({x + 3, 655, 42, 68})) return;
     const Argb boxBorder = dragging || typingTarget ? withAlpha(light, 0xE1)
                            : hovered                ? withAlpha(accent, 0xAF)
                                                     : kTrackBorder;
@@ -163,7 +185,11 @@ void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float o
     const PointF c = kOrbitCentre;
     const float R = kScopeRadius;
     drawRoundedBox(g, 868, 434, 164, 138, 7.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
-    centredText(g, "PHASE & MOD ORBIT", 8.5f, FontStyle::Bold, {868, 439, 164, 14}, palette::kSecondaryText);
+    // Texts outside the clip are skipped: while only the dots move, the scope disc is repainted.
+    const auto label = [&g](const char* text, float sizePx, FontStyle style, RectF box, Argb colour) {
+        if (g.isVisible(box)) centredText(g, text, sizePx, style, box, colour);
+    };
+    label("PHASE & MOD ORBIT", 8.5f, FontStyle::Bold, {868, 439, 164, 14}, palette::kSecondaryText);
     g.fillEllipse({c.x - R, c.y - R, 2 * R, 2 * R}, Fill::solid(0xFF05080E));
 
     // Width wedge, centred on straight up: its angle follows the width, its reach the mix.
@@ -188,9 +214,9 @@ void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float o
     const Pen diagonal = Pen::solid(0x1C4A6280, 1.0f);
     g.drawLine({921.716f, 476.716f}, {978.284f, 533.284f}, diagonal);
     g.drawLine({921.716f, 533.284f}, {978.284f, 476.716f}, diagonal);
-    centredText(g, "M", 7.5f, FontStyle::Bold, {942, 453.5f, 16, 10.5f}, palette::kMutedText);
-    centredText(g, "L", 7.5f, FontStyle::Bold, {896, 499, 12, 12}, palette::kMutedText);
-    centredText(g, "R", 7.5f, FontStyle::Bold, {992, 499, 12, 12}, palette::kMutedText);
+    label("M", 7.5f, FontStyle::Bold, {942, 453.5f, 16, 10.5f}, palette::kMutedText);
+    label("L", 7.5f, FontStyle::Bold, {896, 499, 12, 12}, palette::kMutedText);
+    label("R", 7.5f, FontStyle::Bold, {992, 499, 12, 12}, palette::kMutedText);
 
     const float zp = (0.56f * std::clamp(phaserDepth, 0.0f, 1.0f) + 0.28f) * R;
     const float sp = std::clamp(phaserSpread, 0.0f, 1.0f) * kPi;
@@ -223,7 +249,7 @@ void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float o
     char readout[96];
     std::snprintf(readout, sizeof readout, "W: %.0f%%  \u2022  \u0394\u03A6: %.0f\u00B0", 200.0 * width,
                   180.0 * std::max(phaserSpread, delaySpread));
-    centredText(g, readout, 8.5f, FontStyle::Regular, {872, 554.5f, 156, 14}, palette::kSecondaryText);
+    label(readout, 8.5f, FontStyle::Regular, {872, 554.5f, 156, 14}, palette::kSecondaryText);
 }
 
 } // namespace zephyl

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zephyl;
 using zephyl::test::countLines;
 using zephyl::test::RecordingHost;
@@ -31,14 +33,17 @@ class FrameTest : public ::testing::Test {
     void TearDown() override { vaultLink() = saved; }
 
     void paintAll() { paintEditor(host, instance, nullptr, {0, 0, 0, 0}); }
+    // Ticks that invalidated anything, the whole window or some rectangles.
     int ticksThatInvalidate(int ticks) {
-        const int before = host.invalidations;
+        int n = 0;
         for (int i = 0; i < ticks; ++i) {
+            const size_t before = host.invalidations + host.invalidatedRects.size();
             host.tickMs += 25;
             host.nowNs += 25'000'000;
             editorTick(instance, host);
+            if (host.invalidations + host.invalidatedRects.size() > before) ++n;
         }
-        return host.invalidations - before;
+        return n;
     }
 };
 
@@ -98,6 +103,20 @@ TEST_F(FrameTest, UpdateRegionIsCopiedClippedAndPresented) {
     EXPECT_EQ(countLines(host.back.lines, "\"CENTER FREQ\""), 0);
 }
 
+TEST_F(FrameTest, AScatteredRegionRefreshesAndPresentsOnlyItsRectangles) {
+    paintAll();
+    host.staticCopies.clear();
+    host.presents.clear();
+    const ClipRegion meters{{{10, 56, 52, 678}, {1218, 56, 52, 678}}};
+    paintEditor(host, instance, &meters, {10, 56, 1260, 678}); // the paint rectangle spans both
+    ASSERT_EQ(host.staticCopies.size(), 2u);
+    ASSERT_EQ(host.presents.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(sameRect(host.staticCopies[i], meters.rects[i]));
+        EXPECT_TRUE(sameRect(host.presents[i], meters.rects[i]));
+    }
+}
+
 TEST_F(FrameTest, OpenBrowserForcesTheWholeFrameWithoutClip) {
     instance.editor.presetBrowserOpen = true;
     const ClipRegion region{{{300, 300, 10, 10}}};
@@ -138,17 +157,79 @@ TEST_F(FrameTest, ActivityThresholds) {
     EXPECT_EQ(ticksThatInvalidate(2), 2);
 }
 
-TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepRepainting) {
+// A busy editor keeps animating, but a tick repaints only what changed since the previous one:
+// the input that changes things repaints for itself.
+TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepAnimatingAndRepaintWhatChanged) {
     instance.editor.dragParameter = param::DryWet;
-    EXPECT_EQ(ticksThatInvalidate(4), 4);
+    EXPECT_EQ(ticksThatInvalidate(1), 1); // the first tick takes in the values on screen
+    EXPECT_EQ(ticksThatInvalidate(3), 0);
+    EXPECT_TRUE(instance.editor.animating);
+    storeParameter(instance, param::DryWet, 0.9f);
+    host.invalidatedRects.clear();
+    const int whole = host.invalidations;
+    EXPECT_EQ(ticksThatInvalidate(1), 1);
+    EXPECT_EQ(host.invalidations, whole);
+    ASSERT_EQ(host.invalidatedRects.size(), 2u); // the orbit's wedge follows the mix, then the knob
+    EXPECT_TRUE(sameRect(host.invalidatedRects[0], {866, 432, 168, 142}));
+    EXPECT_TRUE(sameRect(host.invalidatedRects[1], {1048, 424, 149, 149}));
+
     instance.editor.dragParameter = -1;
     instance.editor.typedEntry = {param::DryWet, "", 0}; // a target without text is not busy
-    EXPECT_EQ(ticksThatInvalidate(3), 1);
+    EXPECT_EQ(ticksThatInvalidate(3), 1);                // the trailing frame
     instance.editor.restoredTicks = 3;
-    EXPECT_EQ(ticksThatInvalidate(2), 2);
+    EXPECT_EQ(ticksThatInvalidate(2), 0); // "RESTORED" stays as drawn
     EXPECT_EQ(instance.editor.restoredTicks, 1);
-    EXPECT_EQ(ticksThatInvalidate(3), 1); // reaching 0 draws the trailing frame, then nothing
+    EXPECT_TRUE(instance.editor.animating);
+    const int before = host.invalidations;
+    EXPECT_EQ(ticksThatInvalidate(3), 1); // reaching 0 draws the whole trailing frame, then nothing
+    EXPECT_EQ(host.invalidations, before + 1);
     EXPECT_EQ(instance.editor.restoredTicks, 0);
+}
+
+TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
+    instance.engine.telemetry.meterInL.store(0.3f);
+    ticksThatInvalidate(1); // takes in the values on screen
+    host.invalidatedRects.clear();
+    const int whole = host.invalidations;
+    ticksThatInvalidate(1);
+    // The meters' read-outs and segments, the orbit's scope and the waterfall or EQ plot.
+    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {444, 92, 392, 266}};
+    ASSERT_EQ(host.invalidatedRects.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
+
+    // The gate's playhead, a knob the host automated, and a mode change that reaches further.
+    host.invalidatedRects.clear();
+    instance.engine.telemetry.gateStep.store(5);
+    storeParameter(instance, param::P_Freq, 0.8f);
+    ticksThatInvalidate(1);
+    ASSERT_EQ(host.invalidatedRects.size(), 6u);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {444, 538, 392, 170}));
+    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {76, 116, 125, 125}));
+    EXPECT_EQ(host.invalidations, whole);
+    storeParameter(instance, param::P_Mode, 0.6f);
+    ticksThatInvalidate(1);
+    EXPECT_EQ(host.invalidations, whole + 1);
+
+    // The output turning red recolours the whole output meter; the trim does too.
+    instance.engine.telemetry.meterOutL.store(1.5f);
+    int wholeMeterTicks = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        host.invalidatedRects.clear();
+        ticksThatInvalidate(1);
+        for (const RectI& r : host.invalidatedRects)
+            if (sameRect(r, {1218, 56, 52, 678})) ++wholeMeterTicks;
+    }
+    EXPECT_EQ(wholeMeterTicks, 1) << "only the tick on which it turned red";
+
+    // The loudness match's read-out in the output status pill follows the audio.
+    storeParameter(instance, param::AutoGn, 1.0f);
+    ticksThatInvalidate(1); // a switch: the whole window
+    host.invalidatedRects.clear();
+    instance.engine.telemetry.autoGainLinear.store(0.5f);
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(),
+                            [](RectI r) { return sameRect(r, {866, 666, 334, 27}); }));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {

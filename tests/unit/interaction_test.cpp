@@ -17,13 +17,9 @@
 
 using namespace zephyl;
 using zephyl::test::RecordingHost;
+using zephyl::test::VaultSaveCounter;
 
 namespace {
-
-int gSaves = 0;
-void countSave(PluginInstance&) {
-    ++gSaves;
-}
 
 struct Automation {
     int index;
@@ -42,23 +38,18 @@ class InteractionTest : public ::testing::Test {
     PluginInstance instance;
     RecordingHost host;
     vst2::AEffect effect{};
-    VaultLink savedLink = vaultLink();
+    VaultSaveCounter vaultSaves;
     PlatformHooks savedHooks = platformHooks();
 
     void SetUp() override {
-        gSaves = 0;
         gAutomation.clear();
-        vaultLink().saveNow = countSave;
         instance.hostCallback = recordAutomation;
         instance.effect = &effect;
         instance.vaultSavePending = false;
         host.nowNs = 1'000'000'000;
         host.tickMs = 100'000;
     }
-    void TearDown() override {
-        vaultLink() = savedLink;
-        platformHooks() = savedHooks;
-    }
+    void TearDown() override { platformHooks() = savedHooks; }
 
     float value(int p) const { return instance.paramValues[static_cast<size_t>(p)].load(); }
     void set(int p, float v) { storeParameter(instance, p, v); }
@@ -102,9 +93,9 @@ TEST_F(InteractionTest, KnobDragMapsDistanceToValueAndReachesTheHost) {
         ASSERT_EQ(gAutomation.size(), c.steps.size());
         EXPECT_EQ(gAutomation.back().index, param::P_Freq);
         EXPECT_NEAR(gAutomation.back().value, c.steps.back().want, 1e-5f);
-        const int savesBefore = gSaves;
+        const int savesBefore = VaultSaveCounter::saves;
         release(136, c.steps.back().y);
-        EXPECT_EQ(gSaves, savesBefore + 1) << "the release saves the pending edit at once";
+        EXPECT_EQ(VaultSaveCounter::saves, savesBefore + 1) << "the release saves the pending edit at once";
         EXPECT_FALSE(instance.vaultSavePending);
         EXPECT_EQ(instance.editor.dragParameter, -1);
     }
@@ -205,11 +196,11 @@ TEST_F(InteractionTest, PressesFollowTheHitOrder) {
 TEST_F(InteractionTest, PresetArrowsAndBrowserKeysStepProgramsAndSaveAtOnce) {
     press(370, 24);
     EXPECT_EQ(instance.currentProgram, 159);
-    EXPECT_EQ(gSaves, 1);
+    EXPECT_EQ(VaultSaveCounter::saves, 1);
     press(730, 24);
     press(730, 24);
     EXPECT_EQ(instance.currentProgram, 1);
-    EXPECT_EQ(gSaves, 3);
+    EXPECT_EQ(VaultSaveCounter::saves, 3);
     EXPECT_FALSE(instance.vaultSavePending);
 
     // Up and Down audition only while the browser is open; otherwise the default procedure.
@@ -221,7 +212,7 @@ TEST_F(InteractionTest, PresetArrowsAndBrowserKeysStepProgramsAndSaveAtOnce) {
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kDown));
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kDown));
     EXPECT_EQ(instance.currentProgram, 2);
-    EXPECT_EQ(gSaves, 6);
+    EXPECT_EQ(VaultSaveCounter::saves, 6);
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kEscape));
     EXPECT_FALSE(instance.editor.presetBrowserOpen);
     EXPECT_FALSE(editorKeyDown(instance, host, winkey::kDown));
@@ -319,7 +310,7 @@ TEST_F(InteractionTest, DoubleClickResetsTheKnobAndSavesAtOnce) {
     set(param::DryWet, 0.9f);
     editorDoubleClick(instance, host, 1120, 498);
     EXPECT_FLOAT_EQ(value(param::DryWet), 0.5f);
-    EXPECT_EQ(gSaves, 1);
+    EXPECT_EQ(VaultSaveCounter::saves, 1);
     EXPECT_FALSE(instance.vaultSavePending);
     ASSERT_EQ(gAutomation.size(), 1u);
 

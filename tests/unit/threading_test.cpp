@@ -1,9 +1,15 @@
 // One thread renders blocks as a host's audio thread does while another plays the user-interface
-// side: parameter writes, band settings, gate steps, program changes, sample-rate changes and
-// telemetry reads. Run under ThreadSanitizer (test.sh builds the tsan preset) this must report no
-// race; in every build no output sample may be non-finite.
+// side: parameter writes, band settings, gate steps, program changes, sample-rate changes,
+// telemetry reads, and the editor's timer ticks, drags and frames, whose meter ballistics and
+// orbit display read the engine's published levels and sweep positions. Run under
+// ThreadSanitizer (test.sh builds the tsan preset) this must report no race; in every build no
+// output sample may be non-finite.
 #include "plugin/host_interface.h"
+#include "editor/editor_frame.h"
+#include "editor/interaction.h"
+#include "editor/vault_link.h"
 #include "plugin/plugin_instance.h"
+#include "support/recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,9 @@ TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
         }
     });
 
+    test::RecordingHost editorHost; // the editor's window, as its window procedure drives it
+    const VaultLink savedVault = vaultLink();
+    vaultLink().saveNow = nullptr; // no files from the drag releases
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     float telemetrySum = 0.0f;
@@ -53,11 +62,23 @@ TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
                         p.engine.eq.bands[3].modFreq.load(std::memory_order_relaxed);
         char text[64];
         effect->dispatcher(effect, vst2::kGetParamDisplay, static_cast<int32_t>(rng() % kNumParams), 0, text, 0);
+        editorHost.tickMs += 25;
+        editorHost.nowNs += 25'000'000;
+        editorTick(p, editorHost);
+        if (round % 8 == 0) {
+            editorLeftButtonDown(p, editorHost, 1120, 498); // DRY / WET MIX dragged
+            editorMouseMove(p, editorHost, 1120, 498.0f - static_cast<float>(round % 40));
+            editorLeftButtonUp(p, editorHost, 1120, 460);
+            paintEditor(editorHost, p, nullptr, {0, 0, 0, 0});
+            editorHost.back.lines.clear();
+        }
         std::this_thread::yield();
     }
     stop = true;
     audio.join();
+    vaultLink() = savedVault;
     EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_GT(p.editor.peakLevels[0], 0.0f) << "the meters followed the audio";
     EXPECT_TRUE(std::isfinite(telemetrySum));
     effect->dispatcher(effect, vst2::kClose, 0, 0, nullptr, 0);
     delete effect;

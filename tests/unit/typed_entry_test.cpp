@@ -11,30 +11,21 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace zephyl;
 using zephyl::test::RecordingHost;
+using zephyl::test::VaultSaveCounter;
 
 namespace {
-
-int gSaves = 0;
-void countSave(PluginInstance&) {
-    ++gSaves;
-}
 
 class TypedEntryTest : public ::testing::Test {
   protected:
     PluginInstance instance;
     RecordingHost host;
-    VaultLink saved = vaultLink();
+    VaultSaveCounter vaultSaves;
     uint64_t now = 50'000;
-
-    void SetUp() override {
-        gSaves = 0;
-        vaultLink().saveNow = countSave;
-    }
-    void TearDown() override { vaultLink() = saved; }
 
     TypedEntry& entry() { return instance.editor.typedEntry; }
     float value(int p) const { return instance.paramValues[static_cast<size_t>(p)].load(); }
@@ -110,12 +101,12 @@ TEST_F(TypedEntryTest, ReturnCommitsTheValueSavesAndKeepsTheTarget) {
     for (const Case& c : cases) {
         storeParameter(instance, c.parameter, c.start);
         entry() = {c.parameter, "", 0};
-        gSaves = 0;
+        VaultSaveCounter::saves = 0;
         const int invalidations = host.invalidations;
         EXPECT_EQ(type(c.keys), kTypedCommit) << c.keys;
         EXPECT_NEAR(value(c.parameter), c.want, 1e-6f) << c.parameter << " " << c.keys;
         const bool changed = typedTextToValue(c.parameter, 0).has_value() && c.keys != "-\r";
-        EXPECT_EQ(gSaves, changed ? 1 : 0) << c.keys;
+        EXPECT_EQ(VaultSaveCounter::saves, changed ? 1 : 0) << c.keys;
         EXPECT_TRUE(entry().text.empty());
         EXPECT_EQ(entry().lastKeyTimeMs, 0u);
         EXPECT_EQ(entry().target, c.parameter);
@@ -213,5 +204,5 @@ TEST(TypedNumbers, ParseTheSameWithACommaLocale) {
             EXPECT_EQ(n.value_or(-99.0), c.want) << c.text;
     }
     std::setlocale(LC_ALL, restore.c_str());
-    if (!comma) GTEST_SKIP() << "no comma locale installed; parsed in the C locale only";
+    if (!comma) std::printf("no comma locale installed here: parsed in the C locale only\n");
 }

@@ -68,10 +68,15 @@ inline Frame capture(HWND editor) {
     return f;
 }
 
-// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR).
+// build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR). The
+// DLL's path is made absolute first: found from the test program it ends in two ".." steps, and
+// dropping names from that text would land in the wrong folder.
 inline std::string artifactsDir() {
     if (const char* dir = std::getenv("ZEPHYL_ARTIFACTS_DIR")) return dir;
-    std::string dll = toWindowsPath(defaultPluginPath());
+    const std::string given = toWindowsPath(defaultPluginPath());
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
+    std::string dll = n > 0 && n < MAX_PATH ? std::string(full, n) : given;
     for (int up = 0; up < 2; ++up) {
         const size_t cut = dll.find_last_of("\\/");
         if (cut == std::string::npos) return ".";

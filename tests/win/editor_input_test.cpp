@@ -43,7 +43,9 @@ class EditorInputTest : public testing::Test {
         SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, at(x, (y0 + y1) / 2));
         SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, at(x, y1));
     }
-    std::string vaultText() const { return shieldtest::readAll(appData.vaultFolder() / "OrvaneZephyl_session.chnk"); }
+    std::string vaultText() const {
+        return shieldtest::readAll(appData.vaultFolder() / "OrvaneZephyl_session.chnk");
+    }
 
     shieldtest::TempAppData appData;
     TestHost host;
@@ -73,7 +75,8 @@ TEST_F(EditorInputTest, KnobDragAutomatesTheHostAndSavesTheVaultOnRelease) {
     char* chunk = nullptr;
     const intptr_t size = slot->dispatch(vst2::kGetChunk, 0, 0, &chunk);
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(saved, std::string(chunk, static_cast<size_t>(size))) << "the vault holds what the host would store";
+    EXPECT_EQ(saved, std::string(chunk, static_cast<size_t>(size)))
+        << "the vault holds what the host would store";
 }
 
 TEST_F(EditorInputTest, WheelDoubleClickMeterAndPillsThroughMessages) {
@@ -86,9 +89,10 @@ TEST_F(EditorInputTest, WheelDoubleClickMeterAndPillsThroughMessages) {
         float before, after;
     };
     const Case cases[] = {
-        {"wheel up two notches", WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 160, 516, param::Drive, 0.5f, 0.55f},
-        {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 160, 516, param::Drive, 0.5f,
-         0.475f},
+        {"wheel up two notches", WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 160, 516, param::Drive, 0.5f,
+         0.55f},
+        {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 160, 516, param::Drive,
+         0.5f, 0.475f},
         {"double click resets", WM_LBUTTONDBLCLK, MK_LBUTTON, 1120, 498, param::DryWet, 0.9f, 0.5f},
         {"meter press jumps", WM_LBUTTONDOWN, MK_LBUTTON, 30, 106, param::InGain, 0.5f, 1.0f},
         {"phaser mode pill", WM_LBUTTONDOWN, MK_LBUTTON, 200, 100, param::P_Mode, 0.0f, 0.4f},
@@ -126,7 +130,8 @@ TEST_F(EditorInputTest, TypedValuesThroughWindowKeysAndTheHostKeyOpcode) {
     EXPECT_EQ(slot->dispatch(vst2::kEditKeyDown, 0, vst2::kVkeyNumpad0 + 5), 1);
     EXPECT_EQ(slot->dispatch(vst2::kEditKeyDown, 0, vst2::kVkeyEnter), 1);
     EXPECT_NEAR(slot->getParameter(param::Color), 0.625f, 1e-6f);
-    EXPECT_EQ(slot->dispatch(vst2::kEditKeyDown, 'q', 0), 0) << "keys the entry does not take stay the host's";
+    EXPECT_EQ(slot->dispatch(vst2::kEditKeyDown, 'q', 0), 0)
+        << "keys the entry does not take stay the host's";
     const auto calls = host.automateCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().index, param::Color);

@@ -423,6 +423,26 @@ TEST_F(EditorWindowTest, RepaintTimings) {
     std::printf("editor repaint: first after open %.1f ms, full frame %.1f ms, knob region %.1f ms, "
                 "10x10 region %.1f ms\n",
                 first, full, knobRegion, tiny);
+
+    // The areas the timer repaints while audio plays.
+    const struct {
+        const char* name;
+        RECT area;
+    } live[] = {{"no painter (1 x 1 px of background)", {3, 400, 4, 401}},
+                {"input meter", {10, 56, 62, 734}},
+                {"input meter levels", {12, 86, 60, 648}},
+                {"orbit", {866, 432, 1034, 574}},
+                {"centre display", {434, 58, 846, 384}},
+                {"gate editor", {444, 538, 836, 708}}};
+    for (const auto& l : live) {
+        QueryPerformanceCounter(&t0);
+        for (int i = 0; i < kRuns; ++i) {
+            InvalidateRect(editor, &l.area, FALSE);
+            UpdateWindow(editor);
+        }
+        QueryPerformanceCounter(&t1);
+        std::printf("editor repaint: %s %.1f ms\n", l.name, ms() / kRuns);
+    }
     slot->dispatch(vst2::kEditClose);
 }
 

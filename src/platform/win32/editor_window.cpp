@@ -53,6 +53,7 @@ void releaseLayer(OffscreenLayer& layer) {
 
 void releaseEditorResources(PluginInstance& instance) {
     clearKnobFaces(instance);
+    releaseCachedFonts();
     releaseLayer(instance.editor.backBuffer);
     releaseLayer(instance.editor.staticLayer);
 }

@@ -50,6 +50,20 @@ Gdiplus::GpFontFamily* genericSansSerif() {
     return family;
 }
 
+// Fonts by request, kept from one frame to the next while an editor is open (the editor uses a
+// dozen sizes). User-interface thread only.
+struct FontKey {
+    std::string family;
+    float sizePx;
+    bool bold;
+    bool operator==(const FontKey&) const = default;
+};
+struct CachedFont {
+    FontKey key;
+    Gdiplus::GpFont* font;
+};
+std::vector<CachedFont> gFontCache;
+
 class GdiplusBitmap : public Bitmap {
   public:
     GdiplusBitmap(Gdiplus::GpBitmap* b, int w, int h) : bitmap(b), w_(w), h_(h) {}
@@ -102,6 +116,19 @@ class GdiplusTarget : public GraphicsTarget {
         }
         if (Gdiplus::GpBrush* b = makeBrush(fill, nullptr)) {
             check(gp::GdipFillRectangle(g_, b, r.x, r.y, r.w, r.h));
+            gp::GdipDeleteBrush(b);
+        }
+    }
+
+    void fillRectangles(const std::vector<RectF>& rects, const Fill& fill) override {
+        if (rects.empty()) return;
+        if (fill.kind == FillKind::PathGradient) return GraphicsTarget::fillRectangles(rects, fill);
+        std::vector<Gdiplus::RectF> gpRects;
+        gpRects.reserve(rects.size());
+        for (const RectF& r : rects)
+            gpRects.emplace_back(r.x, r.y, r.w, r.h);
+        if (Gdiplus::GpBrush* b = makeBrush(fill, nullptr)) {
+            check(gp::GdipFillRectangles(g_, b, gpRects.data(), static_cast<INT>(gpRects.size())));
             gp::GdipDeleteBrush(b);
         }
     }
@@ -163,7 +190,6 @@ class GdiplusTarget : public GraphicsTarget {
             gp::GdipDeleteBrush(b);
         }
         if (sf) gp::GdipDeleteStringFormat(sf);
-        gp::GdipDeleteFont(f);
     }
 
     SizeF measureText(std::string_view utf8, const FontSpec& font) override {
@@ -178,7 +204,6 @@ class GdiplusTarget : public GraphicsTarget {
         check(gp::GdipMeasureString(g_, reinterpret_cast<const WCHAR*>(text.c_str()),
                                     static_cast<INT>(text.size()), f, &layout, nullptr, &bounds, &fitted,
                                     &lines));
-        gp::GdipDeleteFont(f);
         return {bounds.Width, bounds.Height};
     }
 
@@ -364,9 +389,18 @@ class GdiplusTarget : public GraphicsTarget {
     }
 
     // A font in pixel units: the requested family, then the generic sans-serif family, then the
-    // common families. Which family answered is remembered by name, so a missing family is not
-    // looked up again on every string; the GDI+ objects themselves are made per call.
+    // common families. Fonts are kept in the process-wide cache (looking a family up by name
+    // enumerates the installed fonts, the most expensive step of a string under wine).
     Gdiplus::GpFont* makeFont(const FontSpec& font) {
+        const FontKey key{font.family, font.sizePx, font.style == FontStyle::Bold};
+        for (const CachedFont& c : gFontCache)
+            if (c.key == key) return c.font;
+        Gdiplus::GpFont* f = resolveFont(font);
+        if (f) gFontCache.push_back({key, f});
+        return f;
+    }
+
+    Gdiplus::GpFont* resolveFont(const FontSpec& font) {
         static std::unordered_map<std::string, std::string> resolved; // UI thread only
         const INT style = font.style == FontStyle::Bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular;
         auto tryFamily = [&](Gdiplus::GpFontFamily* family) -> Gdiplus::GpFont* {
@@ -455,6 +489,12 @@ std::unique_ptr<GraphicsTarget> makePixelTarget(void* pixels, int w, int h) {
         return nullptr;
     }
     return std::make_unique<GdiplusTarget>(g, bitmap);
+}
+
+void releaseCachedFonts() {
+    for (const CachedFont& c : gFontCache)
+        gp::GdipDeleteFont(c.font);
+    gFontCache.clear();
 }
 
 } // namespace zephyl::win32

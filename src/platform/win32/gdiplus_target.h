@@ -1,7 +1,7 @@
 #pragma once
-// The GraphicsTarget on GDI+ (flat API). Brushes, pens, fonts, paths and string formats are made
-// and released inside each call; a failing call leaves its status as the last status and
-// drawing goes on. User-interface thread.
+// The GraphicsTarget on GDI+ (flat API). Brushes, pens, paths and string formats are made and
+// released inside each call; fonts are kept until the editor closes. A failing call leaves its
+// status as the last status and drawing goes on. User-interface thread.
 
 #include "editor/graphics_target.h"
 
@@ -15,6 +15,9 @@ namespace zephyl::win32 {
 uintptr_t startGdiplusOnce();
 // How many times this process has called GdiplusStartup (diagnostics for the tests).
 int gdiplusStartupCount();
+
+// Deletes the fonts the targets keep between frames; the editor window calls it when it closes.
+void releaseCachedFonts();
 
 // A target drawing into 32 bpp ARGB pixels of w x h with a stride of 4 w (a DIB section's
 // pixels). Null when GDI+ cannot wrap them.

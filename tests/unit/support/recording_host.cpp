@@ -26,6 +26,23 @@ std::unique_ptr<GraphicsTarget> RecordingHost::layerTarget(EditorLayer layer) {
     return std::make_unique<RecordingTarget>(l.lines);
 }
 
+int VaultSaveCounter::saves = 0;
+
+namespace {
+void countSave(PluginInstance&) {
+    ++VaultSaveCounter::saves;
+}
+} // namespace
+
+VaultSaveCounter::VaultSaveCounter() : saved_(vaultLink()) {
+    saves = 0;
+    vaultLink().saveNow = countSave;
+}
+
+VaultSaveCounter::~VaultSaveCounter() {
+    vaultLink() = saved_;
+}
+
 int countLines(const std::vector<std::string>& lines, const std::string& needle) {
     int n = 0;
     for (const std::string& s : lines)

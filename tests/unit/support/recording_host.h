@@ -4,6 +4,7 @@
 
 #include "editor/editor_frame.h"
 #include "editor/recording_target.h"
+#include "editor/vault_link.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class RecordingHost : public WindowHost {
     Layer statics;
     std::vector<RectI> staticCopies;
     std::vector<RectI> presents;
-    int invalidations = 0;             // whole-window invalidations
+    int invalidations = 0;               // whole-window invalidations
     std::vector<RectI> invalidatedRects; // single rectangles
     // Input services: the Shift key the test holds, and what the window was asked to do.
     bool shift = false;
@@ -56,6 +57,19 @@ class RecordingHost : public WindowHost {
     void hideHostWindow() override { ++hideRequests; }
     uint64_t tickCountMs() override { return tickMs; }
     int64_t steadyNowNs() override { return nowNs; }
+};
+
+// While it lives, the editor's immediate crash-vault saves are counted instead of written.
+class VaultSaveCounter {
+  public:
+    VaultSaveCounter();
+    ~VaultSaveCounter();
+    VaultSaveCounter(const VaultSaveCounter&) = delete;
+    VaultSaveCounter& operator=(const VaultSaveCounter&) = delete;
+    static int saves;
+
+  private:
+    VaultLink saved_;
 };
 
 // Lines containing `needle`.
