@@ -3,8 +3,10 @@
 #include "editor/knobs.h"
 #include "editor/toolkit.h"
 #include "editor/vault_link.h"
+#include "panels/panel_input.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
+#include "update/update_badge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,11 +53,6 @@ int choiceIndex(float v, float scale, int last) {
 
 // Blocks whose painters belong to other units. Each keeps its place in the frame order; until
 // its unit lands it draws nothing.
-void paintUpdateBadge(GraphicsTarget&, const PluginInstance&, RectF) {}
-bool updateAvailable(const PluginInstance&) {
-    return false;
-}
-void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
 void paintLevelMeter(GraphicsTarget&, const PluginInstance&, bool /*output*/) {}
 void paintEqEditor(GraphicsTarget&, PluginInstance&) {}
 void paintWaterfall(GraphicsTarget&, const PluginInstance&) {}
@@ -66,8 +63,7 @@ void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
     drawHeaderButtons(g, instance, vaultLink().hasBackup && vaultLink().hasBackup());
     paintUpdateBadge(g, instance, {1052, 11, 116, 26});
     drawHeaderDots(g, instance);
-    if (updateAvailable(instance)) paintUpdateBanner(g, instance);
-    (void)w;
+    if (updateBannerShown(instance)) paintUpdateBanner(g, instance, static_cast<float>(w));
 }
 
 void paintSection02(GraphicsTarget& g, PluginInstance& instance) {

@@ -18,6 +18,4 @@ void eqEditorDoubleClick(PluginInstance&, float, float) {}
 void eqEditorRightPress(PluginInstance&, float, float) {}
 bool eqEditorWheel(PluginInstance&, float, float, float, bool) { return false; }
 
-bool updateBannerShown(const PluginInstance&) { return false; }
-
 } // namespace zephyl
