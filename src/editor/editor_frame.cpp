@@ -1,5 +1,6 @@
 #include "editor/editor_frame.h"
 
+#include "editor/interaction.h"
 #include "editor/layout.h"
 #include "editor/vault_link.h"
 #include "plugin/plugin_instance.h"
@@ -16,9 +17,6 @@ constexpr float kMovingPeak = 0.001f;
 
 // Steps whose behaviour belongs to other units keep their place in the tick and the frame;
 // until those units land they do nothing.
-bool advanceThrowMotion(PluginInstance&) {
-    return false;
-}
 void advanceMeterBallistics(PluginInstance&) {}
 void paintPresetBrowser(GraphicsTarget&, PluginInstance&) {}
 

@@ -19,4 +19,9 @@ VaultLink& vaultLink() {
     return link;
 }
 
+void saveVaultNow(PluginInstance& instance) {
+    if (vaultLink().saveNow) vaultLink().saveNow(instance);
+    instance.vaultSavePending = false;
+}
+
 } // namespace zephyl

@@ -17,4 +17,8 @@ struct VaultLink {
 // Process-wide; tests may swap the functions to observe the calls.
 VaultLink& vaultLink();
 
+// An immediate save (button release, preset step, reset, typed value): the state goes to the
+// vault now and no deferred save is left pending.
+void saveVaultNow(PluginInstance& instance);
+
 } // namespace zephyl

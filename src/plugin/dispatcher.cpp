@@ -1,6 +1,7 @@
 #include "plugin/host_interface.h"
 
 #include "dsp/denormal_guard.h"
+#include "editor/typed_entry.h"
 #include "plugin/parameters.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
@@ -50,15 +51,19 @@ void destroyInstance(vst2::AEffect* effect, PluginInstance* instance) {
     effect->user = nullptr;
 }
 
-// The editor's key path; the browser closes on Escape. Typed entry is handled by the editor.
+// The editor's key path for hosts that deliver keys through the dispatcher: Escape closes an
+// open preset browser, everything else goes to the typed entry.
 intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t virtualKey) {
-    constexpr intptr_t kVirtualKeyEscape = 0x1B;
-    if (instance.editor.presetBrowserOpen && (virtualKey == kVirtualKeyEscape || character == 27)) {
+    if (instance.editor.presetBrowserOpen && (virtualKey == vst2::kVkeyEscape || character == 27)) {
         instance.editor.presetBrowserOpen = false;
         if (platformHooks().repaintEditor) platformHooks().repaintEditor(instance);
         return 1;
     }
-    return 0;
+    const uint64_t nowMs = platformHooks().tickCountMs ? platformHooks().tickCountMs()
+                                                       : static_cast<uint64_t>(steadyNowNs() / 1'000'000);
+    const int code =
+        typedEntryHostKey(instance.editor.typedEntry, character, static_cast<int>(virtualKey), nowMs);
+    return commitTypedEntry(instance, code, nullptr) ? 1 : 0;
 }
 
 // Crash vault: every chunk exchange with the host also saves the state to disk, so a project

@@ -3,6 +3,7 @@
 // installs them when the DLL loads; a native build leaves them empty, so editor requests answer
 // "no window" and repaint requests do nothing.
 
+#include <cstdint>
 #include <string>
 
 namespace zephyl {
@@ -19,6 +20,9 @@ struct PlatformHooks {
     // The FEEDBACK button was pressed with a fresh state chunk: the diagnostic capture from the
     // editor window and its back buffer. Null natively.
     void (*captureFeedback)(PluginInstance& instance, const std::string& stateText) = nullptr;
+    // The system tick count in milliseconds, the clock of the typed entry's expiry; null natively
+    // (the steady clock stands in).
+    uint64_t (*tickCountMs)() = nullptr;
 };
 
 // Process-wide; written once while the module loads, read afterwards.

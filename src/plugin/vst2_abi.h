@@ -128,6 +128,19 @@ enum Opcode : int32_t {
     kEditKeyDown = 59,
 };
 
+// Virtual-key codes of the editor key-down request (its value argument); only those the editor
+// reads.
+enum VirtualKey : int32_t {
+    kVkeyBack = 1,
+    kVkeyReturn = 4,
+    kVkeyEscape = 6,
+    kVkeyEnter = 19,
+    kVkeyNumpad0 = 24, // through kVkeyNumpad0 + 9
+    kVkeyAdd = 35,
+    kVkeySubtract = 37,
+    kVkeyDecimal = 38,
+};
+
 static_assert(sizeof(void*) == 8, "the descriptor layout is the 64-bit one");
 static_assert(sizeof(AEffect) == 192);
 static_assert(offsetof(AEffect, dispatcher) == 8);

@@ -1,6 +1,7 @@
 #include "platform/win32/editor_window.h"
 
 #include "editor/editor_frame.h"
+#include "editor/interaction.h"
 #include "editor/knobs.h"
 #include "platform/win32/dll_module.h"
 #include "platform/win32/gdiplus_target.h"
@@ -8,6 +9,8 @@
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
 #include "update/update_settings.h"
+
+#include <windowsx.h>
 
 #include <vector>
 
@@ -82,6 +85,26 @@ bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
     return true;
 }
 
+// The header's hide dots: hide the window that frames the editor. A root window not much larger
+// than the editor only frames it and is hidden itself; a larger root is the host's main window,
+// so only the editor's own parent goes (or the editor, without one).
+void hideHostFrame(HWND editor) {
+    if (!editor || !IsWindow(editor)) return;
+    const HWND root = GetAncestor(editor, GA_ROOT);
+    if (root && IsWindow(root)) {
+        RECT er{}, rr{};
+        GetWindowRect(editor, &er);
+        GetWindowRect(root, &rr);
+        if ((rr.right - rr.left) - (er.right - er.left) < 140 &&
+            (rr.bottom - rr.top) - (er.bottom - er.top) < 140) {
+            ShowWindow(root, SW_HIDE);
+            return;
+        }
+    }
+    const HWND parent = GetParent(editor);
+    ShowWindow(parent && IsWindow(parent) ? parent : editor, SW_HIDE);
+}
+
 // The frame loop's view of this window: layers in the instance, presenting into `targetDc`.
 class Win32WindowHost : public WindowHost {
   public:
@@ -118,6 +141,15 @@ class Win32WindowHost : public WindowHost {
     }
 
     void invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
+    void invalidateRect(RectI a) override {
+        const RECT r{a.x, a.y, a.x + a.w, a.y + a.h};
+        InvalidateRect(window_, &r, FALSE);
+    }
+    void setFocus() override { SetFocus(window_); }
+    void captureMouse() override { SetCapture(window_); }
+    void releaseMouse() override { ReleaseCapture(); }
+    bool shiftDown() override { return GetKeyState(VK_SHIFT) < 0; }
+    void hideHostWindow() override { hideHostFrame(window_); }
     uint64_t tickCountMs() override { return GetTickCount64(); }
     int64_t steadyNowNs() override { return zephyl::steadyNowNs(); }
 
@@ -173,10 +205,46 @@ void startAutomaticUpdateCheck(PluginInstance& instance) {
         instance.updateClient.startCheck(update::readReleaseSettings().releaseHost, update::kManifestPath);
 }
 
-// Pointer and keyboard input; the interaction unit lands separately and until then every input
-// message goes to the default window procedure.
-bool handleInputMessage(HWND, PluginInstance&, UINT, WPARAM, LPARAM, LRESULT&) {
-    return false;
+// The pointer position of a mouse message: the signed low and high words of lParam.
+PointF pointerOf(LPARAM lParam) {
+    return {static_cast<float>(GET_X_LPARAM(lParam)), static_cast<float>(GET_Y_LPARAM(lParam))};
+}
+
+// Pointer and keyboard input, handed to the portable interaction.
+bool handleInputMessage(HWND window, PluginInstance& instance, UINT message, WPARAM wParam, LPARAM lParam,
+                        LRESULT& result) {
+    Win32WindowHost host(window, nullptr, instance);
+    const PointF p = pointerOf(lParam);
+    result = 0;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        editorLeftButtonDown(instance, host, p.x, p.y);
+        return true;
+    case WM_MOUSEMOVE:
+        editorMouseMove(instance, host, p.x, p.y);
+        return true;
+    case WM_LBUTTONUP:
+        editorLeftButtonUp(instance, host, p.x, p.y);
+        return true;
+    case WM_LBUTTONDBLCLK:
+        editorDoubleClick(instance, host, p.x, p.y);
+        return true;
+    case WM_RBUTTONDOWN:
+        editorRightButtonDown(instance, host, p.x, p.y);
+        return true;
+    case WM_MOUSEWHEEL: {
+        // The wheel reports screen coordinates.
+        POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(window, &screen);
+        const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
+        editorWheel(instance, host, static_cast<float>(screen.x), static_cast<float>(screen.y), notches);
+        return true;
+    }
+    case WM_KEYDOWN:
+        return editorKeyDown(instance, host, static_cast<int>(wParam));
+    default:
+        return false;
+    }
 }
 
 // The window procedure's body; ZephylWndProc runs it inside the host shield's guard.
@@ -299,6 +367,7 @@ void installEditorHooks() {
     hooks.openEditor = openEditorWindow;
     hooks.closeEditor = closeEditorWindow;
     hooks.repaintEditor = repaintEditorWindow;
+    hooks.tickCountMs = [] { return static_cast<uint64_t>(GetTickCount64()); };
 }
 
 namespace {

@@ -1,0 +1,46 @@
+#pragma once
+// The editor's pointer and keyboard input, independent of the windowing system: the hit order of
+// a left press, drags, hover, release with its crash-vault save, the THROW flick of the two rate
+// knobs, double-click reset, the right button, the wheel and window key-downs. Panels get their
+// share of the input through the handlers of panels/panel_input.h. Coordinates are client pixels.
+// User-interface thread.
+
+#include "editor/editor_frame.h"
+
+namespace zephyl {
+
+struct PluginInstance;
+
+// Header and meter geometry shared with the painters' hit areas (inclusive ranges).
+struct HitRect {
+    float x0, y0, x1, y1;
+    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+constexpr HitRect kPreviousPresetHit{358, 11, 384, 37};
+constexpr HitRect kPresetDisplayHit{388, 11, 712, 37};
+constexpr HitRect kNextPresetHit{716, 11, 742, 37};
+constexpr HitRect kRecoverHit{766, 11, 848, 37};
+constexpr HitRect kFeedbackHit{856, 11, 938, 37};
+constexpr HitRect kThrowHit{946, 11, 1042, 37};
+constexpr HitRect kUpdateBadgeHit{1052, 11, 1168, 37};
+constexpr HitRect kInputMeterHit{12, 58, 60, 732};
+constexpr HitRect kOutputMeterHit{1220, 58, 1268, 732};
+constexpr HitRect kPresetBrowserPanel{200, 56, 1080, 560};
+
+void editorLeftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y);
+void editorMouseMove(PluginInstance& instance, WindowHost& host, float x, float y);
+void editorLeftButtonUp(PluginInstance& instance, WindowHost& host, float x, float y);
+void editorDoubleClick(PluginInstance& instance, WindowHost& host, float x, float y);
+void editorRightButtonDown(PluginInstance& instance, WindowHost& host, float x, float y);
+// notches: the wheel delta / 120, signed (positive away from the user).
+void editorWheel(PluginInstance& instance, WindowHost& host, float x, float y, float notches);
+// A window key-down with its Windows virtual key; false sends it on to the default procedure.
+bool editorKeyDown(PluginInstance& instance, WindowHost& host, int virtualKey);
+
+// One timer tick of THROW motion for P_Rate and F_Rate; true when a parameter moved.
+bool advanceThrowMotion(PluginInstance& instance);
+
+// The reset value of a parameter for a double click (any index 0..47).
+float resetValue(int parameter);
+
+} // namespace zephyl

@@ -1,0 +1,239 @@
+#include "editor/typed_entry.h"
+
+#include "editor/editor_frame.h"
+#include "editor/vault_link.h"
+#include "plugin/parameters.h"
+#include "plugin/platform_hooks.h"
+#include "plugin/plugin_instance.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace zephyl {
+
+namespace {
+
+bool hasSign(const std::string& text) {
+    return !text.empty() && (text[0] == '+' || text[0] == '-');
+}
+
+void stamp(TypedEntry& entry, uint64_t nowMs) {
+    entry.lastKeyTimeMs = nowMs;
+}
+
+// A stale text is dropped before the next key acts on it, even if the timer has not run yet.
+void expire(TypedEntry& entry, uint64_t nowMs) {
+    if (!entry.text.empty() && nowMs - entry.lastKeyTimeMs > kTypedEntryTimeoutMs) {
+        entry.text.clear();
+        entry.lastKeyTimeMs = 0;
+    }
+}
+
+int appendDigit(TypedEntry& entry, char digit, uint64_t nowMs) {
+    if (entry.text.size() >= kTypedEntryMaxChars) return kTypedConsumed; // ignored
+    entry.text.push_back(digit);
+    stamp(entry, nowMs);
+    return kTypedConsumed;
+}
+
+int applySign(TypedEntry& entry, char sign, uint64_t nowMs) {
+    if (entry.text.empty())
+        entry.text.assign(1, sign);
+    else if (hasSign(entry.text))
+        entry.text[0] = sign;
+    else if (entry.text.size() < kTypedEntryMaxChars)
+        entry.text.insert(entry.text.begin(), sign);
+    else
+        return kTypedConsumed; // ignored
+    stamp(entry, nowMs);
+    return kTypedConsumed;
+}
+
+int appendPoint(TypedEntry& entry, uint64_t nowMs) {
+    if (entry.text.find('.') != std::string::npos || entry.text.size() >= kTypedEntryMaxChars)
+        return kTypedConsumed; // ignored
+    if (entry.text.empty() || (entry.text.size() == 1 && hasSign(entry.text))) entry.text.push_back('0');
+    entry.text.push_back('.');
+    stamp(entry, nowMs);
+    return kTypedConsumed;
+}
+
+float percent(double n, double top) {
+    return n > top ? 1.0f : static_cast<float>(std::max(n, 0.0) / top);
+}
+
+float span(double n, double lo, double hi) {
+    return static_cast<float>((std::clamp(n, lo, hi) - lo) / (hi - lo));
+}
+
+void repaint(PluginInstance& instance, WindowHost* host) {
+    instance.editor.animating = true;
+    if (host)
+        host->invalidate();
+    else if (platformHooks().repaintEditor)
+        platformHooks().repaintEditor(instance);
+}
+
+} // namespace
+
+int typedEntryChar(TypedEntry& entry, int c, uint64_t nowMs) {
+    if (entry.target < 0) return kTypedNotHandled;
+    expire(entry, nowMs);
+    if (c == '\r' || c == '\n') return entry.text.empty() ? kTypedNotHandled : kTypedCommit;
+    if (c == 27) {
+        if (entry.text.empty()) return kTypedNotHandled;
+        entry.text.clear();
+        entry.lastKeyTimeMs = 0;
+        return kTypedCancelled;
+    }
+    if (c == 8) {
+        if (entry.text.empty()) return kTypedNotHandled;
+        entry.text.pop_back();
+        stamp(entry, nowMs);
+        return kTypedConsumed;
+    }
+    if (c >= '0' && c <= '9') return appendDigit(entry, static_cast<char>(c), nowMs);
+    if (c == '+' || c == '-') return applySign(entry, static_cast<char>(c), nowMs);
+    if (c == '.') return appendPoint(entry, nowMs);
+    return kTypedNotHandled;
+}
+
+int typedEntryKey(TypedEntry& entry, int vk, uint64_t nowMs) {
+    using namespace winkey;
+    if (entry.target < 0) return kTypedNotHandled;
+    int c = 0;
+    if (vk == kBack)
+        c = 8;
+    else if (vk == kReturn)
+        c = '\r';
+    else if (vk == kEscape)
+        c = 27;
+    else if (vk >= kDigit0 && vk <= kDigit0 + 9)
+        c = '0' + (vk - kDigit0);
+    else if (vk >= kNumpad0 && vk <= kNumpad0 + 9)
+        c = '0' + (vk - kNumpad0);
+    else if (vk == kAdd || vk == kOemPlus)
+        c = '+';
+    else if (vk == kSubtract || vk == kOemMinus)
+        c = '-';
+    else if (vk == kDecimal || vk == kOemPeriod)
+        c = '.';
+    else
+        return kTypedNotHandled;
+    return typedEntryChar(entry, c, nowMs);
+}
+
+int typedEntryHostKey(TypedEntry& entry, int character, int hostVk, uint64_t nowMs) {
+    using namespace vst2;
+    if (entry.target < 0) return kTypedNotHandled;
+    int c = 0;
+    if (hostVk == kVkeyBack)
+        c = 8;
+    else if (hostVk == kVkeyReturn || hostVk == kVkeyEnter)
+        c = '\r';
+    else if (hostVk == kVkeyEscape)
+        c = 27;
+    else if (hostVk >= kVkeyNumpad0 && hostVk <= kVkeyNumpad0 + 9)
+        c = '0' + (hostVk - kVkeyNumpad0);
+    else if (hostVk == kVkeyAdd)
+        c = '+';
+    else if (hostVk == kVkeySubtract)
+        c = '-';
+    else if (hostVk == kVkeyDecimal)
+        c = '.';
+    else if (character >= 1 && character <= 127)
+        c = character;
+    else
+        return kTypedNotHandled;
+    return typedEntryChar(entry, c, nowMs);
+}
+
+std::optional<double> parseTypedNumber(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    bool negative = false;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
+    }
+    // from_chars reads "12", "12." and "0.5" the same in every locale; it takes no sign of its own.
+    if (first == last || *first == '+' || *first == '-') return std::nullopt;
+    double n = 0.0;
+    const auto [end, error] = std::from_chars(first, last, n, std::chars_format::fixed);
+    if (error != std::errc{} || end != last || !std::isfinite(n)) return std::nullopt;
+    return negative ? -n : n;
+}
+
+std::optional<float> typedTextToValue(int parameter, double n) {
+    using namespace param;
+    switch (parameter) {
+    case P_Freq:
+        return static_cast<float>(std::log(std::clamp(n, 50.0, 11000.0) / 50.0) / std::log(220.0));
+    case P_Dpth:
+    case P_Feed:
+    case F_Dpth:
+    case F_Feed:
+    case Drive:
+    case Gt_Dpth:
+    case DryWet:
+    case Fatness:
+    case Gt_Wet:
+    case Formant:
+    case Prism3D:
+        return percent(n, 100.0);
+    case P_Rate:
+    case F_Rate:
+        return static_cast<float>(std::sqrt((std::clamp(n, 0.01, 20.0) - 0.01) / 19.99));
+    case P_Div:
+    case F_Div:
+        return percent(n, 15.0);
+    case P_Sprd:
+    case F_Sprd:
+        return percent(n, 180.0);
+    case F_Dly:
+        return static_cast<float>(std::clamp((std::clamp(n, 0.2, 29.0) - 0.2) / 12.3, 0.0, 1.0));
+    case Color:
+        return span(n, -100.0, 100.0);
+    case Width:
+        return percent(n, 200.0);
+    case Gt_Tgt:
+        return span(n, 0.0, 2.0);
+    case Gt_Div:
+        return span(n, 0.0, 8.0);
+    case Gt_Smth:
+        return span(n, 0.5, 40.5);
+    case OutGain:
+        return span(n, -24.0, 12.0);
+    case InGain:
+        return span(n, -24.0, 24.0);
+    case Gt_Rate: {
+        const double r = std::min(n, 50.0);
+        return r < 0.1 ? 0.0f : static_cast<float>(std::sqrt((r - 0.1) / 49.9));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool commitTypedEntry(PluginInstance& instance, int code, WindowHost* host) {
+    if (code == kTypedNotHandled) return false;
+    TypedEntry& entry = instance.editor.typedEntry;
+    if (code == kTypedCommit) {
+        const std::string& t = entry.text;
+        if (t != "-" && t != "+" && t != ".") {
+            const std::optional<double> n = parseTypedNumber(t);
+            const std::optional<float> v = n ? typedTextToValue(entry.target, *n) : std::nullopt;
+            if (v) {
+                setParameterFromEditor(instance, entry.target, *v);
+                saveVaultNow(instance);
+            }
+        }
+        entry.text.clear();
+        entry.lastKeyTimeMs = 0;
+    }
+    repaint(instance, host);
+    return true;
+}
+
+} // namespace zephyl
