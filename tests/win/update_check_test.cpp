@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace zephyl;
 using namespace zephyl::testhost;
@@ -220,6 +222,59 @@ TEST_F(UpdateCheckTest, InstanceDestroyedAndLibraryFreedWhileTheCheckWaits) {
     }
     EXPECT_TRUE(unloaded);
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// Closes the update panel with Escape once it appears (bounded wait); whether it appeared.
+class PanelCloser {
+  public:
+    PanelCloser()
+        : thread_([this] {
+              for (int i = 0; i < 400; ++i) {
+                  if (HWND panel = FindWindowW(L"OrvaneUpdatePanelModalCls", nullptr)) {
+                      seen = true;
+                      PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
+                      return;
+                  }
+                  Sleep(25);
+              }
+          }) {}
+    ~PanelCloser() { thread_.join(); }
+    std::atomic<bool> seen{false};
+
+  private:
+    std::thread thread_;
+};
+
+TEST_F(UpdateCheckTest, BadgeAndBannerPressesRunTheFlowWithItsPanel) {
+    server.script("/version_manifest.json", {200, {}, manifest("3.3.0", 20270101)});
+    settings("");
+    TestHost host;
+    ASSERT_TRUE(host.loaded());
+    PluginSlot* slot = host.openSlot();
+    ASSERT_NE(slot, nullptr);
+    HWND editor = openEditor(*slot);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitForBadge(editor, kUpdateAvailable, true));
+    const struct {
+        const char* name;
+        POINT at;
+    } presses[] = {{"badge", {1100, 24}}, {"banner", {300, 60}}};
+    for (const auto& press : presses) {
+        const size_t before = server.requestCount();
+        {
+            PanelCloser closer;
+            PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.at.x, press.at.y));
+            PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(press.at.x, press.at.y));
+            pumpMessagesFor(300);
+            for (int i = 0; i < 100 && !closer.seen; ++i)
+                pumpMessagesFor(50);
+            EXPECT_TRUE(closer.seen) << press.name;
+        }
+        pumpMessagesFor(200);
+        EXPECT_EQ(server.requestCount(), before + 1) << press.name << ": the flow checks again";
+        EXPECT_EQ(FindWindowW(L"OrvaneUpdatePanelModalCls", nullptr), nullptr) << press.name;
+    }
+    slot->dispatch(vst2::kEditClose);
 }
 
 } // namespace
