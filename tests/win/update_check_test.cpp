@@ -89,10 +89,16 @@ class UpdateCheckTest : public testing::Test {
             << extra;
     }
 
-    // Opens a slot's editor in the parent window; the editor's window or null.
-    HWND openEditor(PluginSlot& slot) {
-        slot.dispatch(vst2::kEditOpen, 0, 0, parent.handle());
-        return static_cast<HWND>(parent.firstChild());
+    // Loads the DLL, opens a slot and its editor in the parent window (into host, slot, editor).
+    void openPluginEditor() {
+        host.reset(); // one test host at a time
+        host = std::make_unique<TestHost>();
+        ASSERT_TRUE(host->loaded()) << host->loadError();
+        slot = host->openSlot();
+        ASSERT_NE(slot, nullptr);
+        slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle());
+        editor = static_cast<HWND>(parent.firstChild());
+        ASSERT_NE(editor, nullptr);
     }
 
     // Pumps messages until the editor shows the badge look (and the banner, or not), at most
@@ -115,6 +121,9 @@ class UpdateCheckTest : public testing::Test {
     shieldtest::TempAppData appData;
     LoopbackServer server;
     ParentWindow parent;
+    std::unique_ptr<TestHost> host;
+    PluginSlot* slot = nullptr;
+    HWND editor = nullptr;
 };
 
 TEST_F(UpdateCheckTest, EachOutcomeReachesTheBadgeAndBanner) {
@@ -144,12 +153,7 @@ TEST_F(UpdateCheckTest, EachOutcomeReachesTheBadgeAndBanner) {
         SCOPED_TRACE(c.name);
         server.script("/version_manifest.json", c.response);
         const size_t before = server.requestCount();
-        TestHost host;
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        PluginSlot* slot = host.openSlot();
-        ASSERT_NE(slot, nullptr);
-        HWND editor = openEditor(*slot);
-        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openPluginEditor());
         EXPECT_TRUE(waitForBadge(editor, c.look, c.banner));
         ASSERT_TRUE(server.waitForRequests(before + 1, 5000));
         const ReceivedRequest request = server.requests()[before];
@@ -163,12 +167,7 @@ TEST_F(UpdateCheckTest, EachOutcomeReachesTheBadgeAndBanner) {
 TEST_F(UpdateCheckTest, AutoCheckOffSendsNothing) {
     settings("AutoCheck=0\r\n");
     server.script("/version_manifest.json", {200, {}, manifest("3.3.0", 20270101)});
-    TestHost host;
-    ASSERT_TRUE(host.loaded());
-    PluginSlot* slot = host.openSlot();
-    ASSERT_NE(slot, nullptr);
-    HWND editor = openEditor(*slot);
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     EXPECT_TRUE(waitForBadge(editor, kIdleOrFailed, false, 1000));
     pumpMessagesFor(500);
     EXPECT_EQ(server.requestCount(), 0u);
@@ -180,12 +179,7 @@ TEST_F(UpdateCheckTest, SilentServerLeavesTheEditorResponsiveAndFails) {
     silent.neverAnswer = true;
     server.script("/version_manifest.json", silent);
     settings("");
-    TestHost host;
-    ASSERT_TRUE(host.loaded());
-    PluginSlot* slot = host.openSlot();
-    ASSERT_NE(slot, nullptr);
-    HWND editor = openEditor(*slot);
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     ASSERT_TRUE(server.waitForRequests(1, 5000));
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutW(editor, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0)
@@ -199,20 +193,13 @@ TEST_F(UpdateCheckTest, InstanceDestroyedAndLibraryFreedWhileTheCheckWaits) {
     silent.neverAnswer = true;
     server.script("/version_manifest.json", silent);
     settings("");
-    std::string dllName;
-    {
-        auto host = std::make_unique<TestHost>();
-        ASSERT_TRUE(host->loaded());
-        const std::string path = toWindowsPath(host->dllPath());
-        dllName = path.substr(path.find_last_of("\\/") + 1);
-        PluginSlot* slot = host->openSlot();
-        ASSERT_NE(slot, nullptr);
-        ASSERT_NE(openEditor(*slot), nullptr);
-        ASSERT_TRUE(server.waitForRequests(1, 5000));
-        slot->dispatch(vst2::kEditClose);
-        slot->close(); // the instance goes at once
-        host.reset();  // FreeLibrary while the check still waits on the network
-    }
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
+    const std::string path = toWindowsPath(host->dllPath());
+    const std::string dllName = path.substr(path.find_last_of("\\/") + 1);
+    ASSERT_TRUE(server.waitForRequests(1, 5000));
+    slot->dispatch(vst2::kEditClose);
+    slot->close(); // the instance goes at once
+    host.reset();  // FreeLibrary while the check still waits on the network
     EXPECT_NE(GetModuleHandleA(dllName.c_str()), nullptr) << "the waiting check keeps the module loaded";
     // The check ends within its time-outs, finds its client gone and releases the module.
     bool unloaded = false;
@@ -248,12 +235,7 @@ class PanelCloser {
 TEST_F(UpdateCheckTest, BadgeAndBannerPressesRunTheFlowWithItsPanel) {
     server.script("/version_manifest.json", {200, {}, manifest("3.3.0", 20270101)});
     settings("");
-    TestHost host;
-    ASSERT_TRUE(host.loaded());
-    PluginSlot* slot = host.openSlot();
-    ASSERT_NE(slot, nullptr);
-    HWND editor = openEditor(*slot);
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     ASSERT_TRUE(waitForBadge(editor, kUpdateAvailable, true));
     const struct {
         const char* name;
