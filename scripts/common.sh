@@ -11,7 +11,7 @@ ZEPHYL_JOBS="${ZEPHYL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 ZEPHYL_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
     g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
-    clang libclang-rt-14-dev locales pkg-config openssl osslsigncode
+    clang libclang-rt-14-dev locales pkg-config nlohmann-json3-dev openssl osslsigncode
 )
 
 zephyl_log() { printf '\n==> %s\n' "$*"; }
@@ -82,6 +82,10 @@ zephyl_wine_start() {
     "$run" wineboot -i >/dev/null 2>&1 || return 1
     "$run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     "$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+    # Drive D: is an empty folder of the build tree, so tests can put a folder on a second drive
+    # and show what the plug-in makes of it.
+    mkdir -p "$ZEPHYL_ROOT/build/windows/wine_drive_d"
+    ln -sfn ../../wine_drive_d "$WINEPREFIX/dosdevices/d:"
 }
 
 zephyl_wine_stop() {

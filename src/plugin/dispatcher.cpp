@@ -9,6 +9,7 @@
 #include "protection/crash_vault.h"
 #include "protection/pass_through.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -86,9 +87,13 @@ TimeInfo queryHostTime(PluginInstance& instance, vst2::AEffect* effect) {
         nullptr, 0.0f);
     const auto* info = reinterpret_cast<const vst2::VstTimeInfo*>(answer);
     if (!info) return t;
-    if ((info->flags & vst2::kTimeTempoValid) && info->tempo >= 20.0 && info->tempo <= 400.0)
-        t.tempo = static_cast<float>(info->tempo);
-    if (info->flags & vst2::kTimePpqPosValid) t.ppq = info->ppqPos;
+    // A tempo or position that is NaN or infinite counts as not reported. The comparisons are the
+    // quiet ones, which never raise invalid-operation, whatever the host's exception masks.
+    const double tempo = info->tempo;
+    if ((info->flags & vst2::kTimeTempoValid) && std::isgreaterequal(tempo, 20.0) &&
+        std::islessequal(tempo, 400.0))
+        t.tempo = static_cast<float>(tempo);
+    if ((info->flags & vst2::kTimePpqPosValid) && std::isfinite(info->ppqPos)) t.ppq = info->ppqPos;
     t.playing = (info->flags & vst2::kTimeTransportPlaying) != 0;
     return t;
 }
@@ -203,7 +208,7 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         copyCut(ptr, parameterDisplay(index, instance->paramValues), kShortText);
         return 1;
     case vst2::kSetSampleRate:
-        if (opt > 1000.0f) instance->engine.setSampleRate(opt);
+        if (std::isfinite(opt) && opt > 1000.0f) instance->engine.setSampleRate(opt); // NaN, inf: no rate
         return 0;
     case vst2::kMainsChanged: instance->engine.resetEngine(); return 0;
     case vst2::kEditGetRect:

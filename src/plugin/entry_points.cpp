@@ -3,27 +3,21 @@
 // parameter 0.0, set parameter nothing; the process entry additionally switches the instance to
 // permanent pass-through and fills the faulting block with its unprocessed input.
 //
-// A structured exception ends a body without running its destructors, so a floating-point mode
-// the body had set (flush-to-zero, unmasked traps) would stay in the host's thread. Every entry
-// therefore puts the host's control state back after a fault, and the process entry, whose body
-// always changes it, on every path.
+// The guard runs each body in the plug-in's own floating-point state and gives the host its own
+// back afterwards, also after a structured exception (which skips the body's destructors).
 
 #include "plugin/host_interface.h"
 
 #include "plugin/plugin_instance.h"
 #include "protection/entry_guard.h"
 #include "protection/fault_injection.h"
-#include "protection/fp_control.h"
 #include "protection/pass_through.h"
 
 namespace zephyl {
 
 namespace {
 template <typename Body> bool completedUnderGuard(const char* component, Body& body) {
-    const FpControlState hostFp = saveFpControl();
-    if (runGuardedCall(component, body) == GuardOutcome::completed) return true;
-    restoreFpControl(hostFp);
-    return false;
+    return runGuardedCall(component, body) == GuardOutcome::completed;
 }
 
 intptr_t VSTDispatcher(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
@@ -64,16 +58,13 @@ float VSTGetParameter(vst2::AEffect* effect, int32_t index) {
 
 // Host audio thread. After a fault: sticky pass-through, and this block's outputs are its input.
 void VSTProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-    const FpControlState hostFp = saveFpControl();
     auto body = [&] {
 #ifdef ZEPHYL_FAULT_INJECTION
         provokeFault(faultKindFromSamples(inputs, outputs, frames));
 #endif
         processBody(effect, inputs, outputs, frames);
     };
-    const GuardOutcome outcome = runGuardedCall("VSTProcessReplacing", body);
-    restoreFpControl(hostFp);
-    if (outcome == GuardOutcome::completed) return;
+    if (completedUnderGuard("VSTProcessReplacing", body)) return;
     if (PluginInstance* instance = instanceOf(effect))
         instance->shieldBypass.store(true, std::memory_order_relaxed);
     passThroughOrSilence(inputs, outputs, effect ? effect->numInputs : 2, effect ? effect->numOutputs : 2,

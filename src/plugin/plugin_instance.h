@@ -1,9 +1,11 @@
 #pragma once
 // PluginInstance: one object per plug-in slot, owning the engine, the parameter values, the
-// program names, the chunk text handed to the host, the editor's state and the crash-vault marks.
+// program names, the chunk text handed to the host, the editor's state, the feedback state and
+// the crash-vault marks.
 
 #include "dsp/dsp_engine.h"
 #include "editor/editor_state.h"
+#include "feedback/feedback_report.h"
 #include "plugin/factory_presets.h"
 #include "plugin/parameters.h"
 #include "plugin/vst2_abi.h"
@@ -18,11 +20,6 @@ namespace zephyl {
 
 constexpr const char* kProductName = "OrvaneZephyl";
 constexpr const char* kProductVersion = "3.2.0";
-
-struct FeedbackIdentity {
-    std::string productName = kProductName;
-    std::string version = kProductVersion;
-};
 
 struct PluginInstance {
     DspEngine engine; // first member
@@ -41,7 +38,7 @@ struct PluginInstance {
     std::atomic<bool> shieldBypass{false}; // sticky, set only by the host shield
     std::atomic<int> selectedEqBand{1};
     bool eqCurveDirty = true;
-    FeedbackIdentity feedback;
+    FeedbackState feedback{kProductName, kProductVersion}; // what reports and relay notices name
     // Destroyed with the instance without waiting for a running check.
     OrvaneUpdateShield::OrvaneUpdateClient updateClient;
 

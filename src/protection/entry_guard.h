@@ -13,10 +13,11 @@ enum class GuardOutcome { completed, faulted };
 
 using GuardBody = void (*)(void* context);
 
-// Calls body(context) under the guard. On a fault: restores the thread's stack guard page after a
-// stack overflow, copies the fault into *fault (when given), logs it with logShieldEvent and
-// answers faulted; whatever the body had done stays as far as it got. Any thread, re-entrant
-// (a window procedure may be entered again from inside its own body).
+// Calls body(context) under the guard, in the plug-in's floating-point state (fp_control.h), and
+// gives the caller back its own state afterwards, fault or not. On a fault: restores the thread's
+// stack guard page after a stack overflow, copies the fault into *fault (when given), logs it with
+// logShieldEvent and answers faulted; whatever the body had done stays as far as it got. Any
+// thread, re-entrant (a window procedure may be entered again from inside its own body).
 GuardOutcome runGuarded(const char* component, GuardBody body, void* context, ShieldFault* fault = nullptr);
 
 // Calls a callable under the guard; see runGuarded.

@@ -3,11 +3,13 @@
 
 #include "protection/entry_guard.h"
 
+#include "protection/fp_control.h"
 #include "protection/protection_os.h"
 
 namespace zephyl {
 
 GuardOutcome runGuarded(const char* component, GuardBody body, void* context, ShieldFault* fault) {
+    const ScopedPluginFpState fpState;
     try {
         body(context);
         return GuardOutcome::completed;

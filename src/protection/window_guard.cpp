@@ -2,7 +2,6 @@
 
 #include "protection/entry_guard.h"
 #include "protection/fault_injection.h"
-#include "protection/fp_control.h"
 
 namespace zephyl {
 
@@ -15,9 +14,7 @@ intptr_t guardedWindowProcedure(WindowProcedure body, WindowProcedure defaultPro
 #endif
         if (body) answer = body(window, message, wParam, lParam);
     };
-    const FpControlState hostFp = saveFpControl();
     if (runGuardedCall("ZephylWndProc", call) == GuardOutcome::completed) return answer;
-    restoreFpControl(hostFp);
     return defaultProcedure ? defaultProcedure(window, message, wParam, lParam) : 0;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The operating-system services of the update checker and the feedback reporter, as one small
 // interface of plain values: the application-data folder, profile (ini) reads, message boxes,
-// shell execution, trust verification, module references and background threads. The Windows
-// layer implements it once; the native build has a portable implementation (environment
-// variable, a small ini reader, and neutral answers for what only Windows can do); tests install
-// their own to observe what was asked. New services join as virtual functions with a neutral
+// shell execution, detached processes, the clipboard, the machine's identity, trust
+// verification, module references and background threads. The Windows layer implements it
+// once; the native build has a portable implementation (environment variable, a small ini
+// reader, and neutral answers for what only Windows can do); tests install their own to observe
+// what was asked. New services join as virtual functions with a neutral
 // default, so an existing implementation keeps compiling.
 
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace zephyl {
 namespace msgbox {
 constexpr unsigned kOk = 0x0;
 constexpr unsigned kYesNoCancel = 0x3;
+constexpr unsigned kYesNo = 0x4;
 constexpr unsigned kIconInformation = 0x40;
 constexpr unsigned kTopmost = 0x40000;
 
@@ -65,6 +67,29 @@ class OsServices {
     virtual bool shellExecute(void* owner, const std::string& verb, const std::string& file,
                               const std::string& parameters) {
         (void)owner, (void)verb, (void)file, (void)parameters;
+        return false;
+    }
+
+    // Starts a command line as a process without a console window and without waiting for it
+    // (its handles are closed at once). True when the process was created. User-interface thread.
+    virtual bool startDetachedProcess(const std::string& commandLine) {
+        (void)commandLine;
+        return false;
+    }
+
+    // Places text (UTF-8) on the clipboard for `owner` as plain text. True only when the
+    // clipboard took it. User-interface thread.
+    virtual bool copyTextToClipboard(void* owner, const std::string& text) {
+        (void)owner, (void)text;
+        return false;
+    }
+
+    // What identifies this machine for the feedback relay's anonymous id: the MachineGuid value
+    // of the local machine's cryptography key (64-bit view, ANSI, at most 127 bytes; empty when
+    // unreadable) and the volume serial number of drive C: (false when unreadable). Any thread.
+    virtual std::string machineGuid() { return {}; }
+    virtual bool systemVolumeSerial(uint32_t& serial) {
+        (void)serial;
         return false;
     }
 

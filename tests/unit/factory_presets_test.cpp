@@ -344,6 +344,22 @@ TEST(IntegratedLoudness, ReferenceSineLevelsAndGating) {
     EXPECT_NEAR(loudness::integratedLoudness(low.data(), low.data(), low.size(), fs), -20.0 - 13.0, 1.5);
 }
 
+TEST(IntegratedLoudness, FedInBlocksOfAnySizeItMeasuresWhatOneCallMeasures) {
+    // The renderer feeds the meter one processing block at a time; blocks straddle the 100 ms
+    // steps and the gate's edges (silence, then a tone) in every way.
+    const double fs = 44100.0;
+    std::vector<float> signal(static_cast<size_t>(fs), 0.0f);
+    const std::vector<float> tone = sineWave(static_cast<size_t>(3 * fs), 0.1, 440.0, fs);
+    signal.insert(signal.end(), tone.begin(), tone.end());
+    const double whole = loudness::integratedLoudness(signal.data(), signal.data(), signal.size(), fs);
+    for (size_t block : {1u, 7u, 512u, 4410u, 4411u, 100000u}) {
+        loudness::LoudnessMeter meter(fs);
+        for (size_t pos = 0; pos < signal.size(); pos += block)
+            meter.add(signal.data() + pos, signal.data() + pos, std::min(block, signal.size() - pos));
+        EXPECT_EQ(meter.integratedLkfs(), whole) << "blocks of " << block;
+    }
+}
+
 // ---- Listening test: every preset through the engine on a chord with drums. ----
 
 namespace {

@@ -1,4 +1,5 @@
 #include "protection/entry_guard.h"
+#include "protection/fp_control.h"
 #include "protection/host_shield.h"
 #include "protection/window_guard.h"
 #include "support/temp_app_data.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <fcntl.h>
 #include <regex>
 #include <sstream>
@@ -250,6 +252,38 @@ TEST(EntryGuard, AnEscapingExceptionIsContainedAndLoggedAsCppException) {
     const std::string text = TempAppData::readAll(appData.shieldLog());
     EXPECT_EQ(countWholeRecords(text), 3) << text;
     EXPECT_NE(text.find("  Exception: 0xE06D7363 (CPP_EXCEPTION)\n"), std::string::npos);
+}
+
+TEST(EntryGuard, TheBodyRunsInThePluginsFloatingPointStateAndTheHostGetsItsOwnBack) {
+    TempAppData appData;
+    // A host with invalid, divide-by-zero and overflow unmasked, rounding down, a sticky flag set.
+    const FpControlState host{0x1900u | 0x2000u | 0x0001u, 0x0332u};
+    const FpControlState initial = saveFpControl();
+    FpControlState inside{}, afterCompleted{}, afterFault{};
+    volatile double zero = 0.0;
+    double quotient = 0.0;
+    auto body = [&] {
+        inside = saveFpControl();
+        quotient = zero / zero; // traps unless the guard masked invalid-operation
+    };
+    auto throwing = [] { throw std::runtime_error("fault"); };
+    restoreFpControl(host);
+    const GuardOutcome completed = runGuardedCall("VSTProcessReplacing", body);
+    afterCompleted = saveFpControl();
+    restoreFpControl(host);
+    const GuardOutcome faulted = runGuardedCall("VSTProcessReplacing", throwing);
+    afterFault = saveFpControl();
+    restoreFpControl(initial);
+
+    EXPECT_EQ(completed, GuardOutcome::completed);
+    EXPECT_EQ(faulted, GuardOutcome::faulted);
+    EXPECT_TRUE(std::isnan(quotient));
+    EXPECT_EQ(inside.mxcsr & ~0x3Fu, kPluginFpState.mxcsr) << std::hex << inside.mxcsr;
+    EXPECT_EQ(inside.x87, kPluginFpState.x87) << std::hex << inside.x87;
+    EXPECT_EQ(afterCompleted.mxcsr, host.mxcsr) << "the host's own flags, not the body's";
+    EXPECT_EQ(afterCompleted.x87 & 0x1F3F, host.x87 & 0x1F3F) << std::hex << afterCompleted.x87;
+    EXPECT_EQ(afterFault.mxcsr, host.mxcsr);
+    EXPECT_EQ(afterFault.x87 & 0x1F3F, host.x87 & 0x1F3F);
 }
 
 namespace {

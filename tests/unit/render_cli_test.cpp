@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zephyl;
@@ -114,10 +124,11 @@ class RenderCli : public ::testing::Test {
         if (!dir.empty()) fs::remove_all(dir);
     }
 
-    CliResult render(const std::string& args) {
+    // Runs the renderer through the shell; shellPrefix runs first in the same shell (ulimit).
+    CliResult render(const std::string& args, const std::string& shellPrefix = "") {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string command = std::string("'") + kRenderExe + "' " + args + " >'" + out.string() +
-                                    "' 2>'" + err.string() + "' </dev/null";
+        const std::string command = shellPrefix + std::string("'") + kRenderExe + "' " + args + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
         const int raw = std::system(command.c_str());
         CliResult r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -261,4 +272,225 @@ TEST_F(RenderCli, HelpAndListings) {
     EXPECT_NE(presets.out.find("Barberpole Endless Up"), std::string::npos);
     const CliResult params = render("--list-params");
     EXPECT_EQ(std::count(params.out.begin(), params.out.end(), '\n'), 48);
+}
+
+namespace {
+
+// Every file under a folder with its contents, to show that a refused request changed nothing
+// and left nothing behind.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (name == "stdout.txt" || name == "stderr.txt") continue;
+        files[name] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry.path()).string()
+                      : entry.is_directory() ? std::string("folder")
+                                             : slurp(entry.path());
+    }
+    return files;
+}
+
+// A FLAC file's STREAMINFO block, right after "fLaC" and its 4-byte header: the total sample
+// count is the low 36 bits of the 64 bits at byte 18 (big-endian).
+void setFlacTotalSamples(std::string& flac, uint64_t total) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | uint8_t(flac[size_t(18 + i)]);
+    v = (v & ~((uint64_t(1) << 36) - 1)) | (total & ((uint64_t(1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        flac[size_t(18 + i)] = char(v & 0xff);
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    fs::path err;
+};
+
+// Starts the renderer without a shell, standard error to a file.
+Spawned spawnRender(const fs::path& dir, const std::vector<std::string>& args) {
+    Spawned s;
+    s.err = dir / "stderr.txt";
+    std::vector<std::string> all{kRenderExe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (posix_spawn(&s.pid, kRenderExe, &actions, nullptr, argv.data(), environ) != 0) s.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+bool temporaryExists(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".part-") != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(RenderCli, RefusedRequestsChangeNoFileAndLeaveNothingBehind) {
+    writeMonoInput("in.wav");
+    writeWav16(dir / "tiny.wav", 1, 48000, std::vector<float>(100, 0.25f)); // a 444-byte output
+    {
+        std::vector<float> hi(2000, 0.1f);
+        writeWav16(dir / "hi.wav", 1, 768000, hi);
+    }
+    ASSERT_EQ(render(path("in.wav") + " " + path("a.flac") + " --save-chunk " + path("state.txt")).status, 0);
+    std::string flac = slurp(dir / "a.flac");
+    ASSERT_EQ(flac.compare(0, 4, "fLaC"), 0);
+    std::string headerOnly = flac.substr(0, 42);
+    headerOnly[4] = char(headerOnly[4] | 0x80); // STREAMINFO is the last metadata block
+    std::ofstream(dir / "header_only.flac", std::ios::binary) << headerOnly;
+    std::ofstream(dir / "out.wav", std::ios::binary) << "an earlier render the user keeps";
+    fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "isdir.wav");
+    fs::create_symlink(dir / "in.wav", dir / "link.wav");
+    fs::create_hard_link(dir / "in.wav", dir / "hard.wav");
+
+    const std::string in = path("in.wav");
+    const std::string dotted = "'" + (dir / "sub" / ".." / "." / "in.wav").string() + "'";
+    // ulimit -f counts 512-byte blocks in sh: the limit lets the state text (over 512 bytes) or
+    // the audio fail with the system's own write error.
+    struct Case {
+        std::string args;
+        std::string message;
+        std::string shellPrefix = "";
+    };
+    const Case cases[] = {
+        {in + " " + in, "are the same file"},
+        {in + " " + dotted, "are the same file"},
+        {in + " " + path("link.wav"), "are the same file"},
+        {in + " " + path("hard.wav"), "are the same file"},
+        {in + " " + path("out.wav") + " --save-chunk " + dotted, "would replace the input"},
+        {in + " " + path("state.txt") + " --chunk " + path("sub/../state.txt"),
+         "would replace the --chunk file"},
+        {in + " " + path("out.wav") + " --chunk " + path("state.txt") + " --save-chunk " +
+             path("./state.txt"),
+         "would replace the --chunk file"},
+        {in + " " + path("new.wav") + " --save-chunk " + path("sub/../new.wav"), "are the same file"},
+        {in + " " + path("isdir.wav"), "is a folder"},
+        {in + " " + path("sub") + "/", "is a folder"},
+        {in + " " + path("out.wav") + " --save-chunk " + path("isdir.wav"), "is a folder"},
+        {in + " " + path("missing/x.wav"), "does not exist"},
+        {in + " " + path("out.wav") + " --save-chunk " + path("missing/x.txt"), "does not exist"},
+        {in + " " + path("out.wav") + " --save-chunk /dev/null", "not an ordinary file"},
+        {path("tiny.wav") + " " + path("out.wav") + " --save-chunk " + path("state.txt"),
+         "cannot write " + (dir / "state.txt").string() + ": the file would exceed", "ulimit -f 1; "},
+        {in + " " + path("out.wav") + " --save-chunk " + path("state.txt"),
+         "cannot write " + (dir / "out.wav").string() + ": the file would exceed", "ulimit -f 4; "},
+        {path("hi.wav") + " " + path("hi.flac"), "does not support this sample rate"},
+        {path("header_only.flac") + " " + path("out.wav"), "holds no audio samples"},
+    };
+    const auto before = snapshot(dir);
+    for (const Case& c : cases) {
+        const CliResult r = render(c.args, c.shellPrefix);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("No Error"), std::string::npos) << r.err;
+        EXPECT_TRUE(snapshot(dir) == before) << c.args << ": a file was changed, made or left behind";
+    }
+}
+
+TEST_F(RenderCli, AnInterruptedRenderLeavesEveryFileAsItWas) {
+    writeMonoInput("in.wav");
+    std::ofstream(dir / "out.wav", std::ios::binary) << "an earlier render the user keeps";
+    std::ofstream(dir / "state.txt", std::ios::binary) << "an earlier state";
+    const auto before = snapshot(dir);
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        // One-frame blocks over a minute of tail: long enough to be interrupted mid-write.
+        Spawned s = spawnRender(dir, {(dir / "in.wav").string(), (dir / "out.wav").string(), "--block", "1",
+                                      "--tail", "60", "--save-chunk", (dir / "state.txt").string()});
+        ASSERT_GT(s.pid, 0);
+        for (int i = 0; i < 1000 && !temporaryExists(dir); ++i) // bounded: at most ten seconds
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(temporaryExists(dir)) << "the render never started writing";
+        kill(s.pid, signalNumber);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+        EXPECT_NE(slurp(s.err).find("interrupted; no file was written or changed"), std::string::npos)
+            << slurp(s.err);
+        fs::remove(s.err);
+        EXPECT_TRUE(snapshot(dir) == before)
+            << "signal " << signalNumber << ": a file was changed or left behind";
+    }
+}
+
+TEST_F(RenderCli, MemoryDoesNotGrowWithTheLengthOfTheRender) {
+    // A header that promises 2^36 samples is rendered for the samples the file really holds.
+    writeMonoInput("in.wav");
+    ASSERT_EQ(render(path("in.wav") + " " + path("real.flac")).status, 0);
+    std::string flac = slurp(dir / "real.flac");
+    setFlacTotalSamples(flac, (uint64_t(1) << 36) - 1);
+    std::ofstream(dir / "absurd.flac", std::ios::binary) << flac;
+    const CliResult absurd = render(path("absurd.flac") + " " + path("absurd.wav"));
+    ASSERT_EQ(absurd.status, 0) << absurd.err;
+    EXPECT_EQ(readWav16(dir / "absurd.wav").samples.size(), 2u * 24000);
+
+    // Peak memory of a short render and of one 120 times as long at 96 kHz (a minute of tail,
+    // 5.8 million frames): a renderer that held the signal would grow by over 100 MB.
+    writeWav16(dir / "hi.wav", 1, 96000, std::vector<float>(48000, 0.2f));
+    auto peakKb = [&](std::vector<std::string> args) {
+        Spawned s = spawnRender(dir, args);
+        int status = 0;
+        rusage usage{};
+        wait4(s.pid, &status, 0, &usage);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(s.err);
+        return usage.ru_maxrss;
+    };
+    const long shortKb = peakKb({(dir / "hi.wav").string(), (dir / "short.wav").string()});
+    const long longKb = peakKb({(dir / "hi.wav").string(), (dir / "long.wav").string(), "--tail", "60"});
+    EXPECT_EQ(readWav16(dir / "long.wav").samples.size(), 2u * (48000 + 60 * 96000));
+    EXPECT_LT(longKb - shortKb, 8 * 1024) << "peak " << shortKb << " kB short, " << longKb << " kB long";
+}
+
+TEST_F(RenderCli, AFullDiskLeavesTheEarlierFilesWhole) {
+    // A real full disk: a 64 kB tmpfs, which needs root (as CI runs); filled to the last page.
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=64k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()))
+        GTEST_SKIP() << "a small tmpfs needs root; the write-limit cases cover the error path";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { [[maybe_unused]] int ignored = std::system(("umount '" + at.string() + "'").c_str()); }
+    } unmount{disk};
+
+    writeMonoInput("in.wav");
+    writeWav16(dir / "tiny.wav", 1, 48000, std::vector<float>(100, 0.25f)); // a 444-byte output
+    std::ofstream(disk / "out.wav", std::ios::binary) << "an earlier render the user keeps";
+    std::ofstream(disk / "state.txt", std::ios::binary) << "an earlier state";
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string page(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(page.data(), long(page.size())).good(); ++i) {
+        }
+    }
+    fs::resize_file(disk / "filler", fs::file_size(disk / "filler") / 4096 * 4096 - 4096); // one page free
+
+    const std::string outputs = path("disk/out.wav") + " --save-chunk " + path("disk/state.txt");
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        // The audio fits in the last page; the state text finds the disk full.
+        {path("tiny.wav") + " " + outputs,
+         "cannot write " + (disk / "state.txt").string() + ": the disk is full"},
+        {path("in.wav") + " " + outputs,
+         "cannot write " + (disk / "out.wav").string() + ": the disk is full"},
+    };
+    const auto before = snapshot(disk);
+    for (const auto& c : cases) {
+        const CliResult r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(snapshot(disk) == before) << c.args << ": a file was changed, made or left behind";
+    }
 }

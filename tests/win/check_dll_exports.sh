@@ -24,6 +24,8 @@ fi
 allowed=" kernel32.dll msvcrt.dll user32.dll gdi32.dll gdiplus.dll ole32.dll oleaut32.dll shell32.dll
  shlwapi.dll advapi32.dll winhttp.dll wintrust.dll crypt32.dll dwmapi.dll comdlg32.dll msimg32.dll
  imm32.dll version.dll uxtheme.dll comctl32.dll ws2_32.dll bcrypt.dll ntdll.dll "
+# One space between names, line ends included, so that every name is matched as " name ".
+allowed=" $(tr -s '[:space:]' ' ' <<<"$allowed") "
 imports="$(awk '/DLL Name:/ {print $3}' <<<"$dump")"
 if [[ -z "$imports" ]]; then
     echo "FAIL: no import table found"

@@ -1,10 +1,12 @@
 // zephyl-render: offline rendering of audio files through the same engine, presets and state
-// chunk as the plug-in. Reads and writes WAV, AIFF and FLAC with libsndfile; every bad input is
-// answered with a message and exit status 2 before anything is written, and the output appears
-// only when complete (written to a temporary file beside it, then renamed).
+// chunk as the plug-in. Reads and writes WAV, AIFF and FLAC with libsndfile, block by block, so
+// memory does not grow with the file's length. Every bad request is answered with a message and
+// exit status 2 before anything is written; outputs appear only when all of them are complete
+// (output_files.h).
 
 #include "demo_signal.h"
 #include "integrated_loudness.h"
+#include "output_files.h"
 #include "render_options.h"
 
 #include "plugin/factory_presets.h"
@@ -16,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,15 +38,7 @@ namespace {
 
 constexpr int kBadInput = 2;
 
-struct Failure {
-    std::string message;
-};
-
-struct Audio {
-    std::vector<float> left, right;
-    double sampleRate = 44100.0;
-    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-};
+using SoundFile = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
@@ -51,33 +47,89 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-Audio readAudio(const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw Failure{"input file not found: " + path};
-    if (fs::is_directory(path, ec)) throw Failure{"input is a folder, not an audio file: " + path};
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) throw Failure{"cannot read " + path + " as audio (" + sf_strerror(nullptr) + ")"};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> closer(file, sf_close);
-    if (info.channels < 1 || info.frames < 1 || info.samplerate < 1) throw Failure{path + " holds no audio"};
-    if (info.channels > 2)
-        std::fprintf(stderr, "zephyl-render: %s has %d channels; the first two are processed\n", path.c_str(),
-                     info.channels);
-    const size_t frames = static_cast<size_t>(info.frames), channels = static_cast<size_t>(info.channels);
-    std::vector<float> interleaved(frames * channels);
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
-    if (got < 1) throw Failure{"cannot read the samples of " + path + " (" + sf_strerror(file) + ")"};
-    Audio a;
-    a.sampleRate = info.samplerate;
-    a.format = info.format;
-    a.left.resize(static_cast<size_t>(got));
-    a.right.resize(static_cast<size_t>(got));
-    for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
-        a.left[i] = interleaved[i * channels];
-        a.right[i] = interleaved[i * channels + (channels > 1 ? 1 : 0)]; // mono feeds both channels
-    }
-    return a;
+// libsndfile's reason for a failure, without its "No Error." when it has none.
+std::string sndfileReason(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    if (text.empty() || text.find("No Error") != std::string::npos)
+        return "the file is damaged or incomplete";
+    for (const char* prefix : {"System error : ", "Error : "})
+        if (text.rfind(prefix, 0) == 0) text.erase(0, std::strlen(prefix));
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n'))
+        text.pop_back();
+    return text;
 }
+
+// Where the frames to render come from: the input file, read as it is rendered, or the demo.
+class Source {
+  public:
+    virtual ~Source() = default;
+    // Up to n frames into left and right (mono feeds both); fewer only at the end.
+    virtual size_t read(float* left, float* right, size_t n) = 0;
+    double sampleRate = 44100.0;
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    double expectedFrames = 0.0; // what the header promises, for the progress bar only
+};
+
+class FileSource : public Source {
+  public:
+    FileSource(const std::string& path, size_t maxBlock) : path(path), file(nullptr, sf_close) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) throw Failure{"input is a folder, not an audio file: " + path};
+        SF_INFO info{};
+        file.reset(sf_open(path.c_str(), SFM_READ, &info));
+        if (!file)
+            throw Failure{"cannot read " + path + " as audio: " + sndfileReason(nullptr) +
+                          " (WAV, AIFF and FLAC are understood)"};
+        if (info.channels < 1 || info.samplerate < 1) throw Failure{path + " holds no audio"};
+        if (info.channels > 2)
+            std::fprintf(stderr, "zephyl-render: %s has %d channels; the first two are processed\n",
+                         path.c_str(), info.channels);
+        channels = static_cast<size_t>(info.channels);
+        sampleRate = info.samplerate;
+        format = info.format;
+        expectedFrames = static_cast<double>(info.frames);
+        interleaved.resize(maxBlock * channels);
+    }
+
+    size_t read(float* left, float* right, size_t n) override {
+        // The header's length is not trusted: a file ends where its samples end.
+        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), static_cast<sf_count_t>(n));
+        if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR)
+            throw Failure{"cannot read the samples of " + path + ": " + sndfileReason(file.get())};
+        const size_t frames = static_cast<size_t>(got);
+        for (size_t i = 0; i < frames; ++i) {
+            left[i] = interleaved[i * channels];
+            right[i] = interleaved[i * channels + (channels > 1 ? 1 : 0)];
+        }
+        return frames;
+    }
+
+  private:
+    std::string path;
+    SoundFile file;
+    size_t channels = 1;
+    std::vector<float> interleaved;
+};
+
+class DemoSource : public Source {
+  public:
+    explicit DemoSource(double tempoBpm) : samples(demoSignal(44100.0, tempoBpm)) {
+        sampleRate = 44100.0;
+        expectedFrames = static_cast<double>(samples.size() / 2);
+    }
+    size_t read(float* left, float* right, size_t n) override {
+        const size_t frames = std::min(n, samples.size() / 2 - position);
+        for (size_t i = 0; i < frames; ++i, ++position) {
+            left[i] = samples[2 * position];
+            right[i] = samples[2 * position + 1];
+        }
+        return frames;
+    }
+
+  private:
+    std::vector<float> samples;
+    size_t position = 0;
+};
 
 // The container from the output's extension (else the input's), the sample format of the input
 // where that container takes it, else 24-bit PCM.
@@ -98,62 +150,58 @@ int outputFormat(const std::string& outPath, int inputFormat, double sampleRate)
         probe.format = major | sub;
         if (sf_format_check(&probe)) return probe.format;
     }
-    throw Failure{"cannot write " + outPath + ": no stereo sample format fits that file type"};
+    throw Failure{"cannot write " + outPath + ": that file type cannot hold stereo audio at " +
+                  std::to_string(static_cast<long>(sampleRate)) + " Hz"};
 }
 
-// A temporary name beside the target, so the final rename never crosses file systems.
-std::string temporaryBeside(const std::string& path) {
-    const fs::path p(path);
-    return (p.parent_path() / ("." + p.filename().string() + ".part-" + std::to_string(getpid()))).string();
-}
+// The audio output: libsndfile writing into the pending output's temporary file.
+class AudioWriter {
+  public:
+    AudioWriter(PendingOutput& output, int format, double sampleRate)
+        : output(output), file(nullptr, sf_close) {
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(sampleRate);
+        info.channels = 2;
+        info.format = format;
+        file.reset(sf_open_fd(output.descriptor(), SFM_WRITE, &info, SF_FALSE));
+        if (!file)
+            throw Failure{"cannot write " + output.target() + ": " + sndfileReason(nullptr) + " (" +
+                          std::to_string(info.samplerate) + " Hz stereo)"};
+        sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    }
 
-void writeTextAtomically(const std::string& path, const std::string& text) {
-    const std::string temp = temporaryBeside(path);
-    {
-        std::ofstream out(temp, std::ios::binary);
-        out << text;
-        if (!out.good()) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw Failure{"cannot write " + path};
+    void write(const float* left, const float* right, size_t n) {
+        interleaved.resize(2 * n);
+        for (size_t i = 0; i < n; ++i) {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
         }
+        errno = 0;
+        if (sf_writef_float(file.get(), interleaved.data(), static_cast<sf_count_t>(n)) !=
+            static_cast<sf_count_t>(n))
+            fail(errno);
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw Failure{"cannot write " + path};
-    }
-}
 
-void writeAudioAtomically(const std::string& path, const Audio& a, int format) {
-    const std::string temp = temporaryBeside(path);
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(a.sampleRate);
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
-    if (!file) throw Failure{"cannot create " + path + " (" + sf_strerror(nullptr) + ")"};
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    std::vector<float> interleaved(2 * a.left.size());
-    for (size_t i = 0; i < a.left.size(); ++i) {
-        interleaved[2 * i] = a.left[i];
-        interleaved[2 * i + 1] = a.right[i];
+    // Completes the header, then flushes and closes the file.
+    void finish() {
+        errno = 0;
+        const int status = sf_close(file.release());
+        if (status != 0) fail(errno, status);
+        output.finish();
     }
-    const sf_count_t frames = static_cast<sf_count_t>(a.left.size());
-    const bool complete = sf_writef_float(file, interleaved.data(), frames) == frames;
-    const bool closed = sf_close(file) == 0;
-    std::error_code ec;
-    if (!complete || !closed) {
-        fs::remove(temp, ec);
-        throw Failure{"cannot write " + path + " (disk full or not writable)"};
+
+  private:
+    [[noreturn]] void fail(int savedErrno, int status = 0) {
+        std::string reason = savedErrno ? systemReason(savedErrno)
+                             : status   ? sf_error_number(status)
+                                        : sndfileReason(file.get());
+        throw Failure{"cannot write " + output.target() + ": " + reason};
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw Failure{"cannot write " + path + " (" + ec.message() + ")"};
-    }
-}
+
+    PendingOutput& output;
+    SoundFile file;
+    std::vector<float> interleaved;
+};
 
 std::string readWholeFile(const std::string& path) {
     std::error_code ec;
@@ -191,17 +239,6 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start, lastDraw{};
 };
 
-double peakDb(const Audio& a) {
-    float peak = 0.0f;
-    for (size_t i = 0; i < a.left.size(); ++i)
-        peak = std::max({peak, std::fabs(a.left[i]), std::fabs(a.right[i])});
-    return peak > 0.0f ? 20.0 * std::log10(peak) : -200.0;
-}
-
-double loudnessOf(const Audio& a) {
-    return loudness::integratedLoudness(a.left.data(), a.right.data(), a.left.size(), a.sampleRate);
-}
-
 std::string levelText(double lkfs, const char* unit) {
     if (lkfs <= loudness::kSilentLkfs) return "silent";
     char buffer[32];
@@ -231,28 +268,31 @@ void listParameters() {
 
 int run(const Options& o) {
     // Everything that can be wrong with the request is checked before any output is produced.
-    Audio in;
+    std::unique_ptr<Source> in;
     std::string inputName = o.inputPath;
+    const size_t block = static_cast<size_t>(o.blockSize);
     if (o.inputPath.empty()) {
         std::error_code ec;
         if (!o.demoAsked && fs::exists(o.outputPath, ec))
             throw Failure{o.outputPath + " already exists: give IN OUT to render a file, or --demo " +
                           o.outputPath + " to replace it with the demo"};
-        const std::vector<float> demo = demoSignal(44100.0, o.tempoBpm);
-        in.left.resize(demo.size() / 2);
-        in.right.resize(demo.size() / 2);
-        for (size_t i = 0; i < in.left.size(); ++i) {
-            in.left[i] = demo[2 * i];
-            in.right[i] = demo[2 * i + 1];
-        }
+        in = std::make_unique<DemoSource>(o.tempoBpm);
         inputName = "demo";
-    } else {
-        in = readAudio(o.inputPath);
     }
-    const int format = outputFormat(o.outputPath, in.format, in.sampleRate);
+
+    std::vector<NamedFile> files;
+    if (!o.inputPath.empty()) files.push_back({"the input", o.inputPath, false});
+    if (!o.chunkPath.empty()) files.push_back({"the --chunk file", o.chunkPath, false});
+    files.push_back({"the output", o.outputPath, true});
+    if (!o.saveChunkPath.empty()) files.push_back({"the --save-chunk file", o.saveChunkPath, true});
+    checkFiles(files);
+
+    if (!in) in = std::make_unique<FileSource>(o.inputPath, block);
+    const double rate = in->sampleRate;
+    const int format = outputFormat(o.outputPath, in->format, rate);
 
     auto instance = std::make_unique<PluginInstance>();
-    if (in.sampleRate > 1000.0) instance->engine.setSampleRate(static_cast<float>(in.sampleRate));
+    if (rate > 1000.0) instance->engine.setSampleRate(static_cast<float>(rate));
     setProgram(*instance, o.preset.value_or(0));
     if (!o.chunkPath.empty()) {
         const std::string chunk = readWholeFile(o.chunkPath);
@@ -262,52 +302,83 @@ int run(const Options& o) {
     for (const auto& [index, value] : o.parameters)
         storeParameter(*instance, index, value);
 
-    // Render with the transport running from bar 1, as a host plays a song from its start.
-    const size_t inputFrames = in.left.size();
-    const size_t total = inputFrames + static_cast<size_t>(std::lround(o.tailSeconds * in.sampleRate));
-    in.left.resize(total, 0.0f);
-    in.right.resize(total, 0.0f);
-    Audio out;
-    out.sampleRate = in.sampleRate;
-    out.left.assign(total, 0.0f);
-    out.right.assign(total, 0.0f);
+    // The first block is read before any output exists: a file without samples writes nothing.
+    std::vector<float> inL(block), inR(block), outL(block), outR(block);
+    size_t have = in->read(inL.data(), inR.data(), block);
+    if (have == 0 && !o.inputPath.empty())
+        throw Failure{o.inputPath + " holds no audio samples (the file ends after its header)"};
+
+    installInterruptCleanup();
+    PendingOutput audioFile(o.outputPath);
+    std::unique_ptr<PendingOutput> chunkFile;
+    if (!o.saveChunkPath.empty()) chunkFile = std::make_unique<PendingOutput>(o.saveChunkPath);
+    AudioWriter writer(audioFile, format, rate);
+
     const bool bypassed = instance->userBypass.load();
     if (bypassed)
         std::fprintf(stderr, "zephyl-render: the chunk has the plug-in bypassed; the input passes through\n");
 
+    // Render with the transport running from bar 1, as a host plays a song from its start; the
+    // tail is silence after the input, in the same blocks.
+    const size_t tailFrames = static_cast<size_t>(std::lround(o.tailSeconds * rate));
+    const double expected = std::max(1.0, in->expectedFrames + static_cast<double>(tailFrames));
+    loudness::LoudnessMeter loudIn(rate), loudOut(rate);
+    float peak = 0.0f;
+    size_t tailLeft = tailFrames;
+    bool inputDone = have < block;
     ProgressBar progress(isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
-    const size_t block = static_cast<size_t>(o.blockSize);
-    for (size_t pos = 0; pos < total; pos += block) {
-        const size_t n = std::min(block, total - pos);
-        if (bypassed) {
-            std::copy_n(in.left.begin() + static_cast<long>(pos), n,
-                        out.left.begin() + static_cast<long>(pos));
-            std::copy_n(in.right.begin() + static_cast<long>(pos), n,
-                        out.right.begin() + static_cast<long>(pos));
-        } else {
-            const double ppq = static_cast<double>(pos) / in.sampleRate * o.tempoBpm / 60.0;
-            instance->engine.processEngineBlock(
-                in.left.data() + pos, in.right.data() + pos, out.left.data() + pos, out.right.data() + pos,
-                static_cast<int>(n), true, static_cast<float>(o.tempoBpm), ppq);
+    size_t pos = 0;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            have = inputDone ? 0 : in->read(inL.data(), inR.data(), block);
+            if (have < block) inputDone = true;
         }
-        progress.update(static_cast<double>(pos + n) / static_cast<double>(total));
+        const size_t silence = std::min(block - have, tailLeft);
+        std::fill_n(inL.begin() + static_cast<long>(have), silence, 0.0f);
+        std::fill_n(inR.begin() + static_cast<long>(have), silence, 0.0f);
+        tailLeft -= silence;
+        const size_t n = have + silence;
+        if (n == 0) break;
+        if (bypassed) {
+            std::copy_n(inL.begin(), n, outL.begin());
+            std::copy_n(inR.begin(), n, outR.begin());
+        } else {
+            const double ppq = static_cast<double>(pos) / rate * o.tempoBpm / 60.0;
+            instance->engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(),
+                                                static_cast<int>(n), true, static_cast<float>(o.tempoBpm),
+                                                ppq);
+        }
+        writer.write(outL.data(), outR.data(), n);
+        loudIn.add(inL.data(), inR.data(), n);
+        loudOut.add(outL.data(), outR.data(), n);
+        for (size_t i = 0; i < n; ++i)
+            peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
+        pos += n;
+        progress.update(std::min(1.0, static_cast<double>(pos) / expected));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.finish();
 
-    writeAudioAtomically(o.outputPath, out, format);
-    if (!o.saveChunkPath.empty()) writeTextAtomically(o.saveChunkPath, writeStateChunk(*instance));
+    writer.finish();
+    if (chunkFile) {
+        chunkFile->write(writeStateChunk(*instance));
+        chunkFile->finish();
+    }
+    std::vector<PendingOutput*> outputs{&audioFile};
+    if (chunkFile) outputs.push_back(chunkFile.get());
+    PendingOutput::commitAll(outputs);
 
-    const double duration = static_cast<double>(total) / in.sampleRate;
-    const double loudIn = loudnessOf(in), loudOut = loudnessOf(out);
+    const double duration = static_cast<double>(pos) / rate;
+    const double lkfsIn = loudIn.integratedLkfs(), lkfsOut = loudOut.integratedLkfs();
     const int program = instance->currentProgram;
     std::printf("%s -> %s: %.2f s, preset %d \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
                 o.outputPath.c_str(), duration, program,
-                instance->programNames[static_cast<size_t>(program)].c_str(), peakDb(out),
-                levelText(loudIn, "LUFS").c_str(), levelText(loudOut, "LUFS").c_str());
-    if (loudIn > loudness::kSilentLkfs && loudOut > loudness::kSilentLkfs)
-        std::printf(" (%+.1f LU)", loudOut - loudIn);
+                instance->programNames[static_cast<size_t>(program)].c_str(),
+                peak > 0.0f ? 20.0 * std::log10(peak) : -200.0, levelText(lkfsIn, "LUFS").c_str(),
+                levelText(lkfsOut, "LUFS").c_str());
+    if (lkfsIn > loudness::kSilentLkfs && lkfsOut > loudness::kSilentLkfs)
+        std::printf(" (%+.1f LU)", lkfsOut - lkfsIn);
     std::printf(", %.0f\u00d7 real time\n", seconds > 0.0 ? duration / seconds : 0.0);
     return 0;
 }

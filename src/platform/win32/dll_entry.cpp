@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include "platform/win32/dll_module.h"
+#include "platform/win32/editor_window.h"
 #include "plugin/host_interface.h"
+#include "protection/fp_control.h"
 
 namespace {
 HMODULE gPluginModule = nullptr;
@@ -19,12 +21,17 @@ HMODULE pluginModule() {
 }
 } // namespace zephyl::win32
 
-// Loader lock is held here: record the module handle and nothing else.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+// Loader lock is held here: record the module handle on load; on unload give back what the
+// module registered with the process (its TLS slots are freed by their own static destructors,
+// which the runtime runs right after this). At process exit (reserved non-null) the class goes
+// with the process.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         gPluginModule = instance;
         // Editor and audio threads come and go with the host; we keep no per-thread state.
         DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        zephyl::win32::unregisterEditorWindowClass();
     }
     return TRUE;
 }
@@ -33,6 +40,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 // unwind into the host: a slot that cannot be built (out of memory) is answered with null,
 // which hosts report as a plug-in that failed to load.
 extern "C" vst2::AEffect* VSTPluginMain(vst2::HostCallback hostCallback) {
+    const zephyl::ScopedPluginFpState fpState; // building the instance runs engine code too
     try {
         return zephyl::createPluginDescriptor(hostCallback);
     } catch (...) {

@@ -305,6 +305,12 @@ intptr_t guardedEditorBody(void* window, uint32_t message, uintptr_t wParam, int
 
 } // namespace
 
+namespace {
+// Set once an editor has registered the class, so that an unload without an editor does not
+// bring up the window system just to unregister nothing.
+bool gEditorClassRegistered = false;
+} // namespace
+
 LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return guardedWindowMessage(guardedEditorBody, window, message, wParam, lParam);
 }
@@ -339,6 +345,7 @@ bool openEditorWindow(PluginInstance& instance, void* parent) {
             UnregisterClassW(kEditorWindowClass, module))
             RegisterClassExW(&wc);
     }
+    gEditorClassRegistered = true;
 
     const HWND window =
         CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
@@ -360,6 +367,11 @@ void closeEditorWindow(PluginInstance& instance) {
 void repaintEditorWindow(PluginInstance& instance) {
     const HWND window = static_cast<HWND>(instance.editorWindow);
     if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
+}
+
+void unregisterEditorWindowClass() {
+    if (gEditorClassRegistered) UnregisterClassW(kEditorWindowClass, pluginModule());
+    gEditorClassRegistered = false;
 }
 
 void installEditorHooks() {

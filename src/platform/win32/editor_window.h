@@ -24,6 +24,11 @@ void repaintEditorWindow(PluginInstance& instance);
 // Makes the shell's editor requests reach the functions above.
 void installEditorHooks();
 
+// Removes the editor's window class, if an editor of this module registered it. Windows keeps a DLL's classes
+// after the DLL unloads, pointing at code that is gone; DllMain calls this when the host frees
+// the library.
+void unregisterEditorWindowClass();
+
 LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace zephyl::win32

@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include "protection/entry_guard.h"
+#include "protection/fp_control.h"
 
 extern "C" {
 
@@ -32,16 +33,25 @@ struct ZephylSehRecord {
     LONG faulted;
 };
 
-// One slot per process, taken while the module initialises: the record of the innermost active
-// guard on each thread. Win32 TLS, because reading it allocates nothing, also inside a filter.
-static const DWORD gSehRecordSlot = TlsAlloc();
+// A Win32 TLS slot taken while the module initialises and given back when it unloads: hosts
+// load and unload a plug-in on every scan, and a process has only about a thousand slots.
+// Win32 TLS, because reading it allocates nothing, also inside a filter.
+struct ZephylTlsSlot {
+    const DWORD index = TlsAlloc();
+    ~ZephylTlsSlot() {
+        if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
+    }
+};
+
+// The record of the innermost active guard on each thread.
+static const ZephylTlsSlot gSehRecordSlot;
 // Set on a thread once its stack has been prepared.
-static const DWORD gStackPreparedSlot = TlsAlloc();
+static const ZephylTlsSlot gStackPreparedSlot;
 
 // Used: only the unwind data below refers to it, which link-time optimisation cannot see.
 __attribute__((used, noinline)) LONG zephylSehFilter(EXCEPTION_POINTERS* pointers,
                                                      void* /*establisherFrame*/) {
-    auto* record = static_cast<ZephylSehRecord*>(TlsGetValue(gSehRecordSlot));
+    auto* record = static_cast<ZephylSehRecord*>(TlsGetValue(gSehRecordSlot.index));
     if (record && pointers && pointers->ExceptionRecord) {
         record->code = pointers->ExceptionRecord->ExceptionCode;
         record->address = reinterpret_cast<ULONG_PTR>(pointers->ExceptionRecord->ExceptionAddress);
@@ -125,16 +135,18 @@ void prepareThreadStack() {
 } // namespace
 
 GuardOutcome runGuarded(const char* component, GuardBody body, void* context, ShieldFault* fault) {
-    if (!TlsGetValue(gStackPreparedSlot)) {
+    // This frame is never unwound by the handler, so the host's state comes back on every path.
+    const ScopedPluginFpState fpState;
+    if (!TlsGetValue(gStackPreparedSlot.index)) {
         prepareThreadStack();
-        TlsSetValue(gStackPreparedSlot, reinterpret_cast<void*>(1));
+        TlsSetValue(gStackPreparedSlot.index, reinterpret_cast<void*>(1));
     }
     ZephylSehRecord record{};
     GuardCall call{body, context, false, false};
-    void* const outer = TlsGetValue(gSehRecordSlot); // a window procedure may be re-entered
-    TlsSetValue(gSehRecordSlot, &record);
+    void* const outer = TlsGetValue(gSehRecordSlot.index); // a window procedure may be re-entered
+    TlsSetValue(gSehRecordSlot.index, &record);
     zephylSehCall(guardThunk, &call);
-    TlsSetValue(gSehRecordSlot, outer);
+    TlsSetValue(gSehRecordSlot.index, outer);
 
     if (call.returned && !call.threwCpp) return GuardOutcome::completed;
 

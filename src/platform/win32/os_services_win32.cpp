@@ -1,4 +1,5 @@
-// The OS services on Win32: the profile functions, MessageBoxW, ShellExecuteW, WinVerifyTrust
+// The OS services on Win32: the profile functions, MessageBoxW, ShellExecuteW, CreateProcessW,
+// the clipboard, the MachineGuid value and the system volume's serial number, WinVerifyTrust
 // with the signer read from the verified chain, module references by code address and threads
 // that release their module reference as they exit.
 
@@ -11,6 +12,7 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include "platform/win32/feedback_win32.h"
 #include "platform/win32/wide_text.h"
 #include "services/os_services.h"
 
@@ -120,6 +122,45 @@ class Win32OsServices : public OsServices {
             ShellExecuteW(static_cast<HWND>(owner), wverb.c_str(), wfile.c_str(),
                           wparameters.empty() ? nullptr : wparameters.c_str(), nullptr, SW_SHOWNORMAL);
         return reinterpret_cast<INT_PTR>(result) > 32;
+    }
+
+    bool startDetachedProcess(const std::string& commandLine) override {
+        std::wstring line = win32::wideFromNarrow(commandLine); // CreateProcessW may write into it
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+
+    bool copyTextToClipboard(void* owner, const std::string& text) override {
+        return win32::copyTextToClipboard(static_cast<HWND>(owner), text);
+    }
+
+    std::string machineGuid() override {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY,
+                          &key) != ERROR_SUCCESS)
+            return {};
+        char value[128] = {};
+        DWORD size = sizeof(value) - 1; // room for a terminator the registry may not have stored
+        DWORD type = 0;
+        const LONG status =
+            RegQueryValueExA(key, "MachineGuid", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(key);
+        if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+        return std::string(value);
+    }
+
+    bool systemVolumeSerial(uint32_t& serial) override {
+        DWORD number = 0;
+        if (!GetVolumeInformationA("C:\\", nullptr, 0, &number, nullptr, nullptr, nullptr, 0)) return false;
+        serial = number;
+        return true;
     }
 
     TrustVerdict verifyTrust(const std::filesystem::path& file) override {

@@ -49,6 +49,23 @@ class FakeOsServices : public OsServices {
             if (refused == verb) return false;
         return true;
     }
+    bool startDetachedProcess(const std::string& commandLine) override {
+        std::lock_guard<std::mutex> hold(lock);
+        processes.push_back(commandLine);
+        return true;
+    }
+    bool copyTextToClipboard(void*, const std::string& text) override {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!clipboardAvailable) return false;
+        clipboard = text;
+        return true;
+    }
+    std::string machineGuid() override { return guid; }
+    bool systemVolumeSerial(uint32_t& serial) override {
+        if (!haveVolumeSerial) return false;
+        serial = volumeSerial;
+        return true;
+    }
     // Files named in `trusted` verify, with their signer; every other file fails.
     TrustVerdict verifyTrust(const std::filesystem::path& file) override {
         std::lock_guard<std::mutex> hold(lock);
@@ -93,6 +110,12 @@ class FakeOsServices : public OsServices {
     std::string hostPath;
     bool threadsAvailable = true;
     int moduleReferences = 0;
+    std::vector<std::string> processes;
+    bool clipboardAvailable = true;
+    std::string clipboard;
+    std::string guid = "6f1c2a8e-1111-4222-8333-944455556666";
+    bool haveVolumeSerial = true;
+    uint32_t volumeSerial = 0x1A2B3C4D;
 };
 
 struct ScriptedHttpAnswer {
