@@ -1,7 +1,8 @@
 // The update flow's Windows layer under wine with its real parts: WinVerifyTrust on updaters
 // signed for the test (see sign_fixtures.sh), WinHTTP downloads from a loopback server, real
-// files in a temporary APPDATA and in the prefix's fixed folders, and the control panel window
-// answered by real messages. Only the shell and the message box are recorded instead of run.
+// files in a temporary APPDATA, in the prefix's fixed folders and on its drive D:, and the
+// control panel window answered by real messages. Only the shell and the message box are recorded instead of
+// run.
 
 #include "loopback_server.h"
 #include "shield_support.h"
@@ -9,6 +10,7 @@
 
 #include "platform/win32/update_panel_win32.h"
 #include "services/os_services.h"
+#include "update/manifest.h"
 #include "update/update_flow.h"
 #include "update/update_settings.h"
 #include "update/updater_launch.h"
@@ -288,6 +290,63 @@ TEST_F(UpdateFlowWinTest, WholeFlowFromTheBadgeLaunchesTheVerifiedUpdater) {
     ASSERT_EQ(launches().size(), 1u);
     EXPECT_EQ(launches()[0].file, (plugin / "OrvaneUpdater.exe").string());
     EXPECT_EQ(server.requestCount(), 1u) << "the manifest only; no download was needed";
+}
+
+// The developer's scratch folder on drive D: (an empty folder of the build tree in the test
+// prefix): its manifest copy, URL file and updater count only with the developer opt-in.
+class DeveloperDriveTest : public UpdateFlowWinTest {
+  protected:
+    void SetUp() override {
+        UpdateFlowWinTest::SetUp();
+        if (GetDriveTypeW(L"D:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no drive D: in this prefix";
+        std::error_code error;
+        if (std::filesystem::exists(scratch, error)) GTEST_SKIP() << "D:\\SkyloftScratch exists already";
+        std::filesystem::create_directories(scratch / "releases", error);
+        ASSERT_FALSE(error);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+        UpdateFlowWinTest::TearDown();
+    }
+    void check(OrvaneUpdateShield::OrvaneUpdateClient& client) {
+        update::runCheck(&client, client.lifeGuard, update::kProductName, update::kInstalledBuild, "",
+                         update::kManifestPath);
+    }
+    const std::filesystem::path scratch = "D:\\SkyloftScratch";
+};
+
+TEST_F(DeveloperDriveTest, ScratchFilesCountOnlyInDeveloperMode) {
+    server.script(
+        "/version_manifest.json",
+        {200,
+         {},
+         "{\"plugins\":{\"OrvaneZephyl\":{\"version\":\"3.3.0\",\"url\":\"x\",\"build\":20270101}}}"});
+    std::ofstream(scratch / "version_manifest.json")
+        << "{\"plugins\":{\"OrvaneZephyl\":{\"version\":\"3.1.0\",\"url\":\"x\",\"build\":1}}}";
+    std::filesystem::copy_file(fixture("unsigned.exe"), scratch / "OrvaneUpdater.exe");
+
+    OrvaneUpdateShield::OrvaneUpdateClient client;
+    check(client);
+    EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::UpdateAvailable)
+        << "the copy is not read";
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    settings("[Developer]\r\nDeveloperMode=1\r\n");
+    check(client);
+    EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::UpToDate)
+        << "the copy wins, though older";
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    update::launchUpdater(nullptr, os.modulePath);
+    EXPECT_TRUE(launches().empty()) << "the unsigned scratch updater is refused";
+
+    std::filesystem::remove(scratch / "OrvaneUpdater.exe");
+    std::filesystem::copy_file(fixture("signed_publisher.exe"), scratch / "OrvaneUpdater.exe");
+    os.shell.clear();
+    update::launchUpdater(nullptr, os.modulePath);
+    ASSERT_EQ(launches().size(), 1u);
+    EXPECT_EQ(launches()[0].file, update::kDeveloperUpdater);
 }
 
 } // namespace
