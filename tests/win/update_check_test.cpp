@@ -89,6 +89,14 @@ class UpdateCheckTest : public testing::Test {
             << extra;
     }
 
+    // The manifest request is read and never answered.
+    void scriptSilentServer() {
+        ScriptedResponse silent;
+        silent.neverAnswer = true;
+        server.script("/version_manifest.json", silent);
+        settings("");
+    }
+
     // Loads the DLL, opens a slot and its editor in the parent window (into host, slot, editor).
     void openPluginEditor() {
         host.reset(); // one test host at a time
@@ -175,10 +183,7 @@ TEST_F(UpdateCheckTest, AutoCheckOffSendsNothing) {
 }
 
 TEST_F(UpdateCheckTest, SilentServerLeavesTheEditorResponsiveAndFails) {
-    ScriptedResponse silent;
-    silent.neverAnswer = true;
-    server.script("/version_manifest.json", silent);
-    settings("");
+    scriptSilentServer();
     ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     ASSERT_TRUE(server.waitForRequests(1, 5000));
     DWORD_PTR answer = 0;
@@ -189,10 +194,7 @@ TEST_F(UpdateCheckTest, SilentServerLeavesTheEditorResponsiveAndFails) {
 }
 
 TEST_F(UpdateCheckTest, InstanceDestroyedAndLibraryFreedWhileTheCheckWaits) {
-    ScriptedResponse silent;
-    silent.neverAnswer = true;
-    server.script("/version_manifest.json", silent);
-    settings("");
+    scriptSilentServer();
     ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     const std::string path = toWindowsPath(host->dllPath());
     const std::string dllName = path.substr(path.find_last_of("\\/") + 1);
