@@ -229,6 +229,13 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
 
     takeSpectrumSnapshot(instance);
 
+    // A background check ended (or began): its badge, and the banner row that appears or goes
+    // with an available update, show the new state without waiting for another repaint.
+    if (instance.updateClient.takeStateChange()) {
+        host.invalidateRect({1052, 11, 116, 26});
+        host.invalidateRect({0, 48, host.clientWidth(), 27});
+    }
+
     const bool moving = levelsMoving(instance);
     if (moving) {
         ed.orbitPhase += 0.06f;

@@ -6,9 +6,11 @@
 #include "editor/visualizers.h"
 #include "panels/eq_editor.h"
 #include "panels/gate_step_editor.h"
+#include "panels/panel_input.h"
 #include "panels/waterfall.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
+#include "update/update_badge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,13 +55,7 @@ int choiceIndex(float v, float scale, int last) {
     return std::clamp(static_cast<int>(scale * v), 0, last);
 }
 
-// Blocks whose painters belong to other units. Each keeps its place in the frame order; until
-// its unit lands it draws nothing.
-void paintUpdateBadge(GraphicsTarget&, const PluginInstance&, RectF) {}
-bool updateAvailable(const PluginInstance&) {
-    return false;
-}
-void paintUpdateBanner(GraphicsTarget&, const PluginInstance&) {}
+// The side meters and the orbit display, drawn from the levels the timer smooths.
 void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool output) {
     const EditorWindow& ed = instance.editor;
     const size_t c = output ? 2 : 0;
@@ -84,8 +80,7 @@ void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
     drawHeaderButtons(g, instance, vaultLink().hasBackup && vaultLink().hasBackup());
     paintUpdateBadge(g, instance, {1052, 11, 116, 26});
     drawHeaderDots(g, instance);
-    if (updateAvailable(instance)) paintUpdateBanner(g, instance);
-    (void)w;
+    if (updateBannerShown(instance)) paintUpdateBanner(g, instance, static_cast<float>(w));
 }
 
 void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
@@ -165,7 +160,7 @@ void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int
     (void)h;
     const float fw = static_cast<float>(w);
     // The header's controls end at y 48; the update banner below them reaches y 76.
-    if (g.isVisible({0, 0, fw, updateAvailable(instance) ? 76.0f : 48.0f})) paintHeader(g, instance, w);
+    if (g.isVisible({0, 0, fw, updateBannerShown(instance) ? 76.0f : 48.0f})) paintHeader(g, instance, w);
     if (g.isVisible({10, 56, 52, 678})) paintLevelMeter(g, instance, false);
     if (g.isVisible({1218, 56, 52, 678})) paintLevelMeter(g, instance, true);
     if (g.isVisible({70, 86, 354, 30})) drawPhaserModeSelector(g, instance);

@@ -9,6 +9,7 @@
 #include "plugin/factory_presets.h"
 #include "plugin/parameters.h"
 #include "plugin/vst2_abi.h"
+#include "update/update_client.h"
 
 #include <array>
 #include <atomic>
@@ -38,6 +39,8 @@ struct PluginInstance {
     std::atomic<int> selectedEqBand{1};
     bool eqCurveDirty = true;
     FeedbackState feedback{kProductName, kProductVersion}; // what reports and relay notices name
+    // Destroyed with the instance without waiting for a running check.
+    OrvaneUpdateShield::OrvaneUpdateClient updateClient;
 
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;

@@ -20,13 +20,13 @@ OsServices* installOsServices(OsServices* services) {
 std::filesystem::path makerDataFolder() {
     const std::filesystem::path appData = osServices().appDataFolder();
     if (appData.empty()) return {};
-    return appData / "OrvaneAudio";
+    return appData / L"OrvaneAudio"; // wide: no code-page conversion on Windows
 }
 
 std::filesystem::path settingsFilePath() {
     const std::filesystem::path folder = makerDataFolder();
     if (folder.empty()) return {};
-    return folder / "settings.ini";
+    return folder / L"settings.ini";
 }
 
 bool developerModeEnabled() {

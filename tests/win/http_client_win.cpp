@@ -1,10 +1,21 @@
 // The WinHTTP client against the loopback server: status and body, the body bound against an
-// endless body, a server that never answers, POST with headers and body, and the refusal of an
-// HTTPS request to a server that does not speak TLS.
+// endless body, a server that never answers, POST with headers and body, the refusal of an
+// HTTPS request to a server that does not speak TLS, and of one to a TLS server on 127.0.0.1
+// whose certificate no authority vouches for.
 #include "loopback_server.h"
 #include "services/http_client.h"
 
+#include <cstdio>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winhttp.h>
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace zephyl::testhost {
 namespace {
@@ -87,6 +98,76 @@ TEST_F(HttpClientTest, BadUrlsAndTlsWithoutAValidPeerFail) {
     HttpResponse r = sendForText(platformHttpClient(), get(https, 1000), 1 << 20);
     EXPECT_EQ(r.error, HttpError::Network);
     EXPECT_TRUE(r.body.empty());
+}
+
+// Winsock for the duration of a probe on 127.0.0.1.
+class LoopbackSocket {
+  public:
+    LoopbackSocket() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ~LoopbackSocket() {
+        closesocket(socket_);
+        WSACleanup();
+    }
+    sockaddr* raw() { return reinterpret_cast<sockaddr*>(&address); }
+    SOCKET socket_;
+    sockaddr_in address{};
+};
+
+// A port on 127.0.0.1 that the system just handed out and that is free again.
+int freeLoopbackPort() {
+    LoopbackSocket probe;
+    int size = sizeof(probe.address);
+    bind(probe.socket_, probe.raw(), size);
+    getsockname(probe.socket_, probe.raw(), &size);
+    return ntohs(probe.address.sin_port);
+}
+
+bool acceptsConnections(int port) {
+    LoopbackSocket probe;
+    probe.address.sin_port = htons(static_cast<u_short>(port));
+    return connect(probe.socket_, probe.raw(), sizeof(probe.address)) == 0;
+}
+
+// A TLS server on 127.0.0.1 with the self-signed test certificate: the system's openssl, started
+// through wine's support for host programs, bounded by a time-out and a number of connections.
+TEST(HttpClientTls, UntrustedCertificateIsAFailedFetch) {
+    const char* signing = std::getenv("ZEPHYL_SIGNING_DIR");
+    if (!signing || GetFileAttributesA("Z:\\usr\\bin\\openssl") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no openssl on the host side";
+    const int port = freeLoopbackPort();
+    std::string command =
+        std::string("Z:\\usr\\bin\\timeout 30 /usr/bin/openssl s_server -quiet -naccept 3 ") +
+        "-accept 127.0.0.1:" + std::to_string(port) + " -cert " + signing + "/publisher.crt -key " + signing +
+        "/publisher.key -www";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA("Z:\\usr\\bin\\timeout", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        Sleep(25);
+        up = acceptsConnections(port);
+    }
+    ASSERT_TRUE(up) << "the TLS server did not start";
+
+    HttpResponse r = sendForText(platformHttpClient(),
+                                 get("https://127.0.0.1:" + std::to_string(port) + "/m.json", 2000), 1 << 20);
+    EXPECT_EQ(r.error, HttpError::Network);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.empty());
+    // A certificate failure, not a refused connection.
+    EXPECT_NE(r.systemError, static_cast<uint32_t>(ERROR_WINHTTP_CANNOT_CONNECT));
+    EXPECT_NE(r.systemError, static_cast<uint32_t>(ERROR_WINHTTP_TIMEOUT));
+    std::printf("untrusted TLS server answered with WinHTTP error %u\n", r.systemError);
 }
 
 } // namespace

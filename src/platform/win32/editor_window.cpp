@@ -8,6 +8,7 @@
 #include "platform/win32/guarded_window.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
+#include "update/update_settings.h"
 
 #include <windowsx.h>
 
@@ -198,9 +199,12 @@ void onPaint(HWND window, PluginInstance& instance) {
     if (region) DeleteObject(region);
 }
 
-// Background check of the release manifest when automatic checks are on; the update client
-// lands separately and until then nothing is started.
-void startAutomaticUpdateCheck(PluginInstance&) {}
+// Background check of the release manifest when automatic checks are on; a check still running
+// from an earlier opening is left to finish instead.
+void startAutomaticUpdateCheck(PluginInstance& instance) {
+    if (instance.updateClient.autoCheck)
+        instance.updateClient.startCheck(update::readReleaseSettings().releaseHost, update::kManifestPath);
+}
 
 // The pointer position of a mouse message: the signed low and high words of lParam.
 PointF pointerOf(LPARAM lParam) {

@@ -134,9 +134,11 @@ class WinHttpClient : public HttpClient {
 
 } // namespace
 
+// At namespace scope for the reason the OS services are (os_services_win32.cpp).
+WinHttpClient gClient;
+
 HttpClient& platformHttpClient() {
-    static WinHttpClient client;
-    return client;
+    return gClient;
 }
 
 } // namespace zephyl

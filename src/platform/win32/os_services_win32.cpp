@@ -215,9 +215,13 @@ class Win32OsServices : public OsServices {
 
 } // namespace
 
+// Made when the module loads rather than on first use, so that first use takes no run-time
+// once-guard: a host that loads and unloads the module a thousand times while scanning must get
+// every thread-local slot and handle back.
+Win32OsServices gServices;
+
 OsServices& platformOsServices() {
-    static Win32OsServices services;
-    return services;
+    return gServices;
 }
 
 } // namespace zephyl

@@ -1,0 +1,33 @@
+#pragma once
+// The update client's state in the editor: the badge at the right of the header and, while an
+// update is available, the banner across the editor below the header. Painters read the state
+// without a lock and copy the remote version under the client's mutex. User-interface thread.
+
+#include "editor/graphics_target.h"
+#include "update/update_client.h"
+
+namespace zephyl {
+
+struct PluginInstance;
+
+namespace update {
+
+// The badge's place in the header and the banner's row.
+constexpr RectF kBadgeRect{1052, 11, 116, 26};
+constexpr float kBannerTop = 48;
+constexpr float kBannerHeight = 26;
+
+// The badge in rectangle r for the client's current state.
+void paintBadge(GraphicsTarget& g, RectF r, const OrvaneUpdateShield::OrvaneUpdateClient& client, bool hover);
+// The banner across width w naming the remote version; the caller draws it only while an update
+// is available.
+void paintBanner(GraphicsTarget& g, float w, const std::string& remoteVersion, bool hover);
+
+} // namespace update
+
+// The editor header's calls: the instance's client and the badge hover flag (which also drives
+// the banner's hover look).
+void paintUpdateBadge(GraphicsTarget& g, const PluginInstance& instance, RectF r);
+void paintUpdateBanner(GraphicsTarget& g, const PluginInstance& instance, float w);
+
+} // namespace zephyl
