@@ -1,5 +1,6 @@
 #include "dsp/dsp_engine.h"
 
+#include "dsp/denormal_guard.h"
 #include "dsp/output_stage.h"
 #include "dsp/primitives.h"
 #include "dsp/routing.h"
@@ -133,6 +134,9 @@ void DspEngine::setWideVectors(bool on) {
 
 void DspEngine::processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                                    bool playing, float tempoBpm, double ppq) {
+    // The block's arithmetic is defined with denormals flushed: the same bits whether a host,
+    // the renderer or a benchmark calls it, and no denormal slow path in decaying recursions.
+    const ScopedDenormalFlush flush;
 #if ZEPHYL_WIDE_LANES
     if (wideVectors) {
         renderBlockWide(*this, inL, inR, outL, outR, frames, playing, tempoBpm, ppq);

@@ -40,6 +40,8 @@ class DspEngine {
 
     // Audio thread, real-time safe. inR may be null (left is used), outR may be null.
     // tempo is in BPM (validated again here), ppq the host position in quarter notes (< 0: none).
+    // Runs with flush-to-zero and denormals-are-zero set, and gives the caller's FP control
+    // word back on return.
     void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                             bool playing, float tempoBpm, double ppq);
 
