@@ -67,6 +67,20 @@ class DspEngine {
                                                                      float* outR, int frames, bool playing,
                                                                      float tempoBpm, double ppq);
 #endif
+    // The steps of renderBlock, in order. BlockSetup holds what the block computes once (the
+    // parameter snapshot, rate, tempo, gate steps, LFO increments); BlockSums the meter sums.
+    struct BlockSetup;
+    struct BlockSums;
+    bool claimBlock(float* outL, float* outR, int frames);
+    bool sleepThrough(float inputPeak, float* outL, float* outR, int frames);
+    void prepareBlock(BlockSetup& block, int frames, float tempoBpm);
+    void prepareChunk(const BlockSetup& block, const float* inL, const float* inR, int n, bool playing,
+                      double ppq, BlockSums& sums);
+    void runSerialChain(const BlockSetup& block, int n);
+    void runFeedForwardTail(const BlockSetup& block, float* outL, float* outR, int n, BlockSums& sums);
+    void updateDisplay(int n);
+    void publishBlock(const BlockSetup& block, float inputPeak, int frames, const BlockSums& sums);
+
     void takePendingWork();
     void performReset();
     void publishTelemetry();
