@@ -45,10 +45,6 @@ constexpr FooterRow kFooters[] = {
     {{866, 712, 334, 14}, "BALANCED OUT STAGE  //  ZERO-LATENCY ANALOG BLEND"},
 };
 
-int choiceIndex(float v, float scale, int last) {
-    return std::clamp(static_cast<int>(scale * v), 0, last);
-}
-
 // Blocks whose painters belong to other units. Each keeps its place in the frame order; until
 // its unit lands it draws nothing.
 void paintUpdateBadge(GraphicsTarget&, const PluginInstance&, RectF) {}
@@ -128,11 +124,11 @@ std::string statusLineText(const PluginInstance& instance) {
     const auto phaserModes = choiceNames(ChoiceList::PhaserModes);
     const auto delayModes = choiceNames(ChoiceList::DelayModes);
     const char* route =
-        topologies[static_cast<size_t>(choiceIndex(parameterValue(instance, Topolgy), 3.99f, 3))];
+        topologies[static_cast<size_t>(parameterChoice(Topolgy, parameterValue(instance, Topolgy)))];
     const char* phaser =
-        phaserModes[static_cast<size_t>(choiceIndex(parameterValue(instance, P_Mode), 5.99f, 5))];
+        phaserModes[static_cast<size_t>(parameterChoice(P_Mode, parameterValue(instance, P_Mode)))];
     const char* mod =
-        delayModes[static_cast<size_t>(choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5))];
+        delayModes[static_cast<size_t>(parameterChoice(F_Mode, parameterValue(instance, F_Mode)))];
     const int bands = instance.engine.eq.bandCount.load(std::memory_order_relaxed);
     const char* gate = !parameterOn(instance, Gt_En)     ? "Bypass"
                        : !parameterOn(instance, Gt_Chop) ? "Active"
