@@ -387,7 +387,7 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     }
     orbitPhaser = phaserAt[updates - 1];
     orbitFlanger = flangerAt[updates - 1];
-    updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates);
+    updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates, wideVectors);
 }
 
 // Block end: the meters, the sleep count, then the telemetry for the editor.
