@@ -153,8 +153,9 @@ struct EnsembleLanes {
     FloatVec4 left[3], right[3];
 };
 
-ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase, FloatVec4 gateModL, FloatVec4 gateModR,
-                         SpreadRotation rot) {
+[[gnu::always_inline]] inline ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase,
+                                                       FloatVec4 gateModL, FloatVec4 gateModR,
+                                                       SpreadRotation rot) {
     FloatVec4 wL1, wL2, wR1, wR2;
     if (isSineWave(p.F_Wave)) {
         FloatVec4 s, c;
@@ -181,8 +182,9 @@ ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase, FloatVec4 gateM
     return d;
 }
 
-EnsembleLanes ensembleDelays(const EngineParams& p, FloatVec4 phase, FloatVec4 driftPhase, FloatVec4 gateModL,
-                             FloatVec4 gateModR, SpreadRotation rot) {
+[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const EngineParams& p, FloatVec4 phase,
+                                                           FloatVec4 driftPhase, FloatVec4 gateModL,
+                                                           FloatVec4 gateModR, SpreadRotation rot) {
     FloatVec4 aL[3], aR[3], bL[3], bR[3];
     FloatVec4 ds, dc;
     sinCos4(kTwoPi * driftPhase, ds, dc);
