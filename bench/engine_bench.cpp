@@ -1,5 +1,6 @@
 // processEngineBlock throughput on 512-frame stereo blocks at 48 kHz, one core. The "x_realtime"
-// counter is seconds of audio rendered per second of CPU.
+// counter is seconds of audio rendered per second of CPU (of wall-clock time in the Windows
+// build, which runs these cases under its own small runner).
 #include "dsp/dsp_engine.h"
 #include "plugin/plugin_instance.h"
 
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -87,4 +89,46 @@ void BM_WholeChain24BandsWithLfos(benchmark::State& state) {
     renderBlocks(state, *instance);
 }
 BENCHMARK(BM_WholeChain24BandsWithLfos)->MinWarmUpTime(kWarmUpSeconds);
+
+// Every factory program, one instance each, warmed up like the other cases; each iteration
+// renders a run of blocks through every program in turn, timed program by program on the steady
+// clock. A program's figure is its quickest run, the one least disturbed by the rest of the
+// machine: "slowest_x_realtime" is the real-time factor of the slowest program by that figure and
+// "slowest_program" its index; "x_realtime" is that of all programs together.
+void BM_EveryFactoryProgram(benchmark::State& state) {
+    constexpr int kBlocksPerRun = 8;
+    const std::vector<float> inL = sineBlock(0.05f), inR = sineBlock(0.031f);
+    std::vector<float> outL(kFrames), outR(kFrames);
+    std::vector<std::unique_ptr<PluginInstance>> instances;
+    const auto renderRun = [&](PluginInstance& instance, int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            instance.engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true,
+                                               120.0f, -1.0);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    };
+    const int warmUpBlocks = static_cast<int>(kWarmUpSeconds * kRate / kFrames);
+    for (int program = 0; program < kNumPresets; ++program) {
+        instances.push_back(makeInstance({}));
+        setProgram(*instances.back(), program);
+        renderRun(*instances.back(), warmUpBlocks);
+    }
+    std::vector<double> quickest(kNumPresets, 1e30);
+    for (auto _ : state)
+        for (int program = 0; program < kNumPresets; ++program) {
+            const auto start = std::chrono::steady_clock::now();
+            renderRun(*instances[static_cast<size_t>(program)], kBlocksPerRun);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double& best = quickest[static_cast<size_t>(program)];
+            best = seconds < best ? seconds : best;
+        }
+    int slowest = 0;
+    for (int program = 1; program < kNumPresets; ++program)
+        if (quickest[static_cast<size_t>(program)] > quickest[static_cast<size_t>(slowest)]) slowest = program;
+    state.counters["slowest_program"] = slowest;
+    state.counters["slowest_x_realtime"] =
+        kBlocksPerRun * kFrames / kRate / quickest[static_cast<size_t>(slowest)];
+    reportRealtime(state, kBlocksPerRun * kFrames * kNumPresets);
+}
+BENCHMARK(BM_EveryFactoryProgram);
 } // namespace

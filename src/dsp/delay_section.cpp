@@ -103,71 +103,120 @@ inline SpreadRotation spreadRotation(float spread01) {
     return {std::cos(a), std::sin(a)};
 }
 
+// clampf, sanitizeDelay and unitOrZero for four or eight values, with the same NaN rules, as lane
+// minima and maxima: min(hi, v) is v > hi ? hi : v and max(lo, .) then v < lo ? lo : . for every v
+// (a NaN passes both), and min(1, v) followed by max(., 0) maps NaN to 0.
+template <class V> [[gnu::always_inline]] inline V clampLanes(V v, float lo, float hi) {
+    return maxLanes(V{} + lo, minLanes(V{} + hi, v));
+}
+template <class V> [[gnu::always_inline]] inline V msToTapLanes(V delayMs, float samplesPerMs) {
+    const V d = clampLanes(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
+    // After the limits only NaN is left non-finite; it becomes 0 (max(d, 0) keeps every other d,
+    // which is at least 1), and sanitizeDelay's own limits then hold already.
+    return maxLanes(d, V{});
+}
+template <class V> [[gnu::always_inline]] inline V unitOrZeroLanes(V v) {
+    return maxLanes(minLanes(V{} + 1.0f, v), V{});
+}
+inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
+    return clampLanes(v, lo, hi);
+}
+inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
+    return msToTapLanes(delayMs, samplesPerMs);
+}
+inline FloatVec4 unitOrZero4(FloatVec4 v) {
+    return unitOrZeroLanes(v);
+}
+
+// The phase's fraction, v - floor(v), for phases of at most a few cycles: the whole part by
+// truncation, one less where that rounded up (a negative v).
+inline FloatVec4 frac4(FloatVec4 v) {
+    FloatVec4 whole = __builtin_convertvector(__builtin_convertvector(v, IntVec4), FloatVec4);
+    whole = whole > v ? whole - 1.0f : whole;
+    return v - whole;
+}
+
 // sin(theta), sin(theta + 2 pi / 3), sin(theta + 4 pi / 3) from s = sin(theta), c = cos(theta).
-inline void thirdsOfACycle(float s, float c, float out[3]) {
+inline void thirdsOfACycle(FloatVec4 s, FloatVec4 c, FloatVec4 out[3]) {
     out[0] = s;
     out[1] = -0.5f * s + kSin120 * c;
     out[2] = -0.5f * s - kSin120 * c;
 }
 
-ChorusVoiceDelays chorusDelays(const EngineParams& p, float phase, StereoPair gateMod, SpreadRotation rot) {
-    float wL1, wL2, wR1, wR2;
+// The voice laws, for four samples at once: the delays in ms of every voice from the flanger
+// (and drift) phases and the gate modulation nL/nR. The one place that defines the "CHORUS" and
+// "ENSEMBLE" voices; chorusVoiceDelaysMs and ensembleVoiceDelaysMs read one lane of them.
+struct ChorusLanes {
+    FloatVec4 left[2], right[2];
+};
+struct EnsembleLanes {
+    FloatVec4 left[3], right[3];
+};
+
+[[gnu::always_inline]] inline ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase,
+                                                       FloatVec4 gateModL, FloatVec4 gateModR,
+                                                       SpreadRotation rot) {
+    FloatVec4 wL1, wL2, wR1, wR2;
     if (isSineWave(p.F_Wave)) {
-        const float a = kTwoPi * phase;
-        const float s = std::sin(a), c = std::cos(a);
+        FloatVec4 s, c;
+        sinCos4(kTwoPi * phase, s, c);
         wL1 = s;
         wL2 = c; // a quarter cycle on
         wR1 = s * rot.cosA + c * rot.sinA;
         wR2 = c * rot.cosA - s * rot.sinA;
     } else {
-        const float q1 = frac01(phase + 0.5f * p.F_Sprd);
-        wL1 = lfoWave(p.F_Wave, phase);
-        wL2 = lfoWave(p.F_Wave, frac01(phase + 0.25f));
-        wR1 = lfoWave(p.F_Wave, q1);
-        wR2 = lfoWave(p.F_Wave, frac01(q1 + 0.25f));
+        const FloatVec4 q1 = frac4(phase + 0.5f * p.F_Sprd);
+        wL1 = lfoWave4(p.F_Wave, phase);
+        wL2 = lfoWave4(p.F_Wave, frac4(phase + 0.25f));
+        wR1 = lfoWave4(p.F_Wave, q1);
+        wR2 = lfoWave4(p.F_Wave, frac4(q1 + 0.25f));
     }
     const float base = 7.0f + 17.0f * p.F_Dly;
     const float sweep = 5.2f * p.F_Dpth;
-    const float nL = 2.5f * gateMod.l, nR = 2.5f * gateMod.r;
-    ChorusVoiceDelays d;
-    d.left[0] = clampf(wL1 * sweep + base + nL, 1.0f, 38.0f);
-    d.left[1] = clampf(wL2 * sweep + base + 1.8f + nL, 1.0f, 38.0f);
-    d.right[0] = clampf(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f);
-    d.right[1] = clampf(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f);
+    const FloatVec4 nL = 2.5f * gateModL, nR = 2.5f * gateModR;
+    ChorusLanes d;
+    d.left[0] = clampLanes(wL1 * sweep + base + nL, 1.0f, 38.0f);
+    d.left[1] = clampLanes(wL2 * sweep + base + 1.8f + nL, 1.0f, 38.0f);
+    d.right[0] = clampLanes(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f);
+    d.right[1] = clampLanes(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f);
     return d;
 }
 
-EnsembleVoiceDelays ensembleDelays(const EngineParams& p, float phase, float driftPhase, StereoPair gateMod,
-                                   SpreadRotation rot) {
-    float aL[3], aR[3], bL[3], bR[3];
-    const float da = kTwoPi * driftPhase;
-    const float ds = std::sin(da), dc = std::cos(da);
+[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const EngineParams& p, FloatVec4 phase,
+                                                           FloatVec4 driftPhase, FloatVec4 gateModL,
+                                                           FloatVec4 gateModR, SpreadRotation rot) {
+    FloatVec4 aL[3], aR[3], bL[3], bR[3];
+    FloatVec4 ds, dc;
+    sinCos4(kTwoPi * driftPhase, ds, dc);
     thirdsOfACycle(ds, dc, bL);
     thirdsOfACycle(ds * rot.cosA + dc * rot.sinA, dc * rot.cosA - ds * rot.sinA, bR);
     if (isSineWave(p.F_Wave)) {
-        const float a = kTwoPi * phase;
-        const float s = std::sin(a), c = std::cos(a);
+        FloatVec4 s, c;
+        sinCos4(kTwoPi * phase, s, c);
         thirdsOfACycle(s, c, aL);
         thirdsOfACycle(s * rot.cosA + c * rot.sinA, c * rot.cosA - s * rot.sinA, aR);
     } else {
         constexpr float kOffset[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
         const float spread = 0.5f * p.F_Sprd;
         for (int k = 0; k < 3; ++k) {
-            aL[k] = lfoWave(p.F_Wave, frac01(phase + kOffset[k]));
-            aR[k] = lfoWave(p.F_Wave, frac01(phase + spread + kOffset[k]));
+            aL[k] = lfoWave4(p.F_Wave, frac4(phase + kOffset[k]));
+            aR[k] = lfoWave4(p.F_Wave, frac4(phase + spread + kOffset[k]));
         }
     }
     const float base = 9.0f + 20.0f * p.F_Dly;
     const float sweep = 6.0f * p.F_Dpth;
-    const float nL = 3.0f * gateMod.l, nR = 3.0f * gateMod.r;
-    EnsembleVoiceDelays d;
+    const FloatVec4 nL = 3.0f * gateModL, nR = 3.0f * gateModR;
+    // Upper limit first, then the lower one.
+    const auto limit = [](FloatVec4 v) {
+        const FloatVec4 zero = {};
+        v = 42.0f < v ? zero + 42.0f : v;
+        return v < 1.5f ? zero + 1.5f : v;
+    };
+    EnsembleLanes d;
     for (int k = 0; k < 3; ++k) {
         const float stagger = 1.4f * static_cast<float>(k);
-        // Upper limit first, then the lower one.
-        d.left[k] =
-            std::max(std::min((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL, 42.0f), 1.5f);
-        d.right[k] = std::max(
-            std::min((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR, 42.0f), 1.5f);
+        d.left[k] = limit((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL);
+        d.right[k] = limit((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR);
     }
     return d;
 }
@@ -185,12 +234,23 @@ float delayMsToSamples(float delayMs, float fs) {
 }
 
 ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod) {
-    return chorusDelays(p, flangerPhase, gateMod, spreadRotation(p.F_Sprd));
+    const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const ChorusLanes d =
+        chorusDelays(p, flangerPhase * one, gateMod.l * one, gateMod.r * one, spreadRotation(p.F_Sprd));
+    return {{d.left[0][0], d.left[1][0]}, {d.right[0][0], d.right[1][0]}};
 }
 
 EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod) {
-    return ensembleDelays(p, flangerPhase, driftPhase, gateMod, spreadRotation(p.F_Sprd));
+    const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const EnsembleLanes d = ensembleDelays(p, flangerPhase * one, driftPhase * one, gateMod.l * one,
+                                           gateMod.r * one, spreadRotation(p.F_Sprd));
+    EnsembleVoiceDelays out;
+    for (int k = 0; k < 3; ++k) {
+        out.left[k] = d.left[k][0];
+        out.right[k] = d.right[k][0];
+    }
+    return out;
 }
 
 void DelaySection::reset() {
@@ -240,33 +300,6 @@ bool DelaySection::readsFlangerLfo(const EngineParams& p) {
     const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
     return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
-
-namespace {
-// clampf, sanitizeDelay and unitOrZero for four or eight values, with the same NaN rules, as lane
-// minima and maxima: min(hi, v) is v > hi ? hi : v and max(lo, .) then v < lo ? lo : . for every v
-// (a NaN passes both), and min(1, v) followed by max(., 0) maps NaN to 0.
-template <class V> [[gnu::always_inline]] inline V clampLanes(V v, float lo, float hi) {
-    return maxLanes(V{} + lo, minLanes(V{} + hi, v));
-}
-template <class V> [[gnu::always_inline]] inline V msToTapLanes(V delayMs, float samplesPerMs) {
-    const V d = clampLanes(delayMs * samplesPerMs, 1.0f, kMaxDelaySamples);
-    // After the limits only NaN is left non-finite; it becomes 0 (max(d, 0) keeps every other d,
-    // which is at least 1), and sanitizeDelay's own limits then hold already.
-    return maxLanes(d, V{});
-}
-template <class V> [[gnu::always_inline]] inline V unitOrZeroLanes(V v) {
-    return maxLanes(minLanes(V{} + 1.0f, v), V{});
-}
-inline FloatVec4 clampVec4(FloatVec4 v, float lo, float hi) {
-    return clampLanes(v, lo, hi);
-}
-inline FloatVec4 msToTap4(FloatVec4 delayMs, float samplesPerMs) {
-    return msToTapLanes(delayMs, samplesPerMs);
-}
-inline FloatVec4 unitOrZero4(FloatVec4 v) {
-    return unitOrZeroLanes(v);
-}
-} // namespace
 
 void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
                                     const float* gateModR, const float* envelope, int n, float fs) {
@@ -330,37 +363,14 @@ void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, con
                                  const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
-    if (!isSineWave(p.F_Wave)) {
-        for (int j = 0; j < n; ++j) {
-            const ChorusVoiceDelays d =
-                chorusDelays(p, lfo.flangerPhase[j], {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
-            tapDelay[0][j] = msToTap(d.left[0], samplesPerMs);
-            tapDelay[1][j] = msToTap(d.left[1], samplesPerMs);
-            tapDelay[2][j] = msToTap(d.right[0], samplesPerMs);
-            tapDelay[3][j] = msToTap(d.right[1], samplesPerMs);
-            position[j] = unitOrZero((d.left[0] - 7.0f) / 22.0f);
-        }
-    } else {
-        // The sine voices: chorusDelays' arithmetic four samples at a time, with one four-lane
-        // sin/cos pair per step.
-        const float rc = spreadCos, rs = spreadSin;
-        const float base = 7.0f + 17.0f * p.F_Dly;
-        const float sweep = 5.2f * p.F_Dpth;
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            FloatVec4 sv, cv;
-            sinCos4(kTwoPi * loadVec4(lfo.flangerPhase + j), sv, cv);
-            const FloatVec4 wR1 = sv * rc + cv * rs, wR2 = cv * rc - sv * rs;
-            const FloatVec4 nL = 2.5f * loadVec4(gateModL + j), nR = 2.5f * loadVec4(gateModR + j);
-            const FloatVec4 left0 = clampVec4(sv * sweep + base + nL, 1.0f, 38.0f);
-            storeVec4(tapDelay[0] + j, msToTap4(left0, samplesPerMs));
-            storeVec4(tapDelay[1] + j,
-                      msToTap4(clampVec4(cv * sweep + base + 1.8f + nL, 1.0f, 38.0f), samplesPerMs));
-            storeVec4(tapDelay[2] + j,
-                      msToTap4(clampVec4(wR1 * sweep + base + 0.6f + nR, 1.0f, 38.0f), samplesPerMs));
-            storeVec4(tapDelay[3] + j,
-                      msToTap4(clampVec4(wR2 * sweep + base + 2.4f + nR, 1.0f, 38.0f), samplesPerMs));
-            storeVec4(position + j, unitOrZero4((left0 - 7.0f) / 22.0f));
-        }
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        const ChorusLanes d = chorusDelays(p, loadVec4(lfo.flangerPhase + j), loadVec4(gateModL + j),
+                                           loadVec4(gateModR + j), {spreadCos, spreadSin});
+        storeVec4(tapDelay[0] + j, msToTap4(d.left[0], samplesPerMs));
+        storeVec4(tapDelay[1] + j, msToTap4(d.left[1], samplesPerMs));
+        storeVec4(tapDelay[2] + j, msToTap4(d.right[0], samplesPerMs));
+        storeVec4(tapDelay[3] + j, msToTap4(d.right[1], samplesPerMs));
+        storeVec4(position + j, unitOrZero4((d.left[0] - 7.0f) / 22.0f));
     }
     setToneCutoff(11500.0f, fs);
 }
@@ -369,54 +379,15 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
                                    const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
-    if (!isSineWave(p.F_Wave)) {
-        for (int j = 0; j < n; ++j) {
-            const EnsembleVoiceDelays d = ensembleDelays(p, lfo.flangerPhase[j], lfo.driftPhase[j],
-                                                         {gateModL[j], gateModR[j]}, {spreadCos, spreadSin});
-            for (int k = 0; k < 3; ++k) {
-                tapDelay[k][j] = msToTap(d.left[k], samplesPerMs);
-                tapDelay[3 + k][j] = msToTap(d.right[k], samplesPerMs);
-            }
-            position[j] = unitOrZero((d.left[0] - 9.0f) / 26.0f);
+    for (int j = 0; j < roundUpToVec4(n); j += 4) {
+        const EnsembleLanes d =
+            ensembleDelays(p, loadVec4(lfo.flangerPhase + j), loadVec4(lfo.driftPhase + j),
+                           loadVec4(gateModL + j), loadVec4(gateModR + j), {spreadCos, spreadSin});
+        for (int k = 0; k < 3; ++k) {
+            storeVec4(tapDelay[k] + j, msToTap4(d.left[k], samplesPerMs));
+            storeVec4(tapDelay[3 + k] + j, msToTap4(d.right[k], samplesPerMs));
         }
-    } else {
-        // The sine voices: ensembleDelays' arithmetic four samples at a time, with one four-lane
-        // sin/cos pair per oscillator and step.
-        const float rc = spreadCos, rs = spreadSin;
-        const float base = 9.0f + 20.0f * p.F_Dly;
-        const float sweep = 6.0f * p.F_Dpth;
-        const auto thirds = [](FloatVec4 sv, FloatVec4 cv, FloatVec4 out[3]) {
-            out[0] = sv;
-            out[1] = -0.5f * sv + kSin120 * cv;
-            out[2] = -0.5f * sv - kSin120 * cv;
-        };
-        const auto limit = [](FloatVec4 v) {
-            const FloatVec4 zero = {};
-            v = 42.0f < v ? zero + 42.0f : v;
-            return v < 1.5f ? zero + 1.5f : v;
-        };
-        for (int j = 0; j < roundUpToVec4(n); j += 4) {
-            FloatVec4 sa, ca, sd, cd;
-            sinCos4(kTwoPi * loadVec4(lfo.flangerPhase + j), sa, ca);
-            sinCos4(kTwoPi * loadVec4(lfo.driftPhase + j), sd, cd);
-            FloatVec4 aL[3], aR[3], bL[3], bR[3];
-            thirds(sd, cd, bL);
-            thirds(sd * rc + cd * rs, cd * rc - sd * rs, bR);
-            thirds(sa, ca, aL);
-            thirds(sa * rc + ca * rs, ca * rc - sa * rs, aR);
-            const FloatVec4 nL = 3.0f * loadVec4(gateModL + j), nR = 3.0f * loadVec4(gateModR + j);
-            FloatVec4 left0 = {};
-            for (int k = 0; k < 3; ++k) {
-                const float stagger = 1.4f * static_cast<float>(k);
-                const FloatVec4 left = limit((0.82f * aL[k] + 0.18f * bL[k]) * sweep + base + stagger + nL);
-                const FloatVec4 right =
-                    limit((0.82f * aR[k] + 0.18f * bR[k]) * sweep + base + stagger + 0.5f + nR);
-                storeVec4(tapDelay[k] + j, msToTap4(left, samplesPerMs));
-                storeVec4(tapDelay[3 + k] + j, msToTap4(right, samplesPerMs));
-                if (k == 0) left0 = left;
-            }
-            storeVec4(position + j, unitOrZero4((left0 - 9.0f) / 26.0f));
-        }
+        storeVec4(position + j, unitOrZero4((d.left[0] - 9.0f) / 26.0f));
     }
     setToneCutoff(13500.0f, fs);
 }

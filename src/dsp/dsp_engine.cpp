@@ -1,5 +1,6 @@
 #include "dsp/dsp_engine.h"
 
+#include "dsp/denormal_guard.h"
 #include "dsp/output_stage.h"
 #include "dsp/primitives.h"
 #include "dsp/routing.h"
@@ -133,6 +134,9 @@ void DspEngine::setWideVectors(bool on) {
 
 void DspEngine::processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                                    bool playing, float tempoBpm, double ppq) {
+    // The block's arithmetic is defined with denormals flushed: the same bits whether a host,
+    // the renderer or a benchmark calls it, and no denormal slow path in decaying recursions.
+    const ScopedDenormalFlush flush;
 #if ZEPHYL_WIDE_LANES
     if (wideVectors) {
         renderBlockWide(*this, inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
@@ -149,205 +153,249 @@ void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float
 }
 #endif
 
-void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
-                            bool playing, float tempoBpm, double ppq) {
-    if (frames < 1 || !inL || !outL) return;
+struct DspEngine::BlockSetup {
+    EngineParams p;
+    float fs = 44100.0f;
+    float tempo = 120.0f;
+    std::array<float, kGateSteps> steps;
+    LfoIncrements inc;
+    bool thruZero = false;
+    bool flangerLfo = false;
+};
 
-    int expected = kIdle;
-    if (!owner.compare_exchange_strong(expected, kAudio, std::memory_order_acquire)) {
-        // The control thread is resetting the state right now; this block is a discontinuity anyway.
-        clearOutputs(outL, outR, frames);
-        return;
-    }
-    takePendingWork();
-    if (!inR) inR = inL;
+struct DspEngine::BlockSums {
+    SquareSum inL, inR, outL, outR;
+};
 
-    // Sleep test on the raw input peak.
+namespace {
+// The larger magnitude of the block's input samples; NaN compares false, so it is never a peak.
+float inputPeak(const float* inL, const float* inR, int frames) {
     float peak = 0.0f;
     for (int j = 0; j < frames; ++j) {
-        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]); // NaN compares false: not a peak
+        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]);
         peak = a > peak ? a : peak;
         peak = b > peak ? b : peak;
     }
+    return peak;
+}
+} // namespace
+
+// Takes the signal state for this block and carries out a reset or rate change asked for
+// meanwhile. While the control thread holds the state, the block is silence: it is a
+// discontinuity anyway.
+[[gnu::always_inline]] inline bool DspEngine::claimBlock(float* outL, float* outR, int frames) {
+    int expected = kIdle;
+    if (!owner.compare_exchange_strong(expected, kAudio, std::memory_order_acquire)) {
+        clearOutputs(outL, outR, frames);
+        return false;
+    }
+    takePendingWork();
+    return true;
+}
+
+// The sleep test on the raw input peak: signal wakes the engine; asleep, the block is silence
+// and the display is cleared once.
+[[gnu::always_inline]] inline bool DspEngine::sleepThrough(float peak, float* outL, float* outR, int frames) {
     if (peak > kSilence) {
         silentBlocks = 0;
         asleep = sleepCleared = false;
-    } else if (asleep) {
-        clearOutputs(outL, outR, frames);
-        if (!sleepCleared) {
-            for (float& m : meters) m = 0.0f;
-            spectrum.fill(0.0f);
-            sleepCleared = true;
-            publishTelemetry();
-        }
-        owner.store(kIdle, std::memory_order_release);
-        return;
+        return false;
     }
+    if (!asleep) return false;
+    clearOutputs(outL, outR, frames);
+    if (!sleepCleared) {
+        for (float& m : meters)
+            m = 0.0f;
+        spectrum.fill(0.0f);
+        sleepCleared = true;
+        publishTelemetry();
+    }
+    return true;
+}
 
-    // Block-rate preparation.
+// Block-rate preparation: the snapshot of every shared value and each stage's block-rate design.
+[[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, int frames, float tempoBpm) {
     const float storedRate = sampleRate.load(std::memory_order_relaxed);
-    const float fs = storedRate > 1000.0f ? storedRate : 44100.0f;
-    const float tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
-    const EngineParams p = snapshot(params);
-    std::array<float, kGateSteps> steps;
-    for (int i = 0; i < kGateSteps; ++i) steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    block.fs = storedRate > 1000.0f ? storedRate : 44100.0f;
+    block.tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
+    block.p = snapshot(params);
+    for (int i = 0; i < kGateSteps; ++i)
+        block.steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    const EngineParams& p = block.p;
+    const float fs = block.fs;
 
-    const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
-    gate.prepareBlock(p, fs, tempo);
-    eq.prepareBlock(frames, fs, tempo);
+    block.inc = computeLfoIncrements(p, fs, block.tempo);
+    gate.prepareBlock(p, fs, block.tempo);
+    eq.prepareBlock(frames, fs, block.tempo);
     phaser.prepareBlock(p);
     envelope.prepare(fs);
     delay.prepareBlock(fs);
     tone.prepareBlock(p, fs);
+    block.thruZero = p.F_Mode == kDelayModeThruZero;
+    block.flangerLfo = DelaySection::readsFlangerLfo(p);
+}
 
-    const bool thruZero = p.F_Mode == kDelayModeThruZero;
-    const bool flangerLfo = DelaySection::readsFlangerLfo(p);
-    const bool writeOutR = outR && outR != outL;
-    SquareSum inSumL, inSumR, outSumL, outSumR;
+// Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the input,
+// the parameters and the clocks only, never on the phaser's or flanger's audio. A non-finite host
+// sample would poison every filter state downstream for good; it is taken as silence instead.
+// Whole vectors while the host's buffer lasts, then one by one.
+[[gnu::always_inline]] inline void DspEngine::prepareChunk(const BlockSetup& block, const float* inL,
+                                                           const float* inR, int n, bool playing, double ppq,
+                                                           BlockSums& sums) {
+    const EngineParams& p = block.p;
+    const float fs = block.fs;
     ChunkScratch& c = chunk;
-    for (int base = 0; base < frames; base += kChunkFrames) {
-        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
+    const FloatVec8 inGain = FloatVec8{} + p.InGain;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const FloatVec8 x = loadVec8(inL + j), y = loadVec8(inR + j);
+        const FloatVec8 zero = {};
+        const FloatVec8 L = (x - x) == zero ? x * inGain : zero;
+        const FloatVec8 R = (y - y) == zero ? y * inGain : zero;
+        storeVec8(c.inL + j, L);
+        storeVec8(c.inR + j, R);
+        sums.inL.add8(L);
+        sums.inR.add8(R);
+    }
+    for (; j < n; ++j) {
+        const float x = inL[j], y = inR[j];
+        const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
+        const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
+        c.inL[j] = L;
+        c.inR[j] = R;
+        sums.inL.add(L);
+        sums.inR.add(R);
+    }
+    tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL, c.lowReturnR);
+    advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
+    gate.tickBlock(p, block.steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+    lfoValuesBlock(p, block.flangerLfo, n, c.lfo);
+    crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
+    TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
+    TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
+    phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
+    delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
+}
 
-        // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the
-        // input, the parameters and the clocks only, never on the phaser's or flanger's audio.
-        // A non-finite host sample would poison every filter state downstream for good; it is
-        // taken as silence instead. Whole vectors while the host's buffer lasts, then one by one.
-        const FloatVec8 inGain = FloatVec8{} + p.InGain;
-        int j = 0;
-        for (; j + 8 <= n; j += 8) {
-            const FloatVec8 x = loadVec8(inL + base + j), y = loadVec8(inR + base + j);
-            const FloatVec8 zero = {};
-            const FloatVec8 L = (x - x) == zero ? x * inGain : zero;
-            const FloatVec8 R = (y - y) == zero ? y * inGain : zero;
-            storeVec8(c.inL + j, L);
-            storeVec8(c.inR + j, R);
-            inSumL.add8(L);
-            inSumR.add8(R);
-        }
-        for (; j < n; ++j) {
-            const float x = inL[base + j], y = inR[base + j];
-            const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
-            const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
-            c.inL[j] = L;
-            c.inR[j] = R;
-            inSumL.add(L);
-            inSumR.add(R);
-        }
-        tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
-                                c.lowReturnR);
-        advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
-        lfoValuesBlock(p, flangerLfo, n, c.lfo);
-        crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
-        TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
-        TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
-        phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n,
-                                   fs);
-        delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
+// The serial chain: the two sections and their feedback, sample by sample; then the wet pair.
+[[gnu::always_inline]] inline void DspEngine::runSerialChain(const BlockSetup& block, int n) {
+    const EngineParams& p = block.p;
+    ChunkScratch& c = chunk;
+    const int topology = p.Topolgy;
+    const bool lineFromPhaser = flangerLineTakesPhaser(p);
+    for (int j = 0; j < n; ++j) {
+        const StereoPair high{c.highL[j], c.highR[j]};
+        phaser.processSample(p, j, phaserInput(topology, high, delay.out));
+        delay.write(lineFromPhaser ? phaser.out : high, high);
+        delay.processSample(j);
 
-        // The serial chain: the two sections and their feedback, sample by sample.
-        const int topology = p.Topolgy;
-        const bool lineFromPhaser = flangerLineTakesPhaser(p);
+        c.wetL[j] = delay.out.l; // the wet pair once the loop is done
+        c.wetR[j] = delay.out.r;
+        c.phaserL[j] = phaser.out.l;
+        c.phaserR[j] = phaser.out.r;
+        if (block.thruZero) {
+            const StereoPair dry = delay.thruZeroDry();
+            c.dryL[j] = dry.l;
+            c.dryR[j] = dry.r;
+        }
+        delay.advance();
+    }
+    phaser.finishChunk(n);
+    wetPairBlock(topology, c.phaserL, c.phaserR, c.wetL, c.wetR, n);
+}
+
+// From the wet pair on, nothing feeds back into the chain: gate volume, Color, width and the
+// mix, then the output stage (sub-bass anchor, equaliser, loudness match) and the final clipper
+// run over the chunk. outR is null when the host gave no separate right buffer.
+[[gnu::always_inline]] inline void DspEngine::runFeedForwardTail(const BlockSetup& block, float* outL,
+                                                                 float* outR, int n, BlockSums& sums) {
+    const EngineParams& p = block.p;
+    const float fs = block.fs;
+    ChunkScratch& c = chunk;
+    const float* dryL = block.thruZero ? c.dryL : c.inL;
+    const float* dryR = block.thruZero ? c.dryR : c.inR;
+    const auto coloredWet = [&](int j) {
+        // The Fatness low-band return, computed ahead.
+        StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
+        TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
+        tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
+        return wet;
+    };
+    if (ToneStage::widenKeepsState(p)) {
+        // Prism 3D or Haas: the width runs as its own pass, its filter states held in
+        // registers over the chunk.
         for (int j = 0; j < n; ++j) {
-            const StereoPair high{c.highL[j], c.highR[j]};
-            phaser.processSample(p, j, phaserInput(topology, high, delay.out));
-            delay.write(lineFromPhaser ? phaser.out : high, high);
-            delay.processSample(j);
-
-            c.wetL[j] = delay.out.l; // the wet pair once the loop is done
-            c.wetR[j] = delay.out.r;
-            c.phaserL[j] = phaser.out.l;
-            c.phaserR[j] = phaser.out.r;
-            if (thruZero) {
-                const StereoPair dry = delay.thruZeroDry();
-                c.dryL[j] = dry.l;
-                c.dryR[j] = dry.r;
-            }
-            delay.advance();
+            const StereoPair wet = coloredWet(j);
+            c.wetL[j] = wet.l;
+            c.wetR[j] = wet.r;
         }
-        phaser.finishChunk(n);
-        wetPairBlock(topology, c.phaserL, c.phaserR, c.wetL, c.wetR, n);
-
-        // From the wet pair on, nothing feeds back into the chain: the rest runs over the chunk.
-        const float* dryL = thruZero ? c.dryL : c.inL;
-        const float* dryR = thruZero ? c.dryR : c.inR;
-        const auto coloredWet = [&](int j) {
-            // The Fatness low-band return, computed ahead.
-            StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
-            TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
-            tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
-            return wet;
-        };
-        if (ToneStage::widenKeepsState(p)) {
-            // Prism 3D or Haas: the width runs as its own pass, its filter states held in
-            // registers over the chunk.
-            for (int j = 0; j < n; ++j) {
-                const StereoPair wet = coloredWet(j);
-                c.wetL[j] = wet.l;
-                c.wetR[j] = wet.r;
-            }
-            tone.widenBlock(c.wetL, c.wetR, n, p, fs); // now mid and side
-            for (int j = 0; j < n; ++j) {
-                const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, p);
-                c.outL[j] = o.l;
-                c.outR[j] = o.r;
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                const StereoPair o = mixOutput(tone.widen(coloredWet(j), p, fs), {dryL[j], dryR[j]}, p);
-                c.outL[j] = o.l;
-                c.outR[j] = o.r;
-            }
+        tone.widenBlock(c.wetL, c.wetR, n, p, fs); // now mid and side
+        for (int j = 0; j < n; ++j) {
+            const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, p);
+            c.outL[j] = o.l;
+            c.outR[j] = o.r;
         }
-
-        // The output stage feeds nothing back into the chain: it runs over the chunk afterwards.
-        tone.subBassAnchorBlock(c.outL, c.outR, n, p);
-        if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
-        if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
-        // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
-        // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
-        for (int j = 0; j < roundUpToVec8(n); j += 8) {
-            const FloatVec8 oL = finiteOrZero8(loadVec8(c.outL + j));
-            const FloatVec8 oR = finiteOrZero8(loadVec8(c.outR + j));
-            storeVec8(c.outL + j, oL);
-            storeVec8(c.outR + j, oR);
-            const FloatVec8 yL = softClipLanes(oL), yR = softClipLanes(oR);
-            if (j + 8 <= n) {
-                storeVec8(outL + base + j, yL);
-                if (writeOutR) storeVec8(outR + base + j, yR);
-                outSumL.add8(yL);
-                outSumR.add8(yR);
-            } else {
-                storeVec8(c.finalL + j, yL);
-                storeVec8(c.finalR + j, yR);
-                for (int k = j; k < n; ++k) {
-                    outL[base + k] = c.finalL[k];
-                    if (writeOutR) outR[base + k] = c.finalR[k];
-                    outSumL.add(c.finalL[k]);
-                    outSumR.add(c.finalR[k]);
-                }
-            }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const StereoPair o = mixOutput(tone.widen(coloredWet(j), p, fs), {dryL[j], dryR[j]}, p);
+            c.outL[j] = o.l;
+            c.outR[j] = o.r;
         }
-        // Every 16th sample of the block; chunks start on multiples of 16. The chunk's display
-        // updates go together, so that their transcendentals share vectors.
-        static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
-        static_assert(kChunkFrames / 16 <= kMaxSpectrumUpdates, "one call takes a chunk's updates");
-        float levels[kMaxSpectrumUpdates], phaserAt[kMaxSpectrumUpdates], flangerAt[kMaxSpectrumUpdates];
-        int updates = 0;
-        for (int j = 0; j < n; j += 16, ++updates) {
-            phaserAt[updates] = phaser.sweepPositionAt(j);
-            flangerAt[updates] = delay.positionAt(j);
-            levels[updates] = 0.5f * (std::fabs(c.outL[j]) + std::fabs(c.outR[j]));
-        }
-        orbitPhaser = phaserAt[updates - 1];
-        orbitFlanger = flangerAt[updates - 1];
-        updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates);
     }
 
-    // Block end: meters, then the sleep count.
+    tone.subBassAnchorBlock(c.outL, c.outR, n, p);
+    if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
+    if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+    // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
+    // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
+    for (int j = 0; j < roundUpToVec8(n); j += 8) {
+        const FloatVec8 oL = finiteOrZero8(loadVec8(c.outL + j));
+        const FloatVec8 oR = finiteOrZero8(loadVec8(c.outR + j));
+        storeVec8(c.outL + j, oL);
+        storeVec8(c.outR + j, oR);
+        const FloatVec8 yL = softClipLanes(oL), yR = softClipLanes(oR);
+        if (j + 8 <= n) {
+            storeVec8(outL + j, yL);
+            if (outR) storeVec8(outR + j, yR);
+            sums.outL.add8(yL);
+            sums.outR.add8(yR);
+        } else {
+            storeVec8(c.finalL + j, yL);
+            storeVec8(c.finalR + j, yR);
+            for (int k = j; k < n; ++k) {
+                outL[k] = c.finalL[k];
+                if (outR) outR[k] = c.finalR[k];
+                sums.outL.add(c.finalL[k]);
+                sums.outR.add(c.finalR[k]);
+            }
+        }
+    }
+}
+
+// The orbits and the display spectrum from every 16th sample of the block; chunks start on
+// multiples of 16. The chunk's display updates go together, so that their transcendentals
+// share vectors.
+[[gnu::always_inline]] inline void DspEngine::updateDisplay(int n) {
+    static_assert(kChunkFrames % 16 == 0, "the display update relies on chunk starts");
+    static_assert(kChunkFrames / 16 <= kMaxSpectrumUpdates, "one call takes a chunk's updates");
+    float levels[kMaxSpectrumUpdates], phaserAt[kMaxSpectrumUpdates], flangerAt[kMaxSpectrumUpdates];
+    int updates = 0;
+    for (int j = 0; j < n; j += 16, ++updates) {
+        phaserAt[updates] = phaser.sweepPositionAt(j);
+        flangerAt[updates] = delay.positionAt(j);
+        levels[updates] = 0.5f * (std::fabs(chunk.outL[j]) + std::fabs(chunk.outR[j]));
+    }
+    orbitPhaser = phaserAt[updates - 1];
+    orbitFlanger = flangerAt[updates - 1];
+    updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates, wideVectors);
+}
+
+// Block end: the meters, the sleep count, then the telemetry for the editor.
+[[gnu::always_inline]] inline void DspEngine::publishBlock(const BlockSetup& block, float peak, int frames,
+                                                           const BlockSums& sums) {
     const double n = static_cast<double>(frames);
-    const double rms[4] = {std::sqrt(inSumL.total() / n), std::sqrt(inSumR.total() / n),
-                           std::sqrt(outSumL.total() / n), std::sqrt(outSumR.total() / n)};
+    const double rms[4] = {std::sqrt(sums.inL.total() / n), std::sqrt(sums.inR.total() / n),
+                           std::sqrt(sums.outL.total() / n), std::sqrt(sums.outR.total() / n)};
     for (int m = 0; m < 4; ++m) meters[m] = 0.85f * meters[m] + 0.15f * static_cast<float>(rms[m]);
 
     if (peak <= kSilence && rms[2] < kSilence && rms[3] < kSilence) {
@@ -362,7 +410,33 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
         asleep = sleepCleared = false;
     }
     publishTelemetry();
-    if (p.AutoGn) telemetry.autoGainLinear.store(loudness.gain, std::memory_order_relaxed);
+    if (block.p.AutoGn) telemetry.autoGainLinear.store(loudness.gain, std::memory_order_relaxed);
+}
+
+// The block in its steps: claim the state, the sleep test, block-rate preparation, then per chunk
+// the feed-forward preparation, the serial chain and the feed-forward tail, and the display;
+// finally the meters and the telemetry.
+void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                            bool playing, float tempoBpm, double ppq) {
+    if (frames < 1 || !inL || !outL) return;
+    if (!claimBlock(outL, outR, frames)) return;
+    if (!inR) inR = inL;
+    const float peak = inputPeak(inL, inR, frames);
+    if (sleepThrough(peak, outL, outR, frames)) {
+        owner.store(kIdle, std::memory_order_release);
+        return;
+    }
+    BlockSetup block;
+    prepareBlock(block, frames, tempoBpm);
+    BlockSums sums;
+    for (int base = 0; base < frames; base += kChunkFrames) {
+        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
+        prepareChunk(block, inL + base, inR + base, n, playing, ppq, sums);
+        runSerialChain(block, n);
+        runFeedForwardTail(block, outL + base, outR && outR != outL ? outR + base : nullptr, n, sums);
+        updateDisplay(n);
+    }
+    publishBlock(block, peak, frames, sums);
     owner.store(kIdle, std::memory_order_release);
 }
 

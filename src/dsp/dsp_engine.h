@@ -40,6 +40,8 @@ class DspEngine {
 
     // Audio thread, real-time safe. inR may be null (left is used), outR may be null.
     // tempo is in BPM (validated again here), ppq the host position in quarter notes (< 0: none).
+    // Runs with flush-to-zero and denormals-are-zero set, and gives the caller's FP control
+    // word back on return.
     void processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                             bool playing, float tempoBpm, double ppq);
 
@@ -65,6 +67,20 @@ class DspEngine {
                                                                      float* outR, int frames, bool playing,
                                                                      float tempoBpm, double ppq);
 #endif
+    // The steps of renderBlock, in order. BlockSetup holds what the block computes once (the
+    // parameter snapshot, rate, tempo, gate steps, LFO increments); BlockSums the meter sums.
+    struct BlockSetup;
+    struct BlockSums;
+    bool claimBlock(float* outL, float* outR, int frames);
+    bool sleepThrough(float inputPeak, float* outL, float* outR, int frames);
+    void prepareBlock(BlockSetup& block, int frames, float tempoBpm);
+    void prepareChunk(const BlockSetup& block, const float* inL, const float* inR, int n, bool playing,
+                      double ppq, BlockSums& sums);
+    void runSerialChain(const BlockSetup& block, int n);
+    void runFeedForwardTail(const BlockSetup& block, float* outL, float* outR, int n, BlockSums& sums);
+    void updateDisplay(int n);
+    void publishBlock(const BlockSetup& block, float inputPeak, int frames, const BlockSums& sums);
+
     void takePendingWork();
     void performReset();
     void publishTelemetry();

@@ -1,8 +1,5 @@
 #include "dsp/modulation.h"
 
-#include "dsp/primitives.h"
-#include "dsp/vector_trig.h"
-
 #include <array>
 #include <cmath>
 
@@ -23,33 +20,11 @@ inline float wrapPhase(float phase, float inc) {
     return phase;
 }
 
-inline float waveValue(int wave, float q) {
-    constexpr float kTwoPi = 2.0f * kPi;
-    switch (wave) {
-    case 1:
-        return 4.0f * std::fabs(q - 0.5f) - 1.0f;
-    case 2:
-        return 2.0f * q - 1.0f;
-    case 3:
-        return 1.0f - 2.0f * q;
-    case 4:
-        return q < 0.5f ? 1.0f : -1.0f;
-    // A smooth irregular curve that repeats every cycle: two partials at 3x and 7x the rate.
-    case 5:
-        return 0.7f * std::sin(3.0f * kTwoPi * q + 0.7f) + 0.3f * std::cos(7.0f * kTwoPi * q);
-    default:
-        return std::sin(kTwoPi * q);
-    }
-}
 } // namespace
 
 double lfoDivisionCyclesPerBeat(int index) {
     if (index < 0 || index >= static_cast<int>(kCyclesPerBeat.size())) return 1.0;
     return kCyclesPerBeat[static_cast<size_t>(index)];
-}
-
-float lfoWave(int wave, float q) {
-    return waveValue(wave, q);
 }
 
 float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm) {
@@ -77,10 +52,10 @@ void ModulationState::advance(const LfoIncrements& inc) {
 
 LfoValues ModulationState::values(const EngineParams& p) const {
     LfoValues v;
-    v.gL = waveValue(p.P_Wave, phaserPhase);
-    v.gR = waveValue(p.P_Wave, wrapOnce(phaserPhase + 0.5f * p.P_Sprd));
-    v.fL = waveValue(p.F_Wave, flangerPhase);
-    v.fR = waveValue(p.F_Wave, wrapOnce(flangerPhase + 0.5f * p.F_Sprd));
+    v.gL = lfoWave(p.P_Wave, phaserPhase);
+    v.gR = lfoWave(p.P_Wave, wrapOnce(phaserPhase + 0.5f * p.P_Sprd));
+    v.fL = lfoWave(p.F_Wave, flangerPhase);
+    v.fR = lfoWave(p.F_Wave, wrapOnce(flangerPhase + 0.5f * p.F_Sprd));
     return v;
 }
 
@@ -133,37 +108,15 @@ namespace {
 // shifted is set, exactly as in ModulationState::values.
 void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, float* out) {
     alignas(16) float shiftedPhase[kChunkFrames];
-    // The sine waves run four samples at a time; the lanes past n only fill the padding.
+    // Four samples at a time; the lanes past n only fill the padding.
     const int nVec = roundUpToVec4(n);
     if (shifted) {
         for (int j = 0; j < nVec; ++j)
             shiftedPhase[j] = wrapOnce(phase[j] + shift);
         phase = shiftedPhase;
     }
-    switch (wave) {
-    case 1:
-        for (int j = 0; j < n; ++j)
-            out[j] = 4.0f * std::fabs(phase[j] - 0.5f) - 1.0f;
-        break;
-    case 2:
-    case 3:
-    case 4:
-        for (int j = 0; j < n; ++j)
-            out[j] = waveValue(wave, phase[j]);
-        break;
-    case 5: {
-        constexpr float kTwoPi = 2.0f * kPi;
-        for (int j = 0; j < nVec; j += 4) {
-            const FloatVec4 q = loadVec4(phase + j);
-            storeVec4(out + j, 0.7f * sin4(3.0f * kTwoPi * q + 0.7f) + 0.3f * cos4(7.0f * kTwoPi * q));
-        }
-        break;
-    }
-    default:
-        for (int j = 0; j < nVec; j += 4)
-            storeVec4(out + j, sin4(2.0f * kPi * loadVec4(phase + j)));
-        break;
-    }
+    for (int j = 0; j < nVec; j += 4)
+        storeVec4(out + j, lfoWave4(wave, loadVec4(phase + j)));
 }
 } // namespace
 

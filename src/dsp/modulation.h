@@ -6,14 +6,40 @@
 
 #include "dsp/chunk.h"
 #include "dsp/engine_params.h"
+#include "dsp/primitives.h"
+#include "dsp/vector_trig.h"
 
 namespace zephyl {
 
 // Cycles per beat of LFO division 0..15 ("1/64" .. "8 BAR"); 1 outside that range.
 double lfoDivisionCyclesPerBeat(int index);
 
-// Wave 0..5 ("SINE", "TRI", "SAW+", "SAW-", "SQR", "S&H") at phase q in [0, 1); sine outside 0..5.
-float lfoWave(int wave, float q);
+// Wave 0..5 ("SINE", "TRI", "SAW+", "SAW-", "SQR", "S&H") at phases q in [0, 1), four at a time;
+// sine outside 0..5. The one definition of the LFO shapes: the chunk loops, the chorus and
+// ensemble voices and lfoWave all evaluate it. Real-time safe, no library call.
+inline FloatVec4 lfoWave4(int wave, FloatVec4 q) {
+    constexpr float kTwoPi = 2.0f * kPi;
+    switch (wave) {
+    case 1:
+        return 4.0f * abs4(q - 0.5f) - 1.0f;
+    case 2:
+        return 2.0f * q - 1.0f;
+    case 3:
+        return 1.0f - 2.0f * q;
+    case 4:
+        return q < 0.5f ? FloatVec4{} + 1.0f : FloatVec4{} - 1.0f;
+    // A smooth irregular curve that repeats every cycle: two partials at 3x and 7x the rate.
+    case 5:
+        return 0.7f * sin4(3.0f * kTwoPi * q + 0.7f) + 0.3f * cos4(7.0f * kTwoPi * q);
+    default:
+        return sin4(kTwoPi * q);
+    }
+}
+
+// lfoWave4 of one phase.
+inline float lfoWave(int wave, float q) {
+    return lfoWave4(wave, FloatVec4{} + q)[0];
+}
 
 // Rate in Hz of one LFO: tempo / 60 x cycles per beat when synced (computed in double), else freeHz.
 float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm);

@@ -21,25 +21,20 @@ constexpr float kFlushThreshold = 1e-15f;
 constexpr int kDelayLineLength = 16384;
 constexpr float kMaxDelaySamples = 16380.0f;
 
-// Rational soft clipper: odd, monotonic, reaches exactly +-1 at |v| = 3 and stays there.
-inline float softClip(float v) {
-    if (v < -3.0f) return -1.0f;
-    if (v > 3.0f) return 1.0f;
-    const float v2 = v * v;
-    const float y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
-    // Just below |v| = 3 rounding can land one ulp beyond full scale.
-    return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
-}
-
-// softClip of a vector of floats (FloatVec2, FloatVec4), lane for lane the same results (NaN
-// stays NaN).
+// Rational soft clipper, lane by lane (FloatVec2, FloatVec4, FloatVec8): odd, monotonic, reaches
+// exactly +-1 at |v| = 3 and stays there; NaN stays NaN.
 template <class V> inline V softClipLanes(V v) {
     const V one = V{} + 1.0f;
     const V v2 = v * v;
     V y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    // Just below |v| = 3 rounding can land one ulp beyond full scale.
     y = y > one ? one : (y < -one ? -one : y);
     y = v < -3.0f ? -one : y;
     return v > 3.0f ? one : y;
+}
+// The same for one value.
+inline float softClip(float v) {
+    return softClipLanes(FloatVec4{} + v)[0];
 }
 inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
 

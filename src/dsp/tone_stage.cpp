@@ -71,20 +71,45 @@ void ToneStage::prepareBlock(const EngineParams& p, float fs) {
     }
 }
 
+namespace {
+template <class V> [[gnu::always_inline]] inline V absLanes(V v) {
+    using Bits = decltype(v < v); // the int vector of the same shape
+    return (V)((Bits)v & 0x7fffffff);
+}
+
+// Block-rate shapes of the drive (a gain plus a small even-symmetric square term into the
+// soft clipper) and of the Fatness low-band return.
+struct BandShapes {
+    bool drive;
+    float g, bend;
+    float pre, post, square;
+};
+inline BandShapes bandShapes(const EngineParams& p) {
+    const float f = p.Fatness;
+    return {p.Drive > kOnThreshold, 1.0f + 3.8f * p.Drive, 0.16f * p.Drive,
+            1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
+}
+
+// The drive and the low-band return, lane for lane: the one place that defines them, for both
+// channels of one sample and for eight samples of one channel.
+template <class V> [[gnu::always_inline]] inline V driveLanes(V x, const BandShapes& s) {
+    const V u = s.g * x;
+    return softClipLanes(u + s.bend * u * absLanes(u));
+}
+template <class V> [[gnu::always_inline]] inline V lowReturnLanes(V x, const BandShapes& s) {
+    return (s.square * x * absLanes(x) + softClipLanes(x * s.pre)) * s.post;
+}
+} // namespace
+
 void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high) {
     low.l = splitL.process(in.l);
     low.r = splitR.process(in.r);
     high.l = in.l - low.l;
     high.r = in.r - low.r;
-    if (p.Drive > kOnThreshold) {
-        const float g = 1.0f + 3.8f * p.Drive;
-        const float bend = 0.16f * p.Drive;
-        const auto drive = [g, bend](float x) {
-            const float u = g * x;
-            return softClip(u + bend * u * std::fabs(u));
-        };
-        high.l = drive(high.l);
-        high.r = drive(high.r);
+    const BandShapes shapes = bandShapes(p);
+    if (shapes.drive) {
+        const FloatVec2 driven = driveLanes(FloatVec2{high.l, high.r}, shapes);
+        high = {driven[0], driven[1]};
     }
 }
 
@@ -94,11 +119,6 @@ namespace {
 struct SplitLanes {
     FloatVec2 b0, b1, b2, a1, a2, s1, s2;
 };
-
-template <class V> [[gnu::always_inline]] inline V absLanes(V v) {
-    using Bits = decltype(v < v); // the int vector of the same shape
-    return (V)((Bits)v & 0x7fffffff);
-}
 
 // The recursion for samples from..to-1 with the flush of both states after every sample.
 inline void splitExact(SplitLanes& f, const float* inL, const float* inR, int from, int to, float* lowL,
@@ -135,20 +155,6 @@ inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, in
     smallest = m;
 }
 
-// Block-rate shapes of the drive (a gain plus a small even-symmetric square term into the
-// soft clipper) and of the Fatness low-band return.
-struct BandShapes {
-    bool drive;
-    float g, bend;
-    float pre, post, square;
-};
-[[gnu::always_inline]] inline FloatVec8 drive8(FloatVec8 x, const BandShapes& s) {
-    const FloatVec8 u = s.g * x;
-    return softClipLanes(u + s.bend * u * absLanes(u));
-}
-[[gnu::always_inline]] inline FloatVec8 lowReturn8(FloatVec8 x, const BandShapes& s) {
-    return (s.square * x * absLanes(x) + softClipLanes(x * s.pre)) * s.post;
-}
 // For the eight samples from j: high = in - low with the drive, and the low band's return.
 [[gnu::always_inline]] inline void bands8(const float* inL, const float* inR, const float* lowL,
                                           const float* lowR, int j, const BandShapes& s, float* highL,
@@ -157,13 +163,13 @@ struct BandShapes {
     FloatVec8 hL = loadVec8(inL + j) - lL;
     FloatVec8 hR = loadVec8(inR + j) - lR;
     if (s.drive) {
-        hL = drive8(hL, s);
-        hR = drive8(hR, s);
+        hL = driveLanes(hL, s);
+        hR = driveLanes(hR, s);
     }
     storeVec8(highL + j, hL);
     storeVec8(highR + j, hR);
-    storeVec8(addL + j, lowReturn8(lL, s));
-    storeVec8(addR + j, lowReturn8(lR, s));
+    storeVec8(addL + j, lowReturnLanes(lL, s));
+    storeVec8(addR + j, lowReturnLanes(lR, s));
 }
 } // namespace
 
@@ -173,9 +179,7 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     const SplitLanes start = {{splitL.b0, splitR.b0}, {splitL.b1, splitR.b1}, {splitL.b2, splitR.b2},
                               {splitL.a1, splitR.a1}, {splitL.a2, splitR.a2}, {splitL.s1, splitR.s1},
                               {splitL.s2, splitR.s2}};
-    const float f = p.Fatness;
-    const BandShapes shapes = {p.Drive > kOnThreshold, 1.0f + 3.8f * p.Drive, 0.16f * p.Drive,
-                               1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
+    const BandShapes shapes = bandShapes(p);
     SplitLanes lanes = start;
     // A state at exactly 0 (a split at rest, or one whose tail was flushed) would fail the
     // watch at once: such a chunk takes the flushed recursion straight away.
@@ -211,13 +215,9 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
 }
 
 void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
-    const float f = p.Fatness;
-    const float pre = 1.0f + 1.8f * f;
-    const float post = 0.5f + 0.9f * f;
-    const float square = 0.12f * f;
-    const auto back = [=](float x) { return (square * x * std::fabs(x) + softClip(x * pre)) * post; };
-    wet.l += back(low.l);
-    wet.r += back(low.r);
+    const FloatVec2 back = lowReturnLanes(FloatVec2{low.l, low.r}, bandShapes(p));
+    wet.l += back[0];
+    wet.r += back[1];
 }
 
 void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {

@@ -45,10 +45,6 @@ std::string divisionName(ChoiceList list, int index) {
     return names[static_cast<size_t>(clampInt(index, 0, static_cast<int>(names.size()) - 1))];
 }
 
-int choiceIndex(float v, float scale, int last) {
-    return clampInt(static_cast<int>(scale * v), 0, last);
-}
-
 } // namespace
 
 float parameterValue(const PluginInstance& instance, int index) {
@@ -124,7 +120,7 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     case P_Div:
     case F_Div: {
         const bool synced = parameter == P_Div ? phaserSynced : delaySynced;
-        const std::string name = divisionName(ChoiceList::LfoDivisions, choiceIndex(v, 15.99f, 15));
+        const std::string name = divisionName(ChoiceList::LfoDivisions, parameterChoice(parameter, v));
         return (synced ? "SYNC " : "DIV ") + name;
     }
     case P_Sprd:
@@ -150,11 +146,11 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     case Width:
         return v > 0.505f ? format("%.0f%% HAAS", 200.0 * d) : format("%.0f%%", 200.0 * d);
     case Gt_Tgt: {
-        const int k = std::min(static_cast<int>(2.99f * v), 2);
+        const int k = parameterChoice(Gt_Tgt, v);
         return k == 1 ? "PHASER" : k == 2 ? "FLANGER" : "AMP";
     }
     case Gt_Div:
-        return divisionName(ChoiceList::GateDivisions, choiceIndex(v, 8.99f, 8));
+        return divisionName(ChoiceList::GateDivisions, parameterChoice(Gt_Div, v));
     case Gt_Smth:
         return format("%.1f ms", 0.5 + 40.0 * d);
     case DryWet:
@@ -295,7 +291,7 @@ void paintKnobs(GraphicsTarget& g, PluginInstance& instance) {
     const EditorWindow& ed = instance.editor;
     const bool phaserSynced = parameterOn(instance, P_Sync);
     const bool delaySynced = parameterOn(instance, F_Sync);
-    const int delayMode = choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5);
+    const int delayMode = parameterChoice(F_Mode, parameterValue(instance, F_Mode));
     for (const KnobSpec& k : buildKnobList(parameterOn(instance, Gt_Sync))) {
         const float r = k.radius;
         if (!g.isVisible({k.cx - r - 36.0f, k.cy - r - 38.0f, 2.0f * (r + 36.0f), 2.0f * (r + 38.0f)}))
@@ -341,7 +337,7 @@ void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance) {
 
 void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"2-STG", "4-STG", "8-STG", "12-STG", "BARB+", "BARB-"};
-    const int active = choiceIndex(parameterValue(instance, param::P_Mode), 5.99f, 5);
+    const int active = parameterChoice(param::P_Mode, parameterValue(instance, param::P_Mode));
     for (int i = 0; i < 6; ++i)
         drawPillButton(g, 82.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, false,
                        false, 8.5f, 4.0f);
@@ -349,7 +345,7 @@ void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
 
 void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"BBD", "TZF", "COMB", "ENV", "CHORUS", "ENSMB"};
-    const int active = choiceIndex(parameterValue(instance, param::F_Mode), 5.99f, 5);
+    const int active = parameterChoice(param::F_Mode, parameterValue(instance, param::F_Mode));
     for (int i = 0; i < 6; ++i)
         drawPillButton(g, 868.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, true,
                        false, 8.2f, 4.0f);
@@ -357,7 +353,7 @@ void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
 
 void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance) {
     static const char* const kLabels[] = {"P \u2192 F", "F \u2192 P", "PARALLEL", "CROSS-FD"};
-    const int active = choiceIndex(parameterValue(instance, param::Topolgy), 3.99f, 3);
+    const int active = parameterChoice(param::Topolgy, parameterValue(instance, param::Topolgy));
     for (int i = 0; i < 4; ++i)
         drawPillButton(g, 82.0f + 84.0f * static_cast<float>(i), 426, 78, 22, kLabels[i], i == active, true,
                        false, 8.5f, 4.0f);

@@ -51,10 +51,6 @@ constexpr FooterRow kFooters[] = {
     {{866, 712, 334, 14}, "BALANCED OUT STAGE  //  ZERO-LATENCY ANALOG BLEND"},
 };
 
-int choiceIndex(float v, float scale, int last) {
-    return std::clamp(static_cast<int>(scale * v), 0, last);
-}
-
 // The side meters and the orbit display, drawn from the levels the timer smooths.
 void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool output) {
     const EditorWindow& ed = instance.editor;
@@ -141,11 +137,11 @@ std::string statusLineText(const PluginInstance& instance) {
     const auto phaserModes = choiceNames(ChoiceList::PhaserModes);
     const auto delayModes = choiceNames(ChoiceList::DelayModes);
     const char* route =
-        topologies[static_cast<size_t>(choiceIndex(parameterValue(instance, Topolgy), 3.99f, 3))];
+        topologies[static_cast<size_t>(parameterChoice(Topolgy, parameterValue(instance, Topolgy)))];
     const char* phaser =
-        phaserModes[static_cast<size_t>(choiceIndex(parameterValue(instance, P_Mode), 5.99f, 5))];
+        phaserModes[static_cast<size_t>(parameterChoice(P_Mode, parameterValue(instance, P_Mode)))];
     const char* mod =
-        delayModes[static_cast<size_t>(choiceIndex(parameterValue(instance, F_Mode), 5.99f, 5))];
+        delayModes[static_cast<size_t>(parameterChoice(F_Mode, parameterValue(instance, F_Mode)))];
     const int bands = instance.engine.eq.bandCount.load(std::memory_order_relaxed);
     const char* gate = !parameterOn(instance, Gt_En)     ? "Bypass"
                        : !parameterOn(instance, Gt_Chop) ? "Active"

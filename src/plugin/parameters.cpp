@@ -98,6 +98,11 @@ int decodeChoice(float value, int choices) {
     return index > choices - 1 ? choices - 1 : index;
 }
 
+int parameterChoice(int index, float value) {
+    if (index < 0 || index >= kNumParams) return 0;
+    return decodeChoice(value, kTable[static_cast<size_t>(index)].choices);
+}
+
 std::span<const char* const> choiceNames(ChoiceList list) {
     switch (list) {
     case L::PhaserModes: return kPhaserModes;
@@ -143,7 +148,7 @@ std::string parameterDisplay(int index, std::span<const std::atomic<float>, kNum
     case D::GateDivision: return kGateDivisions[decodeChoice(v, info.choices)];
     case D::DelayMs: {
         const float modeValue = values[param::F_Mode].load(std::memory_order_relaxed);
-        switch (static_cast<int>(modeValue * 5.99f)) {
+        switch (parameterChoice(param::F_Mode, modeValue)) {
         case 2: return formatted("%.2f", v * 2.8 + 0.2);
         case 4: return formatted("%.1f", v * 17.0 + 7.0);
         case 5: return formatted("%.1f", v * 20.0 + 9.0);

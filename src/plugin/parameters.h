@@ -59,6 +59,9 @@ const std::array<ParamInfo, kNumParams>& parameterTable();
 
 // Choice index trunc(v x (n - 0.01)), capped at n - 1 and floored at 0.
 int decodeChoice(float value, int choices);
+// The choice a normalised value of parameter `index` selects, n taken from the parameter table
+// (0 for a parameter that is not a choice, or an index outside the table).
+int parameterChoice(int index, float value);
 // Names of a choice list (empty span for None).
 std::span<const char* const> choiceNames(ChoiceList list);
 

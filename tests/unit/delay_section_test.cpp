@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -360,6 +361,72 @@ TEST(DelaySectionEnsemble, LeftVoiceZeroSpansThreeToFifteenMsAndNoVoiceReaches42
             }
     EXPECT_LT(highest, 42.0f);
     EXPECT_GT(highest, 40.0f); // 29 + 6 + 2.8 + 0.5 + 3 at the extremes
+}
+
+// The voice laws, evaluated over lanes with the engine's own sine, against a transcription in
+// double with the library's: every wave (the S&H curve included), with spread, drift and gate
+// modulation, within a few float rounding steps of the millisecond values.
+TEST(DelaySectionVoices, EveryWaveFollowsTheVoiceLawsInDouble) {
+    constexpr double kTau = 2.0 * 3.14159265358979323846;
+    const auto wave = [&](int w, double q) {
+        q -= std::floor(q);
+        switch (w) {
+        case 1:
+            return 4.0 * std::fabs(q - 0.5) - 1.0;
+        case 2:
+            return 2.0 * q - 1.0;
+        case 3:
+            return 1.0 - 2.0 * q;
+        case 4:
+            return q < 0.5 ? 1.0 : -1.0;
+        case 5:
+            return 0.7 * std::sin(3.0 * kTau * q + 0.7) + 0.3 * std::cos(7.0 * kTau * q);
+        default:
+            return std::sin(kTau * q);
+        }
+    };
+    // At the square's edges the float phase sum's last bit decides the side.
+    const auto onSquareEdge = [](double q) {
+        const double f = std::fmod(q, 0.5);
+        return f < 1e-6 || f > 0.5 - 1e-6;
+    };
+    EngineParams p;
+    p.F_Dly = 0.4f, p.F_Dpth = 0.9f, p.F_Sprd = 0.7f;
+    const double spread = 0.5 * p.F_Sprd;
+    for (int w = 0; w < 6; ++w)
+        for (int i = 0; i < 512; ++i) {
+            p.F_Wave = w;
+            const float phase = static_cast<float>(i) / 512.0f,
+                        drift = static_cast<float>((i * 37) % 512) / 512.0f;
+            const StereoPair gate{0.3f, -0.6f};
+            const double base = 7.0 + 17.0 * p.F_Dly, sweep = 5.2 * p.F_Dpth;
+            const double chorus[4] = {wave(w, phase) * sweep + base + 2.5 * gate.l,
+                                      wave(w, phase + 0.25) * sweep + base + 1.8 + 2.5 * gate.l,
+                                      wave(w, phase + spread) * sweep + base + 0.6 + 2.5 * gate.r,
+                                      wave(w, phase + spread + 0.25) * sweep + base + 2.4 + 2.5 * gate.r};
+            const ChorusVoiceDelays c = chorusVoiceDelaysMs(p, phase, gate);
+            const float gotChorus[4] = {c.left[0], c.left[1], c.right[0], c.right[1]};
+            const double eBase = 9.0 + 20.0 * p.F_Dly, eSweep = 6.0 * p.F_Dpth;
+            const EnsembleVoiceDelays e = ensembleVoiceDelaysMs(p, phase, drift, gate);
+            for (int k = 0; k < 4; ++k) {
+                if (w == 4 && onSquareEdge(phase + (k & 1) * 0.25 + (k >> 1) * spread)) continue;
+                EXPECT_NEAR(gotChorus[k], std::clamp(chorus[k], 1.0, 38.0), 2e-5)
+                    << "wave " << w << " @ " << phase;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const double third = k / 3.0;
+                const double left =
+                    (0.82 * wave(w, phase + third) + 0.18 * std::sin(kTau * (drift + third))) * eSweep +
+                    eBase + 1.4 * k + 3.0 * gate.l;
+                const double right = (0.82 * wave(w, phase + spread + third) +
+                                      0.18 * std::sin(kTau * (drift + spread + third))) *
+                                         eSweep +
+                                     eBase + 1.4 * k + 0.5 + 3.0 * gate.r;
+                if (w == 4 && (onSquareEdge(phase + third) || onSquareEdge(phase + spread + third))) continue;
+                EXPECT_NEAR(e.left[k], std::clamp(left, 1.5, 42.0), 2e-5) << "wave " << w << " @ " << phase;
+                EXPECT_NEAR(e.right[k], std::clamp(right, 1.5, 42.0), 2e-5) << "wave " << w << " @ " << phase;
+            }
+        }
 }
 
 // The voices heard in the output sit at the phase-derived delays with the mode's weights.

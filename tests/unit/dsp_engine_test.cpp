@@ -1,11 +1,15 @@
 #include "dsp/dsp_engine.h"
 
+#include "dsp/denormal_guard.h"
+
 #include "support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 using namespace zephyl;
 using namespace zephyl::testing;
@@ -274,4 +278,30 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
                 << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
         }
     }
+}
+
+// The engine sets flush-to-zero and denormals-are-zero for its block itself, so a caller that
+// leaves them off (the renderer, a benchmark, a host that clears them) hears the same bits as
+// one that set them, and gets its own control word back. The input is a tone that stops, so the
+// recursions decay through the denormal range, with denormal host samples in the tail.
+TEST(EngineFrame, SameBitsWhateverTheCallersFlushModeAndTheCallersWordComesBack) {
+    StereoBuffer in = sine(6000, 0.5f, 220.0f, kFs);
+    for (size_t j = 3000; j < in.size(); ++j) in.l[j] = in.r[j] = j % 7 == 0 ? 3e-39f : 0.0f;
+    const auto renderWith = [&](bool callerFlush) {
+        auto e = std::make_unique<DspEngine>();
+        e->setSampleRate(kFs);
+        e->params.F_Mode = 5, e->params.F_Feed = 0.7f, e->params.P_Feed = 0.8f, e->params.AutoGn = true;
+        const std::optional<ScopedDenormalFlush> flush =
+            callerFlush ? std::make_optional<ScopedDenormalFlush>() : std::nullopt;
+        const uint32_t before = currentFpControlWord();
+        const StereoBuffer out = render(*e, in, 256);
+        EXPECT_EQ(currentFpControlWord(), before);
+        return out;
+    };
+    const uint32_t word = currentFpControlWord();
+    ASSERT_EQ(word & kFlushDenormalBits, 0u) << "the test starts with denormals kept";
+    const StereoBuffer plain = renderWith(false), flushed = renderWith(true);
+    EXPECT_EQ(plain.l, flushed.l);
+    EXPECT_EQ(plain.r, flushed.r);
+    EXPECT_EQ(currentFpControlWord(), word);
 }
