@@ -67,7 +67,7 @@ int maxScroll(int count) {
 // The delay mode a preset stores, for the right-hand text of its row.
 const char* delayModeName(const FactoryPreset& preset) {
     const auto names = choiceNames(ChoiceList::DelayModes);
-    const int mode = std::clamp(static_cast<int>(preset.values[param::F_Mode] * 5.99f), 0, 5);
+    const int mode = parameterChoice(param::F_Mode, preset.values[param::F_Mode]);
     return names[static_cast<size_t>(mode)];
 }
 
