@@ -196,7 +196,7 @@ void Equaliser::setEqDefaults() {
         float freqHz, q;
     };
     constexpr Layout kLayout[4] = {{kLowShelf, 120.0f, 0.707f},
-                                   {kNotch, 950.0f, 3.5f},
+                                   {kBell, 950.0f, 3.5f},
                                    {kBell, 3200.0f, 1.2f},
                                    {kHighShelf, 8500.0f, 0.707f}};
     bandCount.store(4, kRelaxed);
@@ -209,15 +209,17 @@ void Equaliser::setEqDefaults() {
         b.q.store(kLayout[k].q, kRelaxed);
         b.lfoOn.store(false, kRelaxed);
     }
-    // The notch carries a ready-made sweep: switching its LFO on gives a quarter-note swing.
-    EqBand& notch = bands[1];
-    notch.lfoSync.store(true, kRelaxed);
-    notch.lfoDiv.store(6, kRelaxed);
-    notch.lfoRate.store(1.0f, kRelaxed);
-    notch.lfoDepth.store(0.45f, kRelaxed);
-    notch.lfoWave.store(0, kRelaxed);
-    notch.lfoPhase.store(0.0, kRelaxed);
-    notch.modFreq.store(950.0f, kRelaxed);
+    // Every band starts neutral (a 0 dB bell or shelf is an exact identity), so a fresh instance
+    // and every program leave the spectrum alone. Band 1 carries a ready-made sweep: switching
+    // its LFO on (or picking NOTCH) gives a quarter-note swing around 950 Hz.
+    EqBand& swept = bands[1];
+    swept.lfoSync.store(true, kRelaxed);
+    swept.lfoDiv.store(6, kRelaxed);
+    swept.lfoRate.store(1.0f, kRelaxed);
+    swept.lfoDepth.store(0.45f, kRelaxed);
+    swept.lfoWave.store(0, kRelaxed);
+    swept.lfoPhase.store(0.0, kRelaxed);
+    swept.modFreq.store(950.0f, kRelaxed);
 }
 
 void Equaliser::reset() {
