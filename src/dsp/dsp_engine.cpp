@@ -4,6 +4,7 @@
 #include "dsp/primitives.h"
 #include "dsp/routing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +44,15 @@ struct SquareSum {
         return (s[0] + s[1]) + (s[2] + s[3]);
     }
 };
+
+// The rate and tempo a block runs at: a stored rate of 1000 Hz or less means 44.1 kHz, a tempo
+// outside 20..400 BPM means 120.
+float blockRate(float storedRate) {
+    return storedRate > 1000.0f ? storedRate : 44100.0f;
+}
+float blockTempo(float tempoBpm) {
+    return (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
+}
 
 void clearOutputs(float* outL, float* outR, int frames) {
     std::memset(outL, 0, sizeof(float) * static_cast<size_t>(frames));
@@ -112,6 +122,12 @@ float DspEngine::gateStepLevel(int index) const {
     return gateSteps[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
+std::array<float, kGateSteps> DspEngine::gateStepLevels() const {
+    std::array<float, kGateSteps> steps;
+    for (int i = 0; i < kGateSteps; ++i) steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    return steps;
+}
+
 void DspEngine::publishTelemetry() {
     constexpr auto r = std::memory_order_relaxed;
     telemetry.meterInL.store(meters[0], r);
@@ -149,6 +165,35 @@ void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float
 }
 #endif
 
+void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq) {
+    // Asleep, no audio stage runs, but the modulation keeps time: both LFOs and the drift, the
+    // envelope's release, the gate's clock and smoothing, the band LFOs and, when it is on, the
+    // loudness match's measurement move on exactly as they would have on silence, so what
+    // follows a pause does not depend on how many host blocks the pause took. A few operations
+    // per sample, against the whole chain awake.
+    const float fs = blockRate(sampleRate.load(std::memory_order_relaxed));
+    const float tempo = blockTempo(tempoBpm);
+    const EngineParams p = snapshot(params);
+    const std::array<float, kGateSteps> steps = gateStepLevels();
+    const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
+    gate.prepareBlock(p, fs, tempo);
+    envelope.prepare(fs);
+    ChunkScratch& c = chunk;
+    for (float* silent : {c.highL, c.highR, c.inL, c.inR})
+        std::fill(silent, silent + kChunkFrames, 0.0f);
+    for (int base = 0; base < frames; base += kChunkFrames) {
+        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
+        advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
+        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+        if (p.AutoGn) {
+            std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
+            std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
+            loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+        }
+    }
+    eq.advanceLfos(frames, fs, tempo);
+}
+
 void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                             bool playing, float tempoBpm, double ppq) {
     if (frames < 1 || !inL || !outL) return;
@@ -174,6 +219,7 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
         asleep = sleepCleared = false;
     } else if (asleep) {
         clearOutputs(outL, outR, frames);
+        advanceClocksAsleep(frames, playing, tempoBpm, ppq);
         if (!sleepCleared) {
             for (float& m : meters) m = 0.0f;
             spectrum.fill(0.0f);
@@ -185,12 +231,10 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     }
 
     // Block-rate preparation.
-    const float storedRate = sampleRate.load(std::memory_order_relaxed);
-    const float fs = storedRate > 1000.0f ? storedRate : 44100.0f;
-    const float tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
+    const float fs = blockRate(sampleRate.load(std::memory_order_relaxed));
+    const float tempo = blockTempo(tempoBpm);
     const EngineParams p = snapshot(params);
-    std::array<float, kGateSteps> steps;
-    for (int i = 0; i < kGateSteps; ++i) steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    const std::array<float, kGateSteps> steps = gateStepLevels();
 
     const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
     gate.prepareBlock(p, fs, tempo);

@@ -65,6 +65,8 @@ class DspEngine {
                                                                      float* outR, int frames, bool playing,
                                                                      float tempoBpm, double ppq);
 #endif
+    void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
+    std::array<float, kGateSteps> gateStepLevels() const;
     void takePendingWork();
     void performReset();
     void publishTelemetry();

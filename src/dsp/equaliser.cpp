@@ -227,6 +227,31 @@ void Equaliser::reset() {
         f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
 }
 
+namespace {
+// A band LFO's phase moved on by `frames` samples at `rate` Hz; stored and returned.
+double advanceBandLfo(EqBand& band, double frames, double rate, float tempoBpm) {
+    const double lfoHz = band.lfoSync.load(kRelaxed)
+                             ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
+                             : static_cast<double>(band.lfoRate.load(kRelaxed));
+    double phase = band.lfoPhase.load(kRelaxed);
+    if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
+    phase = std::fmod(phase + frames * lfoHz / rate, 1.0);
+    if (!std::isfinite(phase)) phase = 0.0;
+    band.lfoPhase.store(phase, kRelaxed);
+    return phase;
+}
+} // namespace
+
+void Equaliser::advanceLfos(int frames, float fs, float tempoBpm) {
+    if (!(fs > 0.0f) || !std::isfinite(fs) || frames < 1) return;
+    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
+    for (int k = 0; k < count; ++k) {
+        EqBand& band = bands[static_cast<size_t>(k)];
+        if (band.enabled.load(kRelaxed) && band.lfoOn.load(kRelaxed))
+            advanceBandLfo(band, static_cast<double>(frames), fs, tempoBpm);
+    }
+}
+
 void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
     activeCount = 0;
     if (!(fs > 0.0f) || !std::isfinite(fs)) return;
@@ -241,14 +266,7 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
 
         double f = band.freq.load(kRelaxed);
         if (band.lfoOn.load(kRelaxed)) {
-            const double lfoHz = band.lfoSync.load(kRelaxed)
-                                     ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
-                                     : static_cast<double>(band.lfoRate.load(kRelaxed));
-            double phase = band.lfoPhase.load(kRelaxed);
-            if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
-            phase = std::fmod(phase + blockFrames * lfoHz / rate, 1.0);
-            if (!std::isfinite(phase)) phase = 0.0;
-            band.lfoPhase.store(phase, kRelaxed);
+            const double phase = advanceBandLfo(band, blockFrames, rate, tempoBpm);
             const double w = eqLfoWave(band.lfoWave.load(kRelaxed), phase - std::floor(phase));
             f *= std::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
         }
