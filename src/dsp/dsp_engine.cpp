@@ -184,7 +184,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
         advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+        gate.tickBlock(p, steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
@@ -280,7 +280,7 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
         tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
                                 c.lowReturnR);
         advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+        gate.tickBlock(p, steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
         lfoValuesBlock(p, flangerLfo, n, c.lfo);
         crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
         TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);

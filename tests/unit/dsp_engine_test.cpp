@@ -113,7 +113,8 @@ StereoBuffer renderPlaying(DspEngine& e, const StereoBuffer& in, int blockSize, 
 TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
     // Half a second of signal, a pause of 1.2 s, half a second again. At 64 frames the engine
     // falls asleep 67 ms into the pause, at 512 frames after 0.53 s, at 4096 frames not at all:
-    // every clock must come out of the pause where it would have been without the sleep.
+    // every clock must come out of the pause where it would have been without the sleep, and a
+    // synced gate must step on the same samples whatever the block size.
     struct Setting {
         const char* name;
         bool playing;
@@ -135,6 +136,12 @@ TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
          [](SharedEngineParams& p) {
              p.P_Sync = true, p.P_Div = 6, p.F_Sync = true, p.F_Div = 9, p.F_Mode = 0, p.F_Dpth = 0.5f;
          }},
+        // Step edges every 125 ms that a clock held for the block would place up to a block late.
+        {"gate synced to the playing host at 1/16, sharp edges and chop", true,
+         [](SharedEngineParams& p) {
+             p.Gt_En = true, p.Gt_Tgt = 0, p.Gt_Sync = true, p.Gt_Div = 3, p.Gt_Smth = 0.0f;
+             p.Gt_Chop = true, p.Gt_Wet = 0.8f;
+         }},
     };
     const size_t pauseStart = static_cast<size_t>(0.5 * kFs), pause = static_cast<size_t>(1.2 * kFs);
     const StereoBuffer in = chordWithPause(pauseStart + pause + pauseStart, pauseStart, pause);
@@ -147,7 +154,8 @@ TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
             s.apply(e->params);
             e->eq.bands[2].lfoOn.store(true); // a band LFO, free at 1 Hz
             e->eq.bands[2].lfoSync.store(false);
-            const StereoBuffer out = renderPlaying(*e, in, blockSize, s.playing, 120.0f, 0.0);
+            // The song position puts the step edges between samples, away from rounding ties.
+            const StereoBuffer out = renderPlaying(*e, in, blockSize, s.playing, 120.0f, 16.0137);
             const double bandPhase = e->eq.bands[2].lfoPhase.load();
             if (blockSize == 64) {
                 reference = out;
