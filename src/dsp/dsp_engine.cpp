@@ -122,10 +122,17 @@ float DspEngine::gateStepLevel(int index) const {
     return gateSteps[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
-std::array<float, kGateSteps> DspEngine::gateStepLevels() const {
-    std::array<float, kGateSteps> steps;
-    for (int i = 0; i < kGateSteps; ++i) steps[static_cast<size_t>(i)] = gateStepLevel(i);
-    return steps;
+DspEngine::BlockClocks DspEngine::prepareClocks(float tempoBpm) {
+    BlockClocks b;
+    b.fs = blockRate(sampleRate.load(std::memory_order_relaxed));
+    b.tempo = blockTempo(tempoBpm);
+    b.p = snapshot(params);
+    for (int i = 0; i < kGateSteps; ++i)
+        b.steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    b.inc = computeLfoIncrements(b.p, b.fs, b.tempo);
+    gate.prepareBlock(b.p, b.fs, b.tempo);
+    envelope.prepare(b.fs);
+    return b;
 }
 
 void DspEngine::publishTelemetry() {
@@ -171,20 +178,16 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     // loudness match's measurement move on exactly as they would have on silence, so what
     // follows a pause does not depend on how many host blocks the pause took. A few operations
     // per sample, against the whole chain awake.
-    const float fs = blockRate(sampleRate.load(std::memory_order_relaxed));
-    const float tempo = blockTempo(tempoBpm);
-    const EngineParams p = snapshot(params);
-    const std::array<float, kGateSteps> steps = gateStepLevels();
-    const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
-    gate.prepareBlock(p, fs, tempo);
-    envelope.prepare(fs);
+    const BlockClocks clocks = prepareClocks(tempoBpm);
+    const EngineParams& p = clocks.p;
+    const float fs = clocks.fs, tempo = clocks.tempo;
     ChunkScratch& c = chunk;
     for (float* silent : {c.highL, c.highR, c.inL, c.inR})
         std::fill(silent, silent + kChunkFrames, 0.0f);
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
-        advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
+        advanceWithEnvelope(mod, clocks.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
+        gate.tickBlock(p, clocks.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
@@ -231,16 +234,11 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     }
 
     // Block-rate preparation.
-    const float fs = blockRate(sampleRate.load(std::memory_order_relaxed));
-    const float tempo = blockTempo(tempoBpm);
-    const EngineParams p = snapshot(params);
-    const std::array<float, kGateSteps> steps = gateStepLevels();
-
-    const LfoIncrements inc = computeLfoIncrements(p, fs, tempo);
-    gate.prepareBlock(p, fs, tempo);
+    const BlockClocks clocks = prepareClocks(tempoBpm);
+    const EngineParams& p = clocks.p;
+    const float fs = clocks.fs, tempo = clocks.tempo;
     eq.prepareBlock(frames, fs, tempo);
     phaser.prepareBlock(p);
-    envelope.prepare(fs);
     delay.prepareBlock(fs);
     tone.prepareBlock(p, fs);
 
@@ -279,8 +277,8 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
         }
         tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
                                 c.lowReturnR);
-        advanceWithEnvelope(mod, inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
+        advanceWithEnvelope(mod, clocks.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
+        gate.tickBlock(p, clocks.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
         lfoValuesBlock(p, flangerLfo, n, c.lfo);
         crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
         TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);

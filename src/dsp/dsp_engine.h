@@ -66,7 +66,15 @@ class DspEngine {
                                                                      float tempoBpm, double ppq);
 #endif
     void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
-    std::array<float, kGateSteps> gateStepLevels() const;
+    // The block's rate, tempo, parameter and gate-step snapshots and LFO increments, with the
+    // gate and the envelope follower prepared for them.
+    struct BlockClocks {
+        float fs, tempo;
+        EngineParams p;
+        std::array<float, kGateSteps> steps;
+        LfoIncrements inc;
+    };
+    BlockClocks prepareClocks(float tempoBpm);
     void takePendingWork();
     void performReset();
     void publishTelemetry();

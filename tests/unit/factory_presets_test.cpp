@@ -2,6 +2,7 @@
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 #include "support/integrated_loudness.h"
+#include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
 
@@ -499,27 +500,9 @@ double energy(const Stereo& s, size_t from = 0) {
     return e;
 }
 
-// Peak below 20 Hz of either channel: a fourth-order Butterworth low-pass (two cookbook sections).
+// Peak below 20 Hz of either channel, in dBFS.
 double subBassPeakDb(const Stereo& s) {
-    double peak = 0.0;
-    for (const std::vector<float>* x : {&s.l, &s.r}) {
-        double st[2][2] = {};
-        for (float sample : *x) {
-            double v = sample;
-            for (int k = 0; k < 2; ++k) {
-                const double q = k == 0 ? 0.5412 : 1.3066, w = 2.0 * std::numbers::pi * 20.0 / kFs;
-                const double c = std::cos(w), alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
-                const double b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, a1 = -2.0 * c / a0,
-                             a2 = (1.0 - alpha) / a0;
-                const double y = b0 * v + st[k][0];
-                st[k][0] = b1 * v - a1 * y + st[k][1];
-                st[k][1] = b0 * v - a2 * y;
-                v = y;
-            }
-            peak = std::max(peak, std::fabs(v));
-        }
-    }
-    return 20.0 * std::log10(peak + 1e-12);
+    return 20.0 * std::log10(zephyl::testing::peakBelow20Hz(s.l, s.r, kFs) + 1e-12);
 }
 
 // Steady pink noise (Kellet's filter on white noise), the same on both channels, about -20 dBFS.

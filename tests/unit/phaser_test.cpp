@@ -2,6 +2,7 @@
 // barber-pole and formant definitions.
 #include "dsp/phaser.h"
 #include "dsp/primitives.h"
+#include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
 
@@ -286,30 +287,6 @@ TEST(PhaserBarber, StopsAtTheUpperLimitAtLowSampleRates) {
 // ---------------------------------------------------------------------------------------------
 // Sweep wraps
 
-// Peak below 20 Hz (fourth-order Butterworth low-pass, two cookbook sections) of both channels
-// from sample `from` on.
-double peakBelow20Hz(const std::vector<float>& l, const std::vector<float>& r, double fs, size_t from) {
-    double peak = 0.0;
-    for (const std::vector<float>* x : {&l, &r}) {
-        double s[2][2] = {};
-        for (size_t j = 0; j < x->size(); ++j) {
-            double v = (*x)[j];
-            for (int k = 0; k < 2; ++k) {
-                const double q = k == 0 ? 0.5412 : 1.3066, w = 2.0 * kPi * 20.0 / fs;
-                const double c = std::cos(w), alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
-                const double b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, a1 = -2.0 * c / a0,
-                             a2 = (1.0 - alpha) / a0;
-                const double y = b0 * v + s[k][0];
-                s[k][0] = b1 * v - a1 * y + s[k][1];
-                s[k][1] = b0 * v - a2 * y;
-                v = y;
-            }
-            if (j >= from) peak = std::max(peak, std::fabs(v));
-        }
-    }
-    return peak;
-}
-
 struct WrapCase {
     const char* what;
     int mode, wave;
@@ -344,7 +321,7 @@ TEST_P(PhaserWrap, PutsNoSubBassOnATone) {
     }
     // The first half second lets the low-pass settle on the tone's onset. What a continuous
     // sweep leaves below 20 Hz stays under 0.012; a state carried across a fall rang out at 0.55.
-    EXPECT_LT(peakBelow20Hz(l, r, fs, static_cast<size_t>(0.5 * fs)), 0.02) << c.what;
+    EXPECT_LT(zephyl::testing::peakBelow20Hz(l, r, fs, static_cast<size_t>(0.5 * fs)), 0.02) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
