@@ -30,7 +30,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 5: 12-stage ladder at near-maximum feedback: screaming jet
     {"Jet Stage 12 Screamer", "Vintage Phaser",
-     {0.6f, 0.55f, 0.85f, 0.92f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.6f, 0.55f, 0.85f, 0.88f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 6: endless rising barber-pole sweep
     {"Barberpole Endless Up", "Shepard / Barberpole",
@@ -106,7 +106,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 24: fast falling saw sweep, heavy feedback into a comb: laser zaps
     {"Resonant Laser Sweep", "Hybrid FX",
-     {0.4f, 0.6f, 0.9f, 0.9f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.75f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.6f, 0.9f, 0.8f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 25: vowel filter morphing with a deep sweep
     {"Vocal Formant Morph", "Vocal Mod",
@@ -130,11 +130,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 30: sixteenth-note stereo chop over a synced 8-stage phaser and BBD flanger
     {"Trance Gate 16th Chopper", "Rhythmic Mod",
-     {0.4f, 0.45f, 0.75f, 0.45f, 0.0f, 0.15f, 1.0f, 0.25f, 0.2f, 0.6f, 0.0f, 0.25f, 0.7f, 0.5f, 0.0f, 0.2f, 1.0f, 0.25f, 0.0f, 0.6f, 0.0f, 0.15f, 0.5f, 0.55f, 1.0f, 0.0f, 0.35f, 0.05f, 1.0f, 0.6f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 1.0f, 0.85f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.75f, 0.45f, 0.0f, 0.15f, 1.0f, 0.25f, 0.2f, 0.6f, 0.0f, 0.25f, 0.7f, 0.5f, 0.0f, 0.2f, 1.0f, 0.25f, 0.0f, 0.6f, 0.0f, 0.15f, 0.5f, 0.55f, 1.0f, 0.0f, 0.35f, 0.12f, 1.0f, 0.6f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 1.0f, 0.85f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
     // 31: gate steps push the 8-stage phaser to a new position every sixteenth
     {"Stepped Phaser Rhythm", "Rhythmic Mod",
-     {0.4f, 0.45f, 0.3f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.1f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.3f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.3f, 0.6f, 0.1f, 1.0f, 0.4f, 0.8f, 0.2f, 1.0f, 0.3f, 0.6f, 0.1f, 0.9f, 0.5f, 0.7f, 0.2f}},
     // 32: gate steps walk the flanger delay like an arpeggio
     {"Flanger Arp Delay Step", "Rhythmic Mod",
@@ -146,7 +146,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}},
     // 34: hard thirty-second stutter over a fast synced 8-stage phaser
     {"Glitch Phaser Stutter", "Glitch / FX",
-     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.0f, 0.12f, 0.0f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.0f, 0.12f, 0.05f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f}},
     // 35: rolling triplet gate over a bright, quick phaser for hats
     {"Trap Hi-Hat Swirl", "Rhythmic Perc",
@@ -418,7 +418,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 102: resonant 8-stage sweep locked to eighth notes
     {"Synced 1/8 Filter Phaser", "Producer Showcase",
-     {0.4f, 0.45f, 0.9f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 103: warm slow chorus float with vinyl-like wow
     {"Warm Vinyl Stereo Float", "Producer Showcase",

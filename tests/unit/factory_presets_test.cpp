@@ -69,9 +69,10 @@ TEST(FactoryPresets, ListedRowsAreKeptExactly) {
          ones},
         {30,
          // Width 0.55 and Gt_Wet 0.85 (not 0.65 and 1): the chop leaves the image in phase.
+         // Gt_Smth 0.12 (not 0.05): edges that soft keep the chop from thumping below 20 Hz.
          {0.4f, 0.45f, 0.75f, 0.45f, 0, 0.15f, 1,     0.25f, 0.2f, 0.6f,  0,    0.25f,
           0.7f, 0.5f,  0,     0.2f,  1, 0.25f, 0,     0.6f,  0,    0.15f, 0.5f, 0.55f,
-          1,    0,     0.35f, 0.05f, 1, 0.6f,  0.67f, 0.5f,  0.7f, 1,     0,    1,
+          1,    0,     0.35f, 0.12f, 1, 0.6f,  0.67f, 0.5f,  0.7f, 1,     0,    1,
           0.4f, 0.05f, 0.45f, 0,     1, 0.25f, 1,     0.85f, 0,    0,     0,    0},
          {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
         {108,
@@ -560,11 +561,11 @@ bool gentleName(const std::string& n) {
     return any(n, {"Subtle", "Polish", "Glue", "Master"});
 }
 
-// Programs whose sweep itself, not a wrap, puts sub-bass on the chord with drums (fast or deep
-// sweeps of resonant stages low in the range, a chopped gate over a fat low band), with the
-// ceiling each one keeps: 2 dB above what it measures.
-const std::map<int, double> kSubBassExceptions = {{5, -28.0},  {24, -21.8}, {30, -26.5},
-                                                  {31, -24.3}, {34, -24.7}, {102, -24.1}};
+// Gate programs that step the phaser or flanger sweep instead of the level, with the spread each
+// one keeps. On steady noise a sweep through these stages already spreads the 10 ms level by
+// 4.4-5.2 dB with the gate off, and the gate's steps add at most half a dB to that, whatever the
+// depth, smoothing, feedback, mix or range: a sweep step is heard as a change of colour, not of level.
+const std::map<int, double> kSweepGateSpreads = {{31, 4.5}, {32, 4.6}, {54, 4.8}, {131, 4.2}};
 } // namespace
 
 TEST(FactoryPresets, EveryProgramLeaves950HzAloneAtDryWetZero) {
@@ -586,9 +587,7 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
 
         // No sub-bass that the input does not have.
         const double subBass = subBassPeakDb(out);
-        const auto exception = kSubBassExceptions.find(p);
-        EXPECT_LE(subBass, (exception == kSubBassExceptions.end() ? initSubBass + 6.0 : exception->second))
-            << label << " puts sub-bass at " << subBass << " dBFS";
+        EXPECT_LE(subBass, initSubBass + 6.0) << label << " puts sub-bass at " << subBass << " dBFS";
 
         // The stereo image survives a mono fold.
         double ll = 0.0, rr = 0.0, lr = 0.0, mid = 0.0;
@@ -615,10 +614,13 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             EXPECT_LE(10.0 * std::log10(diff / energy(out)), -10.0) << label << " is not gentle";
         }
 
-        // A volume gate gates audibly on steady noise. (A gate on the phaser or flanger moves
-        // the sweep, not the level.)
-        if (on(p, P::Gt_En) && choiceOf(p, P::Gt_Tgt) == 0) {
-            EXPECT_GE(gatingDb(pinkNoise(), renderWith(p, pinkNoise())), 6.0) << label << " hardly gates";
+        // A gate gates audibly on steady noise.
+        if (on(p, P::Gt_En)) {
+            const auto sweep = kSweepGateSpreads.find(p);
+            EXPECT_EQ(sweep != kSweepGateSpreads.end(), choiceOf(p, P::Gt_Tgt) != 0) << label;
+            EXPECT_GE(gatingDb(pinkNoise(), renderWith(p, pinkNoise())),
+                      sweep == kSweepGateSpreads.end() ? 6.0 : sweep->second)
+                << label << " hardly gates";
         }
     }
 }
