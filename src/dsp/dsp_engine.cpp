@@ -5,6 +5,7 @@
 #include "dsp/primitives.h"
 #include "dsp/routing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,7 +196,8 @@ float inputPeak(const float* inL, const float* inR, int frames) {
 
 // The sleep test on the raw input peak: signal wakes the engine; asleep, the block is silence
 // and the display is cleared once.
-[[gnu::always_inline]] inline bool DspEngine::sleepThrough(float peak, float* outL, float* outR, int frames) {
+[[gnu::always_inline]] inline bool DspEngine::sleepThrough(float peak, float* outL, float* outR, int frames,
+                                                           bool playing, float tempoBpm, double ppq) {
     if (peak > kSilence) {
         silentBlocks = 0;
         asleep = sleepCleared = false;
@@ -203,6 +205,7 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     }
     if (!asleep) return false;
     clearOutputs(outL, outR, frames);
+    advanceClocksAsleep(frames, playing, tempoBpm, ppq);
     if (!sleepCleared) {
         for (float& m : meters)
             m = 0.0f;
@@ -213,22 +216,53 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     return true;
 }
 
-// Block-rate preparation: the snapshot of every shared value and each stage's block-rate design.
-[[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, int frames, float tempoBpm) {
+// The clocks of a block, awake or asleep: the rate (a stored rate of 1000 Hz or less means
+// 44.1 kHz), the tempo (outside 20..400 BPM, 120), the parameter and gate-step snapshots and the
+// LFO increments, with the gate and the envelope follower prepared for them.
+[[gnu::always_inline]] inline void DspEngine::prepareClocks(BlockSetup& block, float tempoBpm) {
     const float storedRate = sampleRate.load(std::memory_order_relaxed);
     block.fs = storedRate > 1000.0f ? storedRate : 44100.0f;
     block.tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
     block.p = snapshot(params);
     for (int i = 0; i < kGateSteps; ++i)
         block.steps[static_cast<size_t>(i)] = gateStepLevel(i);
+    block.inc = computeLfoIncrements(block.p, block.fs, block.tempo);
+    gate.prepareBlock(block.p, block.fs, block.tempo);
+    envelope.prepare(block.fs);
+}
+
+// Asleep, no audio stage runs, but the modulation keeps time: both LFOs and the drift, the
+// envelope's release, the gate's clock and smoothing, the band LFOs and, when it is on, the
+// loudness match's measurement move on exactly as they would have on silence, so what follows a
+// pause does not depend on how many host blocks the pause took. A few operations per sample,
+// against the whole chain awake.
+void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq) {
+    BlockSetup block;
+    prepareClocks(block, tempoBpm);
+    const EngineParams& p = block.p;
+    ChunkScratch& c = chunk;
+    for (float* silent : {c.highL, c.highR, c.inL, c.inR})
+        std::fill(silent, silent + kChunkFrames, 0.0f);
+    for (int base = 0; base < frames; base += kChunkFrames) {
+        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
+        advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
+        gate.tickBlock(p, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
+        if (p.AutoGn) {
+            std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
+            std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
+            loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+        }
+    }
+    eq.advanceLfos(frames, block.fs, block.tempo);
+}
+
+// Block-rate preparation: the clocks and each stage's block-rate design.
+[[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, int frames, float tempoBpm) {
+    prepareClocks(block, tempoBpm);
     const EngineParams& p = block.p;
     const float fs = block.fs;
-
-    block.inc = computeLfoIncrements(p, fs, block.tempo);
-    gate.prepareBlock(p, fs, block.tempo);
     eq.prepareBlock(frames, fs, block.tempo);
     phaser.prepareBlock(p);
-    envelope.prepare(fs);
     delay.prepareBlock(fs);
     tone.prepareBlock(p, fs);
     block.thruZero = p.F_Mode == kDelayModeThruZero;
@@ -240,8 +274,8 @@ float inputPeak(const float* inL, const float* inR, int frames) {
 // sample would poison every filter state downstream for good; it is taken as silence instead.
 // Whole vectors while the host's buffer lasts, then one by one.
 [[gnu::always_inline]] inline void DspEngine::prepareChunk(const BlockSetup& block, const float* inL,
-                                                           const float* inR, int n, bool playing, double ppq,
-                                                           BlockSums& sums) {
+                                                           const float* inR, int base, int n, bool playing,
+                                                           double ppq, BlockSums& sums) {
     const EngineParams& p = block.p;
     const float fs = block.fs;
     ChunkScratch& c = chunk;
@@ -268,7 +302,7 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     }
     tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL, c.lowReturnR);
     advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-    gate.tickBlock(p, block.steps, playing, ppq, fs, n, c.gateGainL, c.gateGainR);
+    gate.tickBlock(p, block.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
     lfoValuesBlock(p, block.flangerLfo, n, c.lfo);
     crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
     TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
@@ -422,7 +456,7 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     if (!claimBlock(outL, outR, frames)) return;
     if (!inR) inR = inL;
     const float peak = inputPeak(inL, inR, frames);
-    if (sleepThrough(peak, outL, outR, frames)) {
+    if (sleepThrough(peak, outL, outR, frames, playing, tempoBpm, ppq)) {
         owner.store(kIdle, std::memory_order_release);
         return;
     }
@@ -431,7 +465,7 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     BlockSums sums;
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
-        prepareChunk(block, inL + base, inR + base, n, playing, ppq, sums);
+        prepareChunk(block, inL + base, inR + base, base, n, playing, ppq, sums);
         runSerialChain(block, n);
         runFeedForwardTail(block, outL + base, outR && outR != outL ? outR + base : nullptr, n, sums);
         updateDisplay(n);

@@ -72,10 +72,13 @@ class DspEngine {
     struct BlockSetup;
     struct BlockSums;
     bool claimBlock(float* outL, float* outR, int frames);
-    bool sleepThrough(float inputPeak, float* outL, float* outR, int frames);
+    bool sleepThrough(float inputPeak, float* outL, float* outR, int frames, bool playing, float tempoBpm,
+                      double ppq);
+    void prepareClocks(BlockSetup& block, float tempoBpm);
+    void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
     void prepareBlock(BlockSetup& block, int frames, float tempoBpm);
-    void prepareChunk(const BlockSetup& block, const float* inL, const float* inR, int n, bool playing,
-                      double ppq, BlockSums& sums);
+    void prepareChunk(const BlockSetup& block, const float* inL, const float* inR, int base, int n,
+                      bool playing, double ppq, BlockSums& sums);
     void runSerialChain(const BlockSetup& block, int n);
     void runFeedForwardTail(const BlockSetup& block, float* outL, float* outR, int n, BlockSums& sums);
     void updateDisplay(int n);

@@ -196,7 +196,7 @@ void Equaliser::setEqDefaults() {
         float freqHz, q;
     };
     constexpr Layout kLayout[4] = {{kLowShelf, 120.0f, 0.707f},
-                                   {kNotch, 950.0f, 3.5f},
+                                   {kBell, 950.0f, 3.5f},
                                    {kBell, 3200.0f, 1.2f},
                                    {kHighShelf, 8500.0f, 0.707f}};
     bandCount.store(4, kRelaxed);
@@ -209,20 +209,47 @@ void Equaliser::setEqDefaults() {
         b.q.store(kLayout[k].q, kRelaxed);
         b.lfoOn.store(false, kRelaxed);
     }
-    // The notch carries a ready-made sweep: switching its LFO on gives a quarter-note swing.
-    EqBand& notch = bands[1];
-    notch.lfoSync.store(true, kRelaxed);
-    notch.lfoDiv.store(6, kRelaxed);
-    notch.lfoRate.store(1.0f, kRelaxed);
-    notch.lfoDepth.store(0.45f, kRelaxed);
-    notch.lfoWave.store(0, kRelaxed);
-    notch.lfoPhase.store(0.0, kRelaxed);
-    notch.modFreq.store(950.0f, kRelaxed);
+    // Every band starts neutral (a 0 dB bell or shelf is an exact identity), so a fresh instance
+    // and every program leave the spectrum alone. Band 1 carries a ready-made sweep: switching
+    // its LFO on (or picking NOTCH) gives a quarter-note swing around 950 Hz.
+    EqBand& swept = bands[1];
+    swept.lfoSync.store(true, kRelaxed);
+    swept.lfoDiv.store(6, kRelaxed);
+    swept.lfoRate.store(1.0f, kRelaxed);
+    swept.lfoDepth.store(0.45f, kRelaxed);
+    swept.lfoWave.store(0, kRelaxed);
+    swept.lfoPhase.store(0.0, kRelaxed);
+    swept.modFreq.store(950.0f, kRelaxed);
 }
 
 void Equaliser::reset() {
     for (EqBandFilter& f : filters)
         f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
+}
+
+namespace {
+// A band LFO's phase moved on by `frames` samples at `rate` Hz; stored and returned.
+double advanceBandLfo(EqBand& band, double frames, double rate, float tempoBpm) {
+    const double lfoHz = band.lfoSync.load(kRelaxed)
+                             ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
+                             : static_cast<double>(band.lfoRate.load(kRelaxed));
+    double phase = band.lfoPhase.load(kRelaxed);
+    if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
+    phase = std::fmod(phase + frames * lfoHz / rate, 1.0);
+    if (!std::isfinite(phase)) phase = 0.0;
+    band.lfoPhase.store(phase, kRelaxed);
+    return phase;
+}
+} // namespace
+
+void Equaliser::advanceLfos(int frames, float fs, float tempoBpm) {
+    if (!(fs > 0.0f) || !std::isfinite(fs) || frames < 1) return;
+    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
+    for (int k = 0; k < count; ++k) {
+        EqBand& band = bands[static_cast<size_t>(k)];
+        if (band.enabled.load(kRelaxed) && band.lfoOn.load(kRelaxed))
+            advanceBandLfo(band, static_cast<double>(frames), fs, tempoBpm);
+    }
 }
 
 void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
@@ -239,14 +266,7 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
 
         double f = band.freq.load(kRelaxed);
         if (band.lfoOn.load(kRelaxed)) {
-            const double lfoHz = band.lfoSync.load(kRelaxed)
-                                     ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
-                                     : static_cast<double>(band.lfoRate.load(kRelaxed));
-            double phase = band.lfoPhase.load(kRelaxed);
-            if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
-            phase = std::fmod(phase + blockFrames * lfoHz / rate, 1.0);
-            if (!std::isfinite(phase)) phase = 0.0;
-            band.lfoPhase.store(phase, kRelaxed);
+            const double phase = advanceBandLfo(band, blockFrames, rate, tempoBpm);
             const double w = eqLfoWave(band.lfoWave.load(kRelaxed), phase - std::floor(phase));
             f *= std::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
         }

@@ -97,6 +97,9 @@ struct Equaliser {
     // LFO by `frames` at fs Hz (tempo in BPM for synced LFOs), is redesigned and publishes
     // `modFreq` and its coefficients. Runs whether or not the equaliser is switched on.
     void prepareBlock(int frames, float fs, float tempoBpm);
+    // Audio thread, real-time safe, while the engine sleeps: the band LFOs that prepareBlock
+    // would advance move on by `frames` in the same way; nothing is designed.
+    void advanceLfos(int frames, float fs, float tempoBpm);
     // Audio thread, per sample, real-time safe: the bands chosen by the last prepareBlock, in
     // band order, in double precision.
     void process(StereoPair& io);

@@ -21,6 +21,15 @@
 // x1 memory equals the y1 memory of the stage before, so the ladder keeps one memory pair per
 // stage and flushes and stores them two stages to a vector.
 //
+// Sweep falls: when the sweep drops by more than two octaves from one sample to the next (the
+// rising barber-pole and saw waves jump from the top of the range back to 50 Hz), the memories
+// carried over were formed by stages far above their new place. The new stages' poles sit close
+// to DC, and the mismatch would ring out through them as a sub-bass thump, which positive
+// feedback (unity loop gain at DC) lifts further. Below its break frequency an all-pass stage
+// turns the signal above it upside down (y = -x), so that is the state it would have reached:
+// each stage's output memory is set to minus its input memory, down the ladder. Rises and
+// continuous sweeps are left alone; a stage pole moving away from DC rings out in a few samples.
+//
 // Formant: two trapezoidal state-variable band-passes per channel (the form that stays well
 // behaved under per-sample coefficient changes), tuned between five vowel formant pairs; the
 // four filters run as one four-lane step.
@@ -372,6 +381,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         fillStageCoefficientsFor<false>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     }
 
+    markSweepFalls(n);
+
     LadderKind steady = kLadder4;
     if (barber)
         steady = kLadderBarber;
@@ -403,6 +414,35 @@ void PhaserSection::loadStageMemories(LadderKind steady) {
     }
     steadyLadder = steady;
     ladderKind = seam ? kLadderSeam : steady;
+}
+
+void PhaserSection::markSweepFalls(int n) {
+    // t = tan(pi f / fs) = (1 + a) / (1 - a) grows with the stage frequency; a fall by more than a
+    // factor of four, t < t_prev / 4, is tested without the divisions (1 - a > 0 for every a).
+    float previous[2] = {stages[0][0].a, stages[1][0].a};
+    anySweepFell = false;
+    for (int j = 0; j < n; ++j) {
+        unsigned char fell = 0;
+        for (int c = 0; c < 2; ++c) {
+            const float a = coef[j][0][c], before = previous[c];
+            if (4.0f * (1.0f + a) * (1.0f - before) < (1.0f + before) * (1.0f - a))
+                fell = static_cast<unsigned char>(fell | (1 << c));
+            previous[c] = a;
+        }
+        sweepFell[j] = fell;
+        anySweepFell = anySweepFell || fell != 0;
+    }
+}
+
+void PhaserSection::settleAfterFall(int channels) {
+    for (int c = 0; c < 2; ++c) {
+        if ((channels & (1 << c)) == 0) continue;
+        const float input = mem[c]; // the ladder's input memory stays what it was
+        for (int i = 1; i <= stageCount; ++i) {
+            mem[2 * i + c] = (i % 2 == 1) ? -input : input;
+            if (i < stageCount) seamX[2 * i + c] = mem[2 * i + c];
+        }
+    }
 }
 
 namespace {
@@ -536,6 +576,7 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
     // two lanes.
     const SampleConstants& k = sampleConst;
     FloatVec4 x = softClipFeedback(feedbackGain * loadStereo(out), k) + loadStereo(input);
+    if (anySweepFell && sweepFell[j] != 0) settleAfterFall(sweepFell[j]);
     constexpr int kStride = 2;
     const float* c = coef[j][0];
     switch (ladderKind) {

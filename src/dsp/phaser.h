@@ -88,6 +88,8 @@ struct PhaserSection {
 
     void setStageCount(int n);
     void loadStageMemories(LadderKind steady);
+    void markSweepFalls(int n);
+    void settleAfterFall(int channels);
     void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
 
@@ -117,6 +119,11 @@ struct PhaserSection {
         FloatVec4 nine = {9.0f, 9.0f, 9.0f, 9.0f}, twentySeven = {27.0f, 27.0f, 27.0f, 27.0f};
     };
     SampleConstants sampleConst;
+    // Per sample of the chunk, bit 0 (left) and bit 1 (right): the sweep fell by more than two
+    // octaves since the sample before (a barber-pole or saw wrap, a square edge, a jump of the
+    // centre), so the ladder's memories are settled before that sample runs.
+    unsigned char sweepFell[kChunkFrames] = {};
+    bool anySweepFell = false;
     LadderKind ladderKind = kLadder4;
     LadderKind steadyLadder = kLadder4;
     alignas(16) float sweepL[kChunkFrames] = {};

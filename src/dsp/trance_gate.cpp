@@ -1,10 +1,12 @@
 // Trance gate: a 16-step level pattern with a one-pole smoother per channel.
 //
 // Clock. Synced to a playing host, the step and the phase inside it come straight from the
-// host's musical position at the top of the block (quarter notes x steps per beat), so the gate
-// can never drift from the bar. Otherwise a free clock advances by a per-block increment kept in
-// double precision (an f32 phase would drift audibly over a long free-running take); it carries
-// on from whatever step and phase the synced clock left, so stopping the transport does not jump.
+// host's musical position (quarter notes x steps per beat), so the gate can never drift from the
+// bar: the position given for the block's first sample, moved on by the elapsed frames at the
+// block's tempo, so that a step edge lands on its own sample whatever the buffer size.
+// Otherwise a free clock advances by a per-block increment kept in double precision (an f32
+// phase would drift audibly over a long free-running take); it carries on from whatever step and
+// phase the synced clock left, so stopping the transport does not jump.
 //
 // Smoothing. Each gain follows its target through y = c y + (1 - c) x with
 // c = exp(-1 / (tau fs)), tau = 0.5 .. 40.5 ms from Gt_Smth. Even at the shortest setting a step
@@ -59,6 +61,7 @@ void TranceGate::prepareBlock(const EngineParams& p, float fs, float tempoBpm) {
     const double rateHz = p.Gt_Sync ? static_cast<double>(tempoBpm) / 60.0 * gateStepsPerBeat(p.Gt_Div)
                                     : static_cast<double>(p.Gt_Rate);
     increment = rateHz / static_cast<double>(fs);
+    beatsPerSample = static_cast<double>(tempoBpm) / 60.0 / static_cast<double>(fs);
     // A rate that is not a finite, non-negative number holds the clock instead of poisoning it.
     if (!(increment >= 0.0) || !std::isfinite(increment)) increment = 0.0;
 }
@@ -77,21 +80,10 @@ void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>
                       double ppq, float fs) {
     // 1. Clock. A non-finite host position is treated like a missing one.
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
-    if (p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x)) {
-        // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample
-        // for every position a host can reach (below 2^62 steps).
-        if (x < kIntegerPathLimit) {
-            const long long whole = static_cast<long long>(x);
-            phase = x - static_cast<double>(whole);
-            step = static_cast<int>(whole & (kGateSteps - 1));
-        } else {
-            const double whole = std::floor(x);
-            phase = x - whole;
-            step = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
-        }
-    } else {
+    if (p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x))
+        followPosition(p, ppq);
+    else
         advanceFreeClock(phase, step, increment);
-    }
 
     // 2. Step level, with depth for the "off" steps and stereo chop.
     const StereoPair target = stepTargets(p, steps, step);
@@ -103,26 +95,43 @@ void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>
     level = 0.5f * (gainL + gainR);
 }
 
+void TranceGate::followPosition(const EngineParams& p, double ppq) {
+    const double x = ppq * gateStepsPerBeat(p.Gt_Div);
+    // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample for
+    // every position a host can reach (below 2^62 steps).
+    if (x < kIntegerPathLimit) {
+        const long long whole = static_cast<long long>(x);
+        phase = x - static_cast<double>(whole);
+        step = static_cast<int>(whole & (kGateSteps - 1));
+    } else {
+        const double whole = std::floor(x);
+        phase = x - whole;
+        step = static_cast<int>(std::fmod(whole, static_cast<double>(kGateSteps)));
+    }
+}
+
 StereoPair TranceGate::modulation(const EngineParams& p, int target) const {
     if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) return {};
     return {2.0f * (gainL - 0.5f) * p.Gt_Dpth, 2.0f * (gainR - 0.5f) * p.Gt_Dpth};
 }
 
 void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
-                          double ppq, float fs, int n, float* gainsL, float* gainsR) {
+                           double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR) {
     if (n < 1) return;
-    // The host position is that of the block start, so a synced clock lands on the same step and
-    // phase at every sample of the block: one tick decides it. A free clock advances per sample.
-    tick(p, steps, playing, ppq, fs);
-    gainsL[0] = gainL;
-    gainsR[0] = gainR;
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
+    // The block's first sample takes the host position as given (+ 0.0 leaves it exact).
+    const auto positionAt = [&](int j) { return ppq + static_cast<double>(firstFrame + j) * beatsPerSample; };
+    tick(p, steps, playing, synced ? positionAt(0) : ppq, fs);
+    gainsL[0] = gainL;
+    gainsR[0] = gainR;
     const float c = smoothingCoefficient(p.Gt_Smth, fs);
     float gL = gainL, gR = gainR;
     if (!p.Gt_En && gL == 1.0f && gR == 1.0f && c * 1.0f + (1.0f - c) * 1.0f == 1.0f) {
         // Switched off and settled at unity: the gains stay exactly 1, only the clock moves.
-        if (!synced)
+        if (synced)
+            followPosition(p, positionAt(n - 1));
+        else
             for (int j = 1; j < n; ++j)
                 advanceFreeClock(phase, step, increment);
         std::fill(gainsL + 1, gainsL + n, 1.0f);
@@ -131,7 +140,10 @@ void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateS
         return;
     }
     for (int j = 1; j < n; ++j) {
-        if (!synced) advanceFreeClock(phase, step, increment);
+        if (synced)
+            followPosition(p, positionAt(j));
+        else
+            advanceFreeClock(phase, step, increment);
         const StereoPair target = stepTargets(p, steps, step);
         gL = c * gL + (1.0f - c) * target.l;
         gR = c * gR + (1.0f - c) * target.r;

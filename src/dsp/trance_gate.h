@@ -25,17 +25,20 @@ struct TranceGate {
     float gainR = 1.0f;     // gateGainR
     float level = 1.0f;     // gateLevel, mean of the two gains
     double increment = 0.0; // free-clock step increment per sample
+    double beatsPerSample = 0.0; // host position advance per sample at the block's tempo
 
     // Clears the phase and sets the gains (and level) to 1; keeps the step.
     void reset();
-    // Block rate: step increment in double precision.
+    // Block rate: step increment and position advance per sample, in double precision.
     void prepareBlock(const EngineParams& p, float fs, float tempoBpm);
-    // Per sample: clock, step level, smoothing. ppq is the host position at the block start (< 0: none).
+    // Per sample: clock, step level, smoothing. ppq is the host position of this sample (< 0: none).
     void tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing, double ppq,
               float fs);
-    // Per chunk: tick for samples 0..n-1, recording both gains after each.
+    // Per chunk starting `firstFrame` frames into the block: tick for samples 0..n-1, recording
+    // both gains after each. ppq is the host position at the block start; a synced clock takes
+    // it forward by the elapsed frames at the block's tempo.
     void tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
-                   double ppq, float fs, int n, float* gainsL, float* gainsR);
+                   double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR);
     // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
     StereoPair modulation(const EngineParams& p, int target) const;
     // The same for every sample of a chunk from its recorded gains; false (and zeros) when the
@@ -48,6 +51,8 @@ struct TranceGate {
     static void applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains);
 
   private:
+    // Step and phase from a host position in quarter notes (0 or more, finite in steps).
+    void followPosition(const EngineParams& p, double ppq);
     // c = exp(-1 / (tau fs)) for the current Gt_Smth and rate. It only changes with them, so the
     // exponential is evaluated again only when one of them changes; the value is the same.
     float smoothingCoefficient(float smoothing, float fs);

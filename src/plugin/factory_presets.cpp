@@ -30,7 +30,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 5: 12-stage ladder at near-maximum feedback: screaming jet
     {"Jet Stage 12 Screamer", "Vintage Phaser",
-     {0.6f, 0.55f, 0.85f, 0.92f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.6f, 0.55f, 0.85f, 0.88f, 0.0f, 0.18f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.55f, 0.54f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 6: endless rising barber-pole sweep
     {"Barberpole Endless Up", "Shepard / Barberpole",
@@ -42,7 +42,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 8: gentle slow 4-stage movement at a low mix for vocals
     {"Subtle Vocal Polish", "Vocal / Studio",
-     {0.2f, 0.45f, 0.35f, 0.1f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.4f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.05f, 0.52f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.2f, 0.67f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.15f, 0.0f},
+     {0.2f, 0.45f, 0.35f, 0.1f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.4f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.05f, 0.52f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.12f, 0.67f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.15f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 9: 8-stage sweep high in the spectrum, quick and liquid
     {"Liquid 8-Pole Shimmer", "Vintage Phaser",
@@ -62,7 +62,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 13: short comb at high feedback: metallic ringing
     {"Metallic Comb Resonator", "Acoustic Comb",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.4f, 0.15f, 0.8f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.4f, 0.15f, 0.8f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.25f, 0.0f, 0.18f, 0.5f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 14: chorus voices with flanger-style feedback, spread wide
     {"Stereo Chorus-Flange", "Stereo Flanger",
@@ -106,7 +106,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 24: fast falling saw sweep, heavy feedback into a comb: laser zaps
     {"Resonant Laser Sweep", "Hybrid FX",
-     {0.4f, 0.6f, 0.9f, 0.9f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.75f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.6f, 0.9f, 0.8f, 0.0f, 0.45f, 0.0f, 0.25f, 0.6f, 0.4f, 0.4f, 0.2f, 0.2f, 0.55f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.57f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 25: vowel filter morphing with a deep sweep
     {"Vocal Formant Morph", "Vocal Mod",
@@ -118,7 +118,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 27: driven low-register phase growl with a fat, mono low band
     {"Sub-Harmonic Growl", "Hybrid Bass",
-     {0.2f, 0.3f, 0.6f, 0.6f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.6f, 0.52f, 0.4f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.6f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.3f, 0.6f, 0.6f, 0.0f, 0.3f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.6f, 0.52f, 0.4f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.59f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.6f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 28: slow shimmering 8-stage into chorus with a wide prism image
     {"Starfield Hologram", "Ambient Hybrid",
@@ -130,11 +130,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 30: sixteenth-note stereo chop over a synced 8-stage phaser and BBD flanger
     {"Trance Gate 16th Chopper", "Rhythmic Mod",
-     {0.4f, 0.45f, 0.75f, 0.45f, 0.0f, 0.15f, 1.0f, 0.25f, 0.2f, 0.6f, 0.0f, 0.25f, 0.7f, 0.5f, 0.0f, 0.2f, 1.0f, 0.25f, 0.0f, 0.6f, 0.0f, 0.15f, 0.5f, 0.65f, 1.0f, 0.0f, 0.35f, 0.05f, 1.0f, 0.6f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.75f, 0.45f, 0.0f, 0.15f, 1.0f, 0.25f, 0.2f, 0.6f, 0.0f, 0.25f, 0.7f, 0.5f, 0.0f, 0.2f, 1.0f, 0.25f, 0.0f, 0.6f, 0.0f, 0.15f, 0.5f, 0.55f, 1.0f, 0.0f, 0.35f, 0.12f, 1.0f, 0.6f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 1.0f, 0.85f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
     // 31: gate steps push the 8-stage phaser to a new position every sixteenth
     {"Stepped Phaser Rhythm", "Rhythmic Mod",
-     {0.4f, 0.45f, 0.3f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.1f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.3f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.5f, 0.38f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.3f, 0.6f, 0.1f, 1.0f, 0.4f, 0.8f, 0.2f, 1.0f, 0.3f, 0.6f, 0.1f, 0.9f, 0.5f, 0.7f, 0.2f}},
     // 32: gate steps walk the flanger delay like an arpeggio
     {"Flanger Arp Delay Step", "Rhythmic Mod",
@@ -146,7 +146,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}},
     // 34: hard thirty-second stutter over a fast synced 8-stage phaser
     {"Glitch Phaser Stutter", "Glitch / FX",
-     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.0f, 0.12f, 0.0f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.7f, 0.6f, 0.0f, 0.14f, 1.0f, 0.2f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 1.0f, 0.0f, 0.12f, 0.05f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f}},
     // 35: rolling triplet gate over a bright, quick phaser for hats
     {"Trap Hi-Hat Swirl", "Rhythmic Perc",
@@ -198,7 +198,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 47: driven 8-stage into a deep flanger, very wet and wide
     {"Shoegaze Wall of Sound", "Shoegaze / Guitar",
-     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.43f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.5f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.4f, 0.8f, 0.6f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.55f, 0.52f, 0.45f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.7f, 0.43f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.45f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 48: short bright comb ringing above a high 8-stage sweep, wide prism
     {"Crystalline Reflections", "Ambient Spatial",
@@ -278,7 +278,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 67: gentle slow chorus at a low mix to glue a bus
     {"Subtle Mix Bus Glue", "Chorus & Ensemble",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.2f, 0.15f, 0.0f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.08f, 0.5f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.2f, 0.67f, 0.5f, 0.55f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.2f, 0.15f, 0.0f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.08f, 0.5f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.15f, 0.67f, 0.5f, 0.55f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 68: fast rotor: quick chorus with a fast phaser in front
     {"Rotary Cabinet Fast Spin", "Chorus & Ensemble",
@@ -326,7 +326,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 79: subtle wide chorus for a finished mix, loudness matched
     {"Widescreen Studio Master", "Chorus & Ensemble",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.2f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.8f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.3f, 0.67f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.35f, 1.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.2f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.12f, 0.67f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 1.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 80: 4-stage phaser into a velvet chorus
     {"Phaser Into Velvet Chorus", "Producer Showcase",
@@ -418,7 +418,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 102: resonant 8-stage sweep locked to eighth notes
     {"Synced 1/8 Filter Phaser", "Producer Showcase",
-     {0.4f, 0.45f, 0.9f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.8f, 0.65f, 0.0f, 0.14f, 1.0f, 0.4f, 0.0f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 103: warm slow chorus float with vinyl-like wow
     {"Warm Vinyl Stereo Float", "Producer Showcase",
@@ -438,7 +438,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
     // 107: light width and chorus for a finished mix, loudness matched
     {"Final Mix Stereo Polish", "Producer Showcase",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.15f, 0.1f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.05f, 0.5f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.2f, 0.67f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.25f, 1.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.15f, 0.1f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.05f, 0.5f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.15f, 0.67f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.25f, 1.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 108: formant choir: 8-stage into chorus, vowel, prism, sub anchored
     {"Velvet Formant Choir", "Vocal & Formant",
@@ -550,7 +550,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 135: gentle chorus to glue a Reese, sub kept mono
     {"Reese Bass Stereo Glue", "Mix & Bass Glue",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.25f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.3f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.25f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.5f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.12f, 0.67f, 0.5f, 0.6f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 136: kick-bass pump with a wide chorus side wash
     {"House Kick-Bass Sidewash", "Mix & Bass Glue",
@@ -566,11 +566,11 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 139: gentle 4-stage roll to glue a techno sub
     {"Techno Rolling Sub Glue", "Mix & Bass Glue",
-     {0.2f, 0.45f, 0.4f, 0.2f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.3f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.9f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.45f, 0.3f, 0.2f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.12f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.9f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 140: subtle chorus dimension and air for the master bus
     {"Master Bus Air Dimension", "Mix & Bass Glue",
-     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.15f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.55f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.25f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 1.0f},
+     {0.2f, 0.45f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.2f, 0.4f, 0.8f, 0.3f, 0.15f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, 0.1f, 0.55f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.12f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, 1.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 141: analog-style guitar doubler
     {"Analog Guitar Doubler", "Mix & Bass Glue",
@@ -646,7 +646,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 159: final gentle width and prism depth, loudness matched
     {"Final Master Polish 3D", "Mix & Bass Glue",
-     {0.2f, 0.45f, 0.3f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.05f, 0.52f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.2f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 1.0f},
+     {0.2f, 0.45f, 0.3f, 0.1f, 0.0f, 0.14f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.05f, 0.52f, 0.55f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.1f, 0.67f, 0.5f, 0.75f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.4f, 1.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
 };
 // clang-format on

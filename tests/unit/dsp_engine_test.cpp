@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -77,6 +79,102 @@ TEST(EngineFrame, SleepsAfterFiftySilentBlocksAndWakesOnSignal) {
     e->processEngineBlock(loud.l.data(), loud.r.data(), out.l.data(), out.r.data(), 256, false, 120.0f, -1.0);
     EXPECT_GT(rms(out.l), 0.01);
     EXPECT_GT(e->telemetry.meterInL.load(), 0.0f);
+}
+
+namespace {
+// A chord with a little noise on both channels, with digital silence from pauseStart for
+// pauseLength frames.
+StereoBuffer chordWithPause(size_t frames, size_t pauseStart, size_t pauseLength) {
+    StereoBuffer b(frames);
+    uint32_t noise = 12345u;
+    for (size_t j = 0; j < frames; ++j) {
+        if (j >= pauseStart && j < pauseStart + pauseLength) continue;
+        const double t = static_cast<double>(j) / kFs;
+        noise = noise * 1664525u + 1013904223u;
+        const double white = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.05;
+        b.l[j] = static_cast<float>(0.2 * std::sin(2.0 * 3.14159265358979 * 220.0 * t) + white);
+        b.r[j] = static_cast<float>(0.2 * std::sin(2.0 * 3.14159265358979 * 330.0 * t) - white);
+    }
+    return b;
+}
+
+// Renders with the transport at `tempo` from quarter note `startPpq`, each block told its own
+// position, as a host does.
+StereoBuffer renderPlaying(DspEngine& e, const StereoBuffer& in, int blockSize, bool playing, float tempo,
+                           double startPpq) {
+    StereoBuffer out(in.size());
+    for (size_t start = 0; start < in.size(); start += static_cast<size_t>(blockSize)) {
+        const int n = static_cast<int>(std::min(in.size() - start, static_cast<size_t>(blockSize)));
+        const double ppq = playing ? startPpq + static_cast<double>(start) / kFs * tempo / 60.0 : -1.0;
+        e.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start,
+                             out.r.data() + start, n, playing, tempo, ppq);
+    }
+    return out;
+}
+} // namespace
+
+TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
+    // Half a second of signal, a pause of 1.2 s, half a second again. At 64 frames the engine
+    // falls asleep 67 ms into the pause, at 512 frames after 0.53 s, at 4096 frames not at all:
+    // every clock must come out of the pause where it would have been without the sleep, and a
+    // synced gate must step on the same samples whatever the block size.
+    struct Setting {
+        const char* name;
+        bool playing;
+        void (*apply)(SharedEngineParams&);
+    };
+    const Setting settings[] = {
+        {"free saw sweep into a free BBD flanger", false,
+         [](SharedEngineParams& p) {
+             p.P_Mode = 2, p.P_Wave = 2, p.P_Rate = 0.7f, p.P_Dpth = 0.8f, p.P_Feed = 0.5f;
+             p.F_Mode = 0, p.F_Rate = 1.3f, p.F_Dpth = 0.6f, p.F_Feed = 0.4f, p.F_Wave = 1;
+         }},
+        {"ensemble drift and the gate's free clock on the phaser, transport stopped", false,
+         [](SharedEngineParams& p) {
+             p.F_Mode = 5, p.F_Rate = 0.9f, p.Gt_En = true, p.Gt_Tgt = 1, p.Gt_Sync = true, p.Gt_Div = 5;
+         }},
+        {"loudness match and the envelope into the flanger", false,
+         [](SharedEngineParams& p) { p.AutoGn = true, p.F_Mode = 3, p.F_Dpth = 0.8f, p.Topolgy = 3; }},
+        {"tempo-locked LFOs, transport playing", true,
+         [](SharedEngineParams& p) {
+             p.P_Sync = true, p.P_Div = 6, p.F_Sync = true, p.F_Div = 9, p.F_Mode = 0, p.F_Dpth = 0.5f;
+         }},
+        // Step edges every 125 ms that a clock held for the block would place up to a block late.
+        {"gate synced to the playing host at 1/16, sharp edges and chop", true,
+         [](SharedEngineParams& p) {
+             p.Gt_En = true, p.Gt_Tgt = 0, p.Gt_Sync = true, p.Gt_Div = 3, p.Gt_Smth = 0.0f;
+             p.Gt_Chop = true, p.Gt_Wet = 0.8f;
+         }},
+    };
+    const size_t pauseStart = static_cast<size_t>(0.5 * kFs), pause = static_cast<size_t>(1.2 * kFs);
+    const StereoBuffer in = chordWithPause(pauseStart + pause + pauseStart, pauseStart, pause);
+    for (const Setting& s : settings) {
+        StereoBuffer reference;
+        double referencePhase = 0.0;
+        for (int blockSize : {64, 512, 4096}) {
+            auto e = std::make_unique<DspEngine>();
+            e->setSampleRate(kFs);
+            s.apply(e->params);
+            e->eq.bands[2].lfoOn.store(true); // a band LFO, free at 1 Hz
+            e->eq.bands[2].lfoSync.store(false);
+            // The song position puts the step edges between samples, away from rounding ties.
+            const StereoBuffer out = renderPlaying(*e, in, blockSize, s.playing, 120.0f, 16.0137);
+            const double bandPhase = e->eq.bands[2].lfoPhase.load();
+            if (blockSize == 64) {
+                reference = out;
+                referencePhase = bandPhase;
+                continue;
+            }
+            double worst = 0.0;
+            for (size_t j = 0; j < out.size(); ++j)
+                worst = std::max({worst, std::fabs(double(out.l[j]) - reference.l[j]),
+                                  std::fabs(double(out.r[j]) - reference.r[j])});
+            // What may differ are the feedback tails below -100 dB that a sleeping engine keeps
+            // and a waking one has let decay; a clock out of step moves the output by 0.1 and more.
+            EXPECT_LT(worst, 1e-4) << s.name << ", blocks of " << blockSize;
+            EXPECT_NEAR(bandPhase, referencePhase, 1e-9) << s.name << ", blocks of " << blockSize;
+        }
+    }
 }
 
 TEST(EngineFrame, MetersConvergeGeometricallyToTheRms) {

@@ -552,7 +552,7 @@ TEST(EqDefaults, LayoutOfTheFourBandsAndNothingElseTouched) {
         float freq, q;
     };
     const Expected layout[4] = {{kLowShelf, 120.0f, 0.707f},
-                                {kNotch, 950.0f, 3.5f},
+                                {kBell, 950.0f, 3.5f},
                                 {kBell, 3200.0f, 1.2f},
                                 {kHighShelf, 8500.0f, 0.707f}};
     for (int k = 0; k < 4; ++k) {
@@ -564,14 +564,14 @@ TEST(EqDefaults, LayoutOfTheFourBandsAndNothingElseTouched) {
         EXPECT_EQ(b.q.load(), layout[k].q) << k;
         EXPECT_FALSE(b.lfoOn.load()) << k;
     }
-    const EqBand& notch = eq->bands[1];
-    EXPECT_TRUE(notch.lfoSync.load());
-    EXPECT_EQ(notch.lfoDiv.load(), 6);
-    EXPECT_EQ(notch.lfoRate.load(), 1.0f);
-    EXPECT_EQ(notch.lfoDepth.load(), 0.45f);
-    EXPECT_EQ(notch.lfoWave.load(), 0);
-    EXPECT_EQ(notch.lfoPhase.load(), 0.0);
-    EXPECT_EQ(notch.modFreq.load(), 950.0f);
+    const EqBand& swept = eq->bands[1];
+    EXPECT_TRUE(swept.lfoSync.load());
+    EXPECT_EQ(swept.lfoDiv.load(), 6);
+    EXPECT_EQ(swept.lfoRate.load(), 1.0f);
+    EXPECT_EQ(swept.lfoDepth.load(), 0.45f);
+    EXPECT_EQ(swept.lfoWave.load(), 0);
+    EXPECT_EQ(swept.lfoPhase.load(), 0.0);
+    EXPECT_EQ(swept.modFreq.load(), 950.0f);
     // Unnamed fields of bands 0, 2, 3 and everything of bands 4..23 keep their values.
     for (int k : {0, 2, 3}) {
         const EqBand& b = eq->bands[static_cast<size_t>(k)];
@@ -597,7 +597,7 @@ TEST(EqDefaults, EngineConstructionGivesTheLayoutWithTheEqualiserOn) {
     auto engine = std::make_unique<DspEngine>();
     EXPECT_TRUE(engine->params.EQ_En.load());
     EXPECT_EQ(engine->eq.bandCount.load(), 4);
-    EXPECT_EQ(engine->eq.bands[1].type.load(), kNotch);
+    EXPECT_EQ(engine->eq.bands[1].type.load(), kBell);
 }
 
 TEST(EqSetters, ValuesAreClampedAndNaNIsIgnored) {

@@ -2,6 +2,7 @@
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 #include "support/integrated_loudness.h"
+#include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,12 @@ TEST(FactoryPresets, ListedRowsAreKeptExactly) {
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,     0, 0,    0,     0},
          ones},
         {30,
+         // Width 0.55 and Gt_Wet 0.85 (not 0.65 and 1): the chop leaves the image in phase.
+         // Gt_Smth 0.12 (not 0.05): edges that soft keep the chop from thumping below 20 Hz.
          {0.4f, 0.45f, 0.75f, 0.45f, 0, 0.15f, 1,     0.25f, 0.2f, 0.6f,  0,    0.25f,
-          0.7f, 0.5f,  0,     0.2f,  1, 0.25f, 0,     0.6f,  0,    0.15f, 0.5f, 0.65f,
-          1,    0,     0.35f, 0.05f, 1, 0.6f,  0.67f, 0.5f,  0.7f, 1,     0,    1,
-          0.4f, 0.05f, 0.45f, 0,     1, 0.25f, 1,     1,     0,    0,     0,    0},
+          0.7f, 0.5f,  0,     0.2f,  1, 0.25f, 0,     0.6f,  0,    0.15f, 0.5f, 0.55f,
+          1,    0,     0.35f, 0.12f, 1, 0.6f,  0.67f, 0.5f,  0.7f, 1,     0,    1,
+          0.4f, 0.05f, 0.45f, 0,     1, 0.25f, 1,     0.85f, 0,    0,     0,    0},
          {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
         {108,
          {0.4f,  0.48f, 0.72f, 0.42f, 0,     0.14f, 0,     0.4f,  0.2f, 0.65f, 0.8f,  0.42f,
@@ -468,12 +471,172 @@ TEST(FactoryPresets, EveryPresetSoundsAndStaysNearTheInputLevel) {
         const double change = lkfs(out) - inLoudness;
         const auto exception = kLoudnessExceptions.find(p);
         if (exception == kLoudnessExceptions.end()) {
-            EXPECT_GE(change, -9.0) << label << " loses " << change << " dB";
-            EXPECT_LE(change, 3.0) << label << " gains " << change << " dB";
+            EXPECT_GE(change, -3.0) << label << " loses " << change << " dB";
+            EXPECT_LE(change, 2.5) << label << " gains " << change << " dB";
         }
         std::vector<float> fingerprint(out.l.begin() + 44100, out.l.begin() + 44100 + 4096);
         const auto [it, fresh] = renders.emplace(fingerprint, p);
         EXPECT_TRUE(fresh) << label << " sounds exactly like " << it->second;
         RecordProperty("loudness_change_" + std::to_string(p), std::to_string(change));
+    }
+}
+
+// ---- Mix rules a mixing engineer checks: no notch, no sub-bass, gates that gate, gentle
+// programs that stay gentle, and a stereo image that survives a mono fold. ----
+
+namespace {
+Stereo renderWith(int preset, const Stereo& in, const std::function<void(PluginInstance&)>& adjust = {}) {
+    auto instance = std::make_unique<PluginInstance>();
+    setProgram(*instance, preset);
+    if (adjust) adjust(*instance);
+    Stereo out{std::vector<float>(in.l.size()), std::vector<float>(in.l.size())};
+    constexpr size_t kBlock = 512;
+    for (size_t start = 0; start < in.l.size(); start += kBlock) {
+        const int n = static_cast<int>(std::min(kBlock, in.l.size() - start));
+        const double ppq = static_cast<double>(start) / kFs * kTempo / 60.0;
+        instance->engine.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start,
+                                            out.r.data() + start, n, true, static_cast<float>(kTempo), ppq);
+    }
+    return out;
+}
+
+void dryOnly(PluginInstance& instance) {
+    storeParameter(instance, P::DryWet, 0.0f);
+}
+
+Stereo tone(double freqHz, double seconds) {
+    Stereo s{sineWave(static_cast<size_t>(seconds * kFs), 0.25, freqHz, kFs), {}};
+    s.r = s.l;
+    return s;
+}
+
+double energy(const Stereo& s, size_t from = 0) {
+    double e = 0.0;
+    for (size_t i = from; i < s.l.size(); ++i)
+        e += double(s.l[i]) * s.l[i] + double(s.r[i]) * s.r[i];
+    return e;
+}
+
+// Peak below 20 Hz of either channel, in dBFS.
+double subBassPeakDb(const Stereo& s) {
+    return 20.0 * std::log10(zephyl::testing::peakBelow20Hz(s.l, s.r, kFs) + 1e-12);
+}
+
+// Steady pink noise (Kellet's filter on white noise), the same on both channels, about -20 dBFS.
+const Stereo& pinkNoise() {
+    static const Stereo noise = [] {
+        Stereo s{std::vector<float>(kFrames), {}};
+        std::mt19937 rng(2027);
+        std::normal_distribution<double> white(0.0, 0.05);
+        double b[7] = {};
+        for (float& v : s.l) {
+            const double w = white(rng);
+            b[0] = 0.99886 * b[0] + w * 0.0555179;
+            b[1] = 0.99332 * b[1] + w * 0.0750759;
+            b[2] = 0.96900 * b[2] + w * 0.1538520;
+            b[3] = 0.86650 * b[3] + w * 0.3104856;
+            b[4] = 0.55000 * b[4] + w * 0.5329522;
+            b[5] = -0.7616 * b[5] - w * 0.0168980;
+            v = static_cast<float>(b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362);
+            b[6] = w * 0.115926;
+        }
+        s.r = s.l;
+        return s;
+    }();
+    return noise;
+}
+
+// How far the gate moves the level: per channel, the spread between the 95th and the 5th
+// percentile of the 10 ms level of the output relative to the input, after the first half
+// second; the mean of the two channels (a stereo chop moves each side, not their sum).
+double gatingDb(const Stereo& in, const Stereo& out) {
+    const size_t window = static_cast<size_t>(0.01 * kFs);
+    double sum = 0.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<float>& x = channel == 0 ? in.l : in.r;
+        const std::vector<float>& y = channel == 0 ? out.l : out.r;
+        std::vector<double> levels;
+        for (size_t start = static_cast<size_t>(0.5 * kFs); start + window <= x.size(); start += window) {
+            double ex = 1e-20, ey = 1e-20;
+            for (size_t i = start; i < start + window; ++i) {
+                ex += double(x[i]) * x[i];
+                ey += double(y[i]) * y[i];
+            }
+            levels.push_back(10.0 * std::log10(ey / ex));
+        }
+        std::sort(levels.begin(), levels.end());
+        const auto at = [&](double q) {
+            return levels[static_cast<size_t>(q * static_cast<double>(levels.size() - 1))];
+        };
+        sum += at(0.95) - at(0.05);
+    }
+    return 0.5 * sum;
+}
+
+bool gentleName(const std::string& n) {
+    return any(n, {"Subtle", "Polish", "Glue", "Master"});
+}
+
+// Gate programs that step the phaser or flanger sweep instead of the level, with the spread each
+// one keeps. On steady noise a sweep through these stages already spreads the 10 ms level by
+// 4.4-5.2 dB with the gate off, and the gate's steps add at most half a dB to that, whatever the
+// depth, smoothing, feedback, mix or range: a sweep step is heard as a change of colour, not of level.
+const std::map<int, double> kSweepGateSpreads = {{31, 4.5}, {32, 4.6}, {54, 4.8}, {131, 4.2}};
+} // namespace
+
+TEST(FactoryPresets, EveryProgramLeaves950HzAloneAtDryWetZero) {
+    const Stereo a = tone(950.0, 0.3), b = tone(500.0, 0.3);
+    const size_t settle = static_cast<size_t>(0.15 * kFs);
+    for (int p = 0; p < kNumPresets; ++p) {
+        const double at950 = energy(renderWith(p, a, dryOnly), settle);
+        const double at500 = energy(renderWith(p, b, dryOnly), settle);
+        EXPECT_NEAR(10.0 * std::log10(at950 / at500), 0.0, 0.5) << p << " \"" << nameOf(p) << "\"";
+    }
+}
+
+TEST(FactoryPresets, MixRulesOfEveryProgram) {
+    const Stereo& in = testSignal();
+    const double initSubBass = subBassPeakDb(renderWith(0, in));
+    for (int p = 0; p < kNumPresets; ++p) {
+        const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
+        const Stereo out = renderWith(p, in);
+
+        // No sub-bass that the input does not have.
+        const double subBass = subBassPeakDb(out);
+        EXPECT_LE(subBass, initSubBass + 6.0) << label << " puts sub-bass at " << subBass << " dBFS";
+
+        // The stereo image survives a mono fold.
+        double ll = 0.0, rr = 0.0, lr = 0.0, mid = 0.0;
+        for (size_t i = 0; i < out.l.size(); ++i) {
+            ll += double(out.l[i]) * out.l[i];
+            rr += double(out.r[i]) * out.r[i];
+            lr += double(out.l[i]) * out.r[i];
+            const double m = 0.5 * (double(out.l[i]) + out.r[i]);
+            mid += m * m;
+        }
+        EXPECT_GE(lr / std::sqrt(ll * rr), 0.0) << label << ": channels in opposite phase";
+        EXPECT_LE(10.0 * std::log10(0.5 * (ll + rr) / mid), 3.0) << label << " loses in mono";
+
+        // Gentle names: the difference to their own dry sound, at the same level, stays at least
+        // 10 dB below the output.
+        if (gentleName(nameOf(p))) {
+            const Stereo dry = renderWith(p, in, dryOnly);
+            const double scale = std::sqrt(energy(out) / energy(dry));
+            double diff = 0.0;
+            for (size_t i = 0; i < out.l.size(); ++i) {
+                const double dl = out.l[i] - scale * dry.l[i], dr = out.r[i] - scale * dry.r[i];
+                diff += dl * dl + dr * dr;
+            }
+            EXPECT_LE(10.0 * std::log10(diff / energy(out)), -10.0) << label << " is not gentle";
+        }
+
+        // A gate gates audibly on steady noise.
+        if (on(p, P::Gt_En)) {
+            const auto sweep = kSweepGateSpreads.find(p);
+            EXPECT_EQ(sweep != kSweepGateSpreads.end(), choiceOf(p, P::Gt_Tgt) != 0) << label;
+            EXPECT_GE(gatingDb(pinkNoise(), renderWith(p, pinkNoise())),
+                      sweep == kSweepGateSpreads.end() ? 6.0 : sweep->second)
+                << label << " hardly gates";
+        }
     }
 }

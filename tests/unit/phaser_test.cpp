@@ -2,6 +2,7 @@
 // barber-pole and formant definitions.
 #include "dsp/phaser.h"
 #include "dsp/primitives.h"
+#include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,55 @@ TEST(PhaserBarber, StopsAtTheUpperLimitAtLowSampleRates) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Sweep wraps
+
+struct WrapCase {
+    const char* what;
+    int mode, wave;
+    float freq, depth, feed;
+};
+
+class PhaserWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(PhaserWrap, PutsNoSubBassOnATone) {
+    // A 1 kHz tone at -6 dBFS through three sweep cycles: where the sweep jumps from the top of
+    // its range to the bottom, nothing the stages carry over may ring out below 20 Hz. The
+    // falling barber-pole and saw, which jump upwards, are the level of a sweep without a fall.
+    const WrapCase c = GetParam();
+    const float fs = 48000.0f;
+    EngineParams p = ladderParams(c.mode, c.freq);
+    p.P_Dpth = c.depth;
+    p.P_Feed = c.feed;
+    p.P_Wave = c.wave;
+    PhaserSection ph;
+    ph.prepareBlock(p);
+    ModulationState mod;
+    LfoIncrements inc;
+    inc.phaser = 1.0f / fs;
+    const size_t frames = static_cast<size_t>(3.2 * fs);
+    std::vector<float> l(frames), r(frames);
+    for (size_t j = 0; j < frames; ++j) {
+        mod.advance(inc);
+        const float x = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(j) / fs));
+        ph.process(p, mod.values(p), {}, {x, x}, mod.phaserPhase, fs);
+        l[j] = ph.out.l;
+        r[j] = ph.out.r;
+    }
+    // The first half second lets the low-pass settle on the tone's onset. What a continuous
+    // sweep leaves below 20 Hz stays under 0.012; a state carried across a fall rang out at 0.55.
+    EXPECT_LT(zephyl::testing::peakBelow20Hz(l, r, fs, static_cast<size_t>(0.5 * fs)), 0.02) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RisingJumps, PhaserWrap,
+    ::testing::Values(WrapCase{"rising barber-pole", kBarberUp, 1, 0.5f, 0.0f, 0.0f},
+                      WrapCase{"rising barber-pole with feedback", kBarberUp, 1, 0.5f, 0.0f, 0.7f},
+                      WrapCase{"falling barber-pole with feedback", kBarberDown, 1, 0.5f, 0.0f, 0.7f},
+                      WrapCase{"8 stages, rising saw, full depth", kEightStage, 2, 0.5f, 1.0f, 0.6f},
+                      WrapCase{"12 stages, falling saw", kTwelveStage, 3, 0.4f, 0.9f, 0.6f},
+                      WrapCase{"4 stages, square", kFourStage, 4, 0.45f, 0.9f, 0.5f}));
+
+// ---------------------------------------------------------------------------------------------
 // Feedback
 
 struct FeedbackCase {
@@ -502,6 +552,7 @@ INSTANTIATE_TEST_SUITE_P(Vowels, PhaserVowel,
 
 struct ReferencePhaser {
     double x1[2][12] = {}, y1[2][12] = {}, out[2] = {}, ic1[4] = {}, ic2[4] = {};
+    double lastA0[2] = {}; // stage 0's coefficient of the sample before
 
     static double coefficient(double f, double fs) {
         f = std::max(std::min(f, 0.48 * fs), 20.0);
@@ -520,6 +571,17 @@ struct ReferencePhaser {
             double barberPos = p.P_Mode == kBarberUp ? phase + 10.0 : 10.0 - phase;
             barberPos -= std::floor(barberPos);
             double x = softClip(static_cast<float>(feedback * out[c])) + in[c];
+            // A fall of the sweep by more than two octaves settles every stage's output memory
+            // to minus its input memory, the state of a stage far below the signal.
+            const double a0 = barber ? coefficient(centreHz(barberPos), fs)
+                                     : coefficient(centreHz(pos) * (1.0 - (c == 0 ? 0.14 : 0.16)), fs);
+            const double t0 = (1.0 + a0) / (1.0 - a0), tBefore = (1.0 + lastA0[c]) / (1.0 - lastA0[c]);
+            lastA0[c] = a0;
+            if (4.0 * t0 < tBefore)
+                for (int i = 0; i < n; ++i) {
+                    if (i > 0) x1[c][i] = y1[c][i - 1];
+                    y1[c][i] = -x1[c][i];
+                }
             for (int i = 0; i < n; ++i) {
                 const double spread = 1.0 + (c == 0 ? 0.28 : 0.32) * (static_cast<double>(i) / n - 0.5);
                 const double a =

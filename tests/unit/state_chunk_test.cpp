@@ -32,7 +32,7 @@ const std::string kDefaultText =
     "1.0000,1.0000,1.0000,1.0000,1.0000,1.0000,1.0000,1.0000,:"
     "4:"
     "1,120.0,0.00,0.707,0,1,6,1.000,0.500,0;"
-    "5,950.0,0.00,3.500,0,1,6,0.060,0.450,0;"
+    "0,950.0,0.00,3.500,0,1,6,0.060,0.450,0;"
     "0,3200.0,0.00,1.200,0,1,6,1.000,0.500,0;"
     "2,8500.0,0.00,0.707,0,1,6,1.000,0.500,0;"
     ":0,0:";
@@ -134,6 +134,19 @@ std::vector<float> render(PluginInstance& in, uint32_t seed) {
 TEST(StateChunk, DefaultInstanceWritesTheDocumentedText) {
     PluginInstance in;
     EXPECT_EQ(writeStateChunk(in), kDefaultText);
+}
+
+TEST(StateChunk, ProjectSavedWithANotchInBandOneRestoresTheNotch) {
+    // Fresh instances start with band 1 as a neutral bell; a project that stored a notch there
+    // (as every project did before) must still sound as it was saved.
+    std::string saved = kDefaultText;
+    const std::string bell = "0,950.0,0.00,3.500,", notch = "5,950.0,0.00,3.500,";
+    saved.replace(saved.find(bell), bell.size(), notch);
+    PluginInstance in;
+    ASSERT_EQ(in.engine.eq.bands[1].type.load(), kBell);
+    ASSERT_TRUE(readText(in, saved));
+    EXPECT_EQ(in.engine.eq.bands[1].type.load(), kNotch);
+    EXPECT_EQ(writeStateChunk(in), saved);
 }
 
 TEST(StateChunk, WriterChangesNothingAndIsRepeatable) {

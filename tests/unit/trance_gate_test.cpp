@@ -357,7 +357,7 @@ TEST(TranceGate, ChunkClockAndGainsEqualThePerSampleTicks) {
             single.prepareBlock(p, kFs, 120.0f);
             chunked.prepareBlock(p, kFs, 120.0f);
             std::vector<float> gl(static_cast<size_t>(n)), gr(static_cast<size_t>(n));
-            chunked.tickBlock(p, steps, false, -1.0, kFs, n, gl.data(), gr.data());
+            chunked.tickBlock(p, steps, false, -1.0, 0, kFs, n, gl.data(), gr.data());
             for (int j = 0; j < n; ++j) {
                 single.tick(p, steps, false, -1.0, kFs);
                 ASSERT_EQ(gl[static_cast<size_t>(j)], single.gainL) << j;
