@@ -119,6 +119,7 @@ TEST_F(EqEditorTest, NodesSitByTypeInsideTheirRange) {
 TEST_F(EqEditorTest, CurveIsTheEnginesResponseAndFollowsTheLfo) {
     band(0).gain = -6;
     band(2).gain = 9;
+    band(1).type = kNotch;
     band(1).lfoOn = true;
     band(1).lfoSync = false;
     band(1).lfoRate = 3;
@@ -186,7 +187,8 @@ TEST_F(EqEditorTest, ASampleRateOfAThousandOrLessIsDrawnAt44100) {
         EXPECT_FLOAT_EQ(editor.eqCurve.curve[k].y, at44100[k].y);
 }
 
-TEST_F(EqEditorTest, DefaultPictureShowsBandTwoAndClipsThePlot) {
+TEST_F(EqEditorTest, SelectedNotchPictureShowsBandTwoAndClipsThePlot) {
+    band(1).type = kNotch; // the default band 2 (a neutral bell) switched to NOTCH
     const auto lines = paint();
     EXPECT_NE(findLine(lines, "\"B2 NOTCH  950Hz  Q3.5\""), "");
     EXPECT_NE(findLine(lines, "\"TARGET: BAND 2 NOTCH\""), "");
@@ -334,7 +336,8 @@ TEST_F(EqEditorTest, OverlappingNodesGiveTheLowerBand) {
 }
 
 TEST_F(EqEditorTest, RightPressCyclesTheTypeAndSelects) {
-    const PointF p = eqNodePosition(band(1)); // the notch
+    band(1).type = kNotch;
+    const PointF p = eqNodePosition(band(1));
     eqEditorRightPress(instance, p.x, p.y);
     EXPECT_EQ(band(1).type, kBell); // wraps after NOTCH
     eqEditorRightPress(instance, p.x, p.y);
