@@ -128,6 +128,8 @@ class ScaledTarget : public GraphicsTarget {
     }
     void resetClip() override { g_.resetClip(); }
     bool isVisible(RectF r) override { return g_.isVisible(scaled(r)); }
+    void pushClip(RectF r) override { g_.pushClip(scaled(r)); }
+    void popClip() override { g_.popClip(); }
     void setSmoothing(SmoothingMode mode) override { g_.setSmoothing(mode); }
     void setTextRendering(TextRenderingMode mode) override { g_.setTextRendering(mode); }
     void setPixelOffset(PixelOffsetMode mode) override { g_.setPixelOffset(mode); }
