@@ -102,7 +102,8 @@ void pressKnob(PluginInstance& instance, WindowHost& host, int p, float y) {
     t.velocityEstimate = 0.0f;
 }
 
-// Step 12 of a press: the pills, toggles, gate steps, centre tabs and the EQ plot.
+// A press that hit no header control, meter or knob: the pills, toggles, gate steps, centre tabs
+// and the EQ plot.
 void pressControls(PluginInstance& instance, WindowHost& host, float x, float y) {
     using namespace param;
     EditorWindow& ed = instance.editor;
