@@ -28,9 +28,7 @@ class EditorInputTest : public testing::Test {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         slot = host.openSlot();
         ASSERT_NE(slot, nullptr);
-        ASSERT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1);
-        pumpMessagesFor(60);
-        editor = static_cast<HWND>(parent.firstChild());
+        editor = static_cast<HWND>(openEditorIn(*slot, parent));
         ASSERT_NE(editor, nullptr);
         host.clearRecords();
     }

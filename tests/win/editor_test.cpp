@@ -117,11 +117,7 @@ class EditorWindowTest : public testing::Test {
         ASSERT_NE(parent.handle(), nullptr);
     }
 
-    HWND openEditor(PluginSlot* s, ParentWindow& p) {
-        if (s->dispatch(vst2::kEditOpen, 0, 0, p.handle()) != 1) return nullptr;
-        pumpMessagesFor(60); // first paint and a couple of timer ticks
-        return static_cast<HWND>(p.firstChild());
-    }
+    HWND openEditor(PluginSlot* s, ParentWindow& p) { return static_cast<HWND>(openEditorIn(*s, p)); }
 
     TestHost host;
     PluginSlot* slot = nullptr;

@@ -112,9 +112,7 @@ class EqEditorWindowTest : public testing::Test {
         slot = host.openSlot();
         ASSERT_NE(slot, nullptr);
         ASSERT_NE(parent.handle(), nullptr);
-        ASSERT_EQ(slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()), 1);
-        pumpMessagesFor(60);
-        editor = static_cast<HWND>(parent.firstChild());
+        editor = static_cast<HWND>(openEditorIn(*slot, parent));
         ASSERT_NE(editor, nullptr);
     }
     void TearDown() override {

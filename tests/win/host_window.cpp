@@ -1,5 +1,9 @@
 #include "host_window.h"
 
+#include "test_host.h"
+
+#include "plugin/vst2_abi.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -90,6 +94,12 @@ void pumpMessagesBounded(int milliseconds) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
     }
+}
+
+void* openEditorIn(PluginSlot& slot, ParentWindow& parent) {
+    if (slot.dispatch(vst2::kEditOpen, 0, 0, parent.handle()) != 1) return nullptr;
+    pumpMessagesFor(60); // first paint and a couple of timer ticks
+    return parent.firstChild();
 }
 
 } // namespace zephyl::testhost

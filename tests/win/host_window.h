@@ -6,6 +6,8 @@
 
 namespace zephyl::testhost {
 
+class PluginSlot;
+
 class ParentWindow {
   public:
     // A top-level window whose client area is clientWidth x clientHeight pixels.
@@ -32,5 +34,9 @@ void pumpMessagesFor(int milliseconds);
 // Pumps for the given time, checking the clock after every message: an animating editor keeps
 // the queue busy (each tick's frame takes longer than the tick), so "until empty" never ends.
 void pumpMessagesBounded(int milliseconds);
+
+// Opens the slot's editor in `parent` and lets it paint and tick a couple of times: the editor
+// window (HWND), or null when the slot refused or made no window.
+void* openEditorIn(PluginSlot& slot, ParentWindow& parent);
 
 } // namespace zephyl::testhost

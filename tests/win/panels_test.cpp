@@ -66,11 +66,7 @@ class PanelsTest : public testing::Test {
         if (slot) slot->dispatch(vst2::kEditClose);
     }
 
-    HWND open() {
-        if (slot->dispatch(vst2::kEditOpen, 0, 0, parent.handle()) != 1) return nullptr;
-        pumpMessagesFor(60);
-        return static_cast<HWND>(parent.firstChild());
-    }
+    HWND open() { return static_cast<HWND>(openEditorIn(*slot, parent)); }
     static LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
     void click(int x, int y) {
         SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
