@@ -15,6 +15,12 @@ constexpr float gateStepColumnX(int j) {
     return 456.0f + 23.25f * static_cast<float>(j);
 }
 
+// Everything step j draws (label, column, bar, playhead and beat tick), with a pixel of
+// anti-aliasing to spare on each side: the area a playhead move repaints.
+constexpr RectI gateStepColumnArea(int j) {
+    return {static_cast<int>(gateStepColumnX(j)) - 2, 542, 25, 160};
+}
+
 // The step under a pointer x and the level at a pointer y, both clamped, so a drag that leaves
 // the panel keeps painting the outermost step at the level of the nearest edge.
 int gateStepAt(float x);

@@ -192,20 +192,36 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // The meters' read-outs and segments, the orbit's scope and the waterfall or EQ plot.
-    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {444, 92, 392, 266}};
+    // The meters' read-outs and segments, the orbit's scope and the EQ plot without its buttons.
+    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {445, 93, 391, 163}};
     ASSERT_EQ(host.invalidatedRects.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
 
-    // The gate's playhead, a knob the host automated, and a mode change that reaches further.
+    // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
+    // mode change that reaches further.
     host.invalidatedRects.clear();
     instance.engine.telemetry.gateStep.store(5);
     storeParameter(instance, param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
+    ASSERT_EQ(host.invalidatedRects.size(), 7u);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {454, 542, 25, 160})) << "step 1 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {570, 542, 25, 160})) << "step 6 entered";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[6], {76, 116, 125, 125}));
+    host.invalidatedRects.clear();
+    instance.engine.telemetry.gateStep.store(6);
+    ticksThatInvalidate(1);
     ASSERT_EQ(host.invalidatedRects.size(), 6u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {444, 538, 392, 170}));
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {76, 116, 125, 125}));
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {570, 542, 25, 160})) << "step 6 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {593, 542, 25, 160})) << "step 7 entered";
+    // The waterfall's live area reaches below the plot.
+    instance.editor.centreTab = 0;
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
+        return sameRect(r, {444, 92, 392, 266});
+    }));
+    instance.editor.centreTab = 1;
     EXPECT_EQ(host.invalidations, whole);
     storeParameter(instance, param::P_Mode, 0.6f);
     ticksThatInvalidate(1);
@@ -228,8 +244,9 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     instance.engine.telemetry.autoGainLinear.store(0.5f);
     ticksThatInvalidate(1);
-    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(),
-                            [](RectI r) { return sameRect(r, {866, 666, 334, 27}); }));
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
+        return sameRect(r, {866, 666, 334, 27});
+    }));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
