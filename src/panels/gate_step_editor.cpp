@@ -85,12 +85,9 @@ void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool
     }
     const int playing = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
     for (int j = 0; j < kSteps; ++j) {
-        const RectI a = gateStepColumnArea(j);
         // A playhead move repaints two columns; the other fourteen's text and gradients would
         // be drawn only to be clipped away.
-        if (!g.isVisible({static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.w),
-                          static_cast<float>(a.h)}))
-            continue;
+        if (!g.isVisible(gateStepExtent(j))) continue;
         paintStep(g, j, instance.engine.gateStepLevel(j), j == playing, gateOn, chop);
     }
 }

@@ -435,7 +435,7 @@ TEST_F(EditorWindowTest, RepaintTimings) {
                 {"centre display", {434, 58, 846, 384}},
                 {"EQ plot (the live spectrum)", {445, 93, 836, 256}},
                 {"gate editor", {444, 538, 836, 708}},
-                {"one gate step column (a playhead move repaints two)", {570, 542, 595, 702}}};
+                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}}};
     for (const auto& l : live) {
         QueryPerformanceCounter(&t0);
         for (int i = 0; i < kRuns; ++i) {

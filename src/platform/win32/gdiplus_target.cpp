@@ -279,11 +279,11 @@ class GdiplusTarget : public GraphicsTarget {
     }
 
     // Tested on a copy of the clip the target keeps: GdipIsVisibleRect builds and combines GDI
-    // regions on every call under wine, and the frame asks about forty times per paint. A pixel
-    // of slack on each side keeps the answer "visible" wherever GDI+ would give it.
+    // regions on every call under wine, and the frame asks about forty times per paint. Half a
+    // pixel of slack on each side keeps the answer "visible" wherever GDI+ would give it.
     bool isVisible(RectF r) override {
         if (r.w <= 0 || r.h <= 0) return gdiplusVisible(r);
-        float left = r.x - 1, top = r.y - 1, right = r.x + r.w + 1, bottom = r.y + r.h + 1;
+        float left = r.x - 0.5f, top = r.y - 0.5f, right = r.x + r.w + 0.5f, bottom = r.y + r.h + 0.5f;
         for (const RectF& n : clip_.narrowed) {
             left = std::max(left, n.x);
             top = std::max(top, n.y);
