@@ -57,9 +57,8 @@ constexpr RectI kOutputLevelsArea{1220, 86, 48, 562};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
 // The scope disc, where the orbit's dots move with the audio.
 constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
-// The waterfall or EQ plot and its read-outs, below the section's title and tabs.
+// The waterfall and its read-outs, below the section's title and tabs.
 constexpr RectI kCentreLiveArea{444, 92, 392, 266};
-
 // The low-end and output status pills (the output one follows the loudness match).
 constexpr RectI kStatusPillsArea{866, 666, 334, 27};
 
