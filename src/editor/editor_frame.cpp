@@ -5,6 +5,8 @@
 #include "editor/layout.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
+#include "panels/eq_editor.h"
+#include "panels/gate_step_editor.h"
 #include "panels/preset_browser.h"
 #include "panels/waterfall.h"
 #include "plugin/parameters.h"
@@ -55,9 +57,8 @@ constexpr RectI kOutputLevelsArea{1220, 86, 48, 562};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
 // The scope disc, where the orbit's dots move with the audio.
 constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
-// The waterfall or EQ plot and its read-outs, below the section's title and tabs.
+// The waterfall and its read-outs, below the section's title and tabs.
 constexpr RectI kCentreLiveArea{444, 92, 392, 266};
-constexpr RectI kGateEditorArea{444, 538, 392, 170};
 // The low-end and output status pills (the output one follows the loudness match).
 constexpr RectI kStatusPillsArea{866, 666, 334, 27};
 
@@ -101,7 +102,8 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     const EngineTelemetry& t = instance.engine.telemetry;
     bool meters = outputClipping(ed) != ed.tickOutputClipping;
     bool orbit = false;
-    const bool gate = t.gateStep.load(std::memory_order_relaxed) != ed.tickGateStep;
+    const int gateStep = t.gateStep.load(std::memory_order_relaxed);
+    const int gateStepBefore = ed.tickGateStep;
     const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
@@ -132,8 +134,13 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         host.invalidateRect(kOrbitArea);
     else if (levelsMove)
         host.invalidateRect(kOrbitScopeArea);
-    if (levelsMove) host.invalidateRect(kCentreLiveArea);
-    if (gate) host.invalidateRect(kGateEditorArea);
+    // Of the EQ editor only the plot moves (live spectrum, LFO-swung curve and nodes); its type
+    // buttons, read-out and LFO strip change through input or a preset.
+    if (levelsMove) host.invalidateRect(ed.centreTab == 1 ? kEqPlotArea : kCentreLiveArea);
+    // A playhead move changes only the columns it leaves and enters.
+    if (gateStep != gateStepBefore)
+        for (const int j : {gateStepBefore, gateStep})
+            if (j >= 0 && j < kGateSteps) host.invalidateRect(gateStepColumnArea(j));
     if (pills) host.invalidateRect(kStatusPillsArea);
     for (const KnobSpec& k : knobs)
         if (knobMoved[static_cast<size_t>(k.parameter)]) host.invalidateRect(knobArea(k));
@@ -181,9 +188,36 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
         for (const RectI& r : updateRegion->rects)
             if (const RectI c = intersect(r, area); c.w > 0 && c.h > 0) pieces.push_back(c);
     if (pieces.empty()) pieces.push_back(area);
+    // The EQ plot's backdrop (box, regions, grids and their labels: a score of GDI+ text calls,
+    // each rasterised glyph by glyph under wine) is drawn once over a copy of the static layer
+    // and copied in like the static layer, so a tick draws only the spectrum, curve and nodes.
+    EditorWindow& ed = instance.editor;
+    ed.eqBackdropInLayer = false;
+    if (haveStatic && ed.centreTab == 1) {
+        const int bw = kEqPlotArea.x + kEqPlotArea.w;
+        const int bh = kEqPlotArea.y + kEqPlotArea.h;
+        bool freshBackdrop = false;
+        if (bw <= w && bh <= h && host.prepareLayer(EditorLayer::EqBackdrop, bw, bh, freshBackdrop)) {
+            if (freshBackdrop || freshStatic) {
+                host.copyLayer(EditorLayer::Static, EditorLayer::EqBackdrop, kEqPlotArea);
+                if (std::unique_ptr<GraphicsTarget> b = host.layerTarget(EditorLayer::EqBackdrop)) {
+                    setFrameModes(*b);
+                    paintEqBackdrop(*b);
+                    ed.eqBackdropReady = true;
+                } else {
+                    ed.eqBackdropReady = false;
+                }
+            }
+            ed.eqBackdropInLayer = ed.eqBackdropReady;
+        }
+    }
     if (haveStatic)
-        for (const RectI& piece : pieces)
+        for (const RectI& piece : pieces) {
             host.copyStaticToBack(piece);
+            if (!ed.eqBackdropInLayer) continue;
+            if (const RectI c = intersect(piece, kEqPlotArea); c.w > 0 && c.h > 0)
+                host.copyLayer(EditorLayer::EqBackdrop, EditorLayer::BackBuffer, c);
+        }
 
     if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
         if (updateRegion && !fullRedraw) g->setClip(*updateRegion);

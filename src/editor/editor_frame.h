@@ -12,7 +12,9 @@ namespace zephyl {
 
 struct PluginInstance;
 
-enum class EditorLayer { BackBuffer, Static };
+// Static: the window's unchanging picture. EqBackdrop: the static picture with the EQ plot's
+// box, frequency regions and grids over it, below the live spectrum that moves on every tick.
+enum class EditorLayer { BackBuffer, Static, EqBackdrop };
 
 // What the frame loop needs from the window that shows it.
 class WindowHost {
@@ -28,6 +30,8 @@ class WindowHost {
     virtual std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer layer) = 0;
     // Block copies: static layer to back buffer, back buffer to the window.
     virtual void copyStaticToBack(RectI area) = 0;
+    // Block copy between two layers at the same client position.
+    virtual void copyLayer(EditorLayer from, EditorLayer to, RectI area) = 0;
     virtual void present(RectI area) = 0;
     // Invalidates the whole window (no erase).
     virtual void invalidate() = 0;
@@ -44,6 +48,10 @@ class WindowHost {
     virtual uint64_t tickCountMs() = 0;
     virtual int64_t steadyNowNs() = 0;
 };
+
+// The EQ plot with its border, in client pixels; the EqBackdrop layer spans from the client's
+// origin to this area's far corner, so that painters draw into it at client positions.
+constexpr RectI kEqPlotArea{445, 93, 391, 163};
 
 // The overlap of two rectangles (width or height 0 or less when they do not meet).
 RectI intersect(RectI a, RectI b);

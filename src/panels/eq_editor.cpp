@@ -36,6 +36,7 @@ constexpr float kMinFreqHz = 20.0f;
 constexpr float kMaxFreqHz = 20000.0f;
 constexpr float kNodeHitRadius = 15.0f;
 constexpr float kStripTop = 317.0f;
+constexpr RectF kPlotInterior{447.0f, 95.0f, 386.0f, 158.0f};
 constexpr float kStripBottom = 344.0f;
 
 constexpr const char* kTypeNames[] = {"BELL", "L-SH", "H-SH", "HP", "LP", "NOTCH"};
@@ -132,6 +133,11 @@ FontSpec font(float sizePx, FontStyle style) {
 
 TextFormat oneLine(TextAlign align, TextAlign lineAlign, bool ellipsis) {
     return TextFormat{align, lineAlign, ellipsis, true};
+}
+
+void paintPlotBox(GraphicsTarget& g) {
+    drawRoundedBox(g, kPlotLeft, kPlotTop, kPlotWidth, kPlotBottom - kPlotTop, 5.0f, Fill::solid(kPlotFill),
+                   Pen::solid(kPlotBorder, 1.0f));
 }
 
 void paintRegions(GraphicsTarget& g) {
@@ -491,12 +497,22 @@ bool refreshEqCurve(PluginInstance& instance) {
     return true;
 }
 
-void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
-    drawRoundedBox(g, kPlotLeft, kPlotTop, kPlotWidth, kPlotBottom - kPlotTop, 5.0f, Fill::solid(kPlotFill),
-                   Pen::solid(kPlotBorder, 1.0f));
-    g.pushClip({447.0f, 95.0f, 386.0f, 158.0f});
+void paintEqBackdrop(GraphicsTarget& g) {
+    paintPlotBox(g);
+    g.pushClip(kPlotInterior);
     paintRegions(g);
     paintGrids(g);
+    g.popClip();
+}
+
+void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
+    const bool backdrop = !instance.editor.eqBackdropInLayer;
+    if (backdrop) paintPlotBox(g);
+    g.pushClip(kPlotInterior);
+    if (backdrop) {
+        paintRegions(g);
+        paintGrids(g);
+    }
     paintSpectrum(g, instance);
     paintCurve(g, instance);
     paintNodes(g, instance);

@@ -39,5 +39,8 @@ bool refreshEqCurve(PluginInstance& instance);
 
 // Draws the EQ editor (plot, nodes, type buttons, read-out, LFO strip, caption).
 void paintEqEditor(GraphicsTarget& g, PluginInstance& instance);
+// The plot's box, frequency regions, grids and labels: what lies below the live spectrum and
+// depends on nothing that changes. paintEqEditor draws it unless the frame copied it in.
+void paintEqBackdrop(GraphicsTarget& g);
 
 } // namespace zephyl

@@ -84,8 +84,12 @@ void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool
         g.drawLine({452, y}, {828, y}, guide);
     }
     const int playing = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
-    for (int j = 0; j < kSteps; ++j)
+    for (int j = 0; j < kSteps; ++j) {
+        // A playhead move repaints two columns; the other fourteen's text and gradients would
+        // be drawn only to be clipped away.
+        if (!g.isVisible(gateStepExtent(j))) continue;
         paintStep(g, j, instance.engine.gateStepLevel(j), j == playing, gateOn, chop);
+    }
 }
 
 void gateStepPress(PluginInstance& instance, WindowHost& host, float x, float y) {

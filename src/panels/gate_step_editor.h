@@ -15,6 +15,22 @@ constexpr float gateStepColumnX(int j) {
     return 456.0f + 23.25f * static_cast<float>(j);
 }
 
+// Everything step j draws (label, column, bar, playhead and beat tick), with half a pixel of
+// anti-aliasing to spare on each side. Neighbouring steps' extents stay apart, so a playhead
+// move repaints the two columns it changed and draws no third one.
+constexpr RectF gateStepExtent(int j) {
+    return {gateStepColumnX(j) - 1.5f, 542.0f, 22.0f, 160.0f};
+}
+
+// The whole pixels covering gateStepExtent(j): the area a playhead move repaints.
+constexpr RectI gateStepColumnArea(int j) {
+    const RectF e = gateStepExtent(j);
+    const int left = static_cast<int>(e.x);
+    int right = static_cast<int>(e.x + e.w);
+    if (static_cast<float>(right) < e.x + e.w) ++right;
+    return {left, static_cast<int>(e.y), right - left, static_cast<int>(e.h)};
+}
+
 // The step under a pointer x and the level at a pointer y, both clamped, so a drag that leaves
 // the panel keeps painting the outermost step at the level of the nearest edge.
 int gateStepAt(float x);

@@ -1,5 +1,6 @@
 #include "editor/editor_frame.h"
 #include "editor/vault_link.h"
+#include "panels/gate_step_editor.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
 #include "support/recording_host.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace zephyl;
 using zephyl::test::countLines;
@@ -192,20 +194,36 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // The meters' read-outs and segments, the orbit's scope and the waterfall or EQ plot.
-    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {444, 92, 392, 266}};
+    // The meters' read-outs and segments, the orbit's scope and the EQ plot without its buttons.
+    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {445, 93, 391, 163}};
     ASSERT_EQ(host.invalidatedRects.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
 
-    // The gate's playhead, a knob the host automated, and a mode change that reaches further.
+    // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
+    // mode change that reaches further.
     host.invalidatedRects.clear();
     instance.engine.telemetry.gateStep.store(5);
     storeParameter(instance, param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
+    ASSERT_EQ(host.invalidatedRects.size(), 7u);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {454, 542, 23, 160})) << "step 1 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {570, 542, 23, 160})) << "step 6 entered";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[6], {76, 116, 125, 125}));
+    host.invalidatedRects.clear();
+    instance.engine.telemetry.gateStep.store(6);
+    ticksThatInvalidate(1);
     ASSERT_EQ(host.invalidatedRects.size(), 6u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {444, 538, 392, 170}));
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {76, 116, 125, 125}));
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {570, 542, 23, 160})) << "step 6 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {594, 542, 22, 160})) << "step 7 entered";
+    // The waterfall's live area reaches below the plot.
+    instance.editor.centreTab = 0;
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
+        return sameRect(r, {444, 92, 392, 266});
+    }));
+    instance.editor.centreTab = 1;
     EXPECT_EQ(host.invalidations, whole);
     storeParameter(instance, param::P_Mode, 0.6f);
     ticksThatInvalidate(1);
@@ -228,8 +246,9 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     instance.engine.telemetry.autoGainLinear.store(0.5f);
     ticksThatInvalidate(1);
-    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(),
-                            [](RectI r) { return sameRect(r, {866, 666, 334, 27}); }));
+    EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
+        return sameRect(r, {866, 666, 334, 27});
+    }));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
@@ -298,4 +317,61 @@ TEST_F(FrameTest, EditorStateSurvivesClosingAndReopening) {
     EXPECT_TRUE(instance.throwEnabled);
     EXPECT_EQ(instance.selectedEqBand.load(), 7);
     EXPECT_EQ(instance.editor.knobFaceCache.size(), 4u); // radii 19, 24, 26 and 36 again
+}
+
+TEST_F(FrameTest, EqBackdropIsDrawnOnceIntoItsLayerAndCopiedUnderThePlot) {
+    host.offerEqBackdrop = true;
+    const ClipRegion plot{{kEqPlotArea}};
+    const auto paintPlot = [&] {
+        host.back.lines.clear();
+        host.layerCopies.clear();
+        paintEditor(host, instance, &plot, kEqPlotArea);
+    };
+    paintPlot();
+    paintPlot();
+    EXPECT_EQ(host.eqBackdrop.creations, 1);
+    EXPECT_EQ(host.eqBackdrop.w, 836); // from the origin to the plot's far corner
+    EXPECT_EQ(host.eqBackdrop.h, 256);
+    EXPECT_EQ(countLines(host.eqBackdrop.lines, "\"BASS\""), 1);
+    EXPECT_EQ(countLines(host.eqBackdrop.lines, "\"10k\""), 1);
+    // The back buffer gets the backdrop by a copy over the static layer's and draws only what moves.
+    ASSERT_EQ(host.layerCopies.size(), 1u);
+    EXPECT_EQ(host.layerCopies[0].from, EditorLayer::EqBackdrop);
+    EXPECT_EQ(host.layerCopies[0].to, EditorLayer::BackBuffer);
+    EXPECT_TRUE(sameRect(host.layerCopies[0].area, kEqPlotArea));
+    EXPECT_EQ(countLines(host.back.lines, "\"BASS\""), 0);
+    EXPECT_EQ(countLines(host.back.lines, "solid #1C6EC4E8"), 1);          // the live spectrum
+    EXPECT_EQ(countLines(host.back.lines, "pen 1.85 solid #FFA2E0F8"), 1); // the response curve
+
+    // A new static layer (a reopened editor) makes the backdrop again from a copy of it.
+    host.releaseLayers();
+    paintPlot();
+    EXPECT_EQ(host.eqBackdrop.creations, 2);
+    ASSERT_EQ(host.layerCopies.size(), 2u);
+    EXPECT_EQ(host.layerCopies[0].from, EditorLayer::Static);
+    EXPECT_EQ(host.layerCopies[0].to, EditorLayer::EqBackdrop);
+
+    // The waterfall tab and a host without the layer draw everything into the back buffer.
+    instance.editor.centreTab = 0;
+    paintPlot();
+    EXPECT_TRUE(host.layerCopies.empty());
+    instance.editor.centreTab = 1;
+    host.offerEqBackdrop = false;
+    host.releaseLayers();
+    paintPlot();
+    EXPECT_TRUE(host.layerCopies.empty());
+    EXPECT_EQ(countLines(host.back.lines, "\"BASS\""), 1);
+}
+
+TEST_F(FrameTest, GateColumnRegionPaintsOnlyThatStep) {
+    paintAll();
+    for (const int j : {0, 5, 15}) {
+        host.back.lines.clear();
+        const RectI column = gateStepColumnArea(j);
+        const ClipRegion region{{column}};
+        paintEditor(host, instance, &region, column);
+        // Each step draws its rounded column box once; the neighbours are left out.
+        EXPECT_EQ(countLines(host.back.lines, "\"" + std::to_string(j + 1) + "\""), 1) << j;
+        EXPECT_EQ(countLines(host.back.lines, "solid #FF0B0F18"), 1) << j;
+    }
 }

@@ -240,7 +240,7 @@ class AudioThread {
 };
 
 TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
-    slot->setParameter(param::P_Mode, 0.2f);  // "4-STG" active
+    slot->setParameter(param::P_Mode, 0.2f); // "4-STG" active
     slot->setParameter(param::DryWet, 0.25f);
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
@@ -429,7 +429,9 @@ TEST_F(EditorWindowTest, RepaintTimings) {
                 {"input meter levels", {12, 86, 60, 648}},
                 {"orbit", {866, 432, 1034, 574}},
                 {"centre display", {434, 58, 846, 384}},
-                {"gate editor", {444, 538, 836, 708}}};
+                {"EQ plot (the live spectrum)", {445, 93, 836, 256}},
+                {"gate editor", {444, 538, 836, 708}},
+                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}}};
     for (const auto& l : live) {
         QueryPerformanceCounter(&t0);
         for (int i = 0; i < kRuns; ++i) {

@@ -57,6 +57,8 @@ void releaseEditorResources(PluginInstance& instance) {
     releaseCachedFonts();
     releaseLayer(instance.editor.backBuffer);
     releaseLayer(instance.editor.staticLayer);
+    releaseLayer(instance.editor.eqBackdrop);
+    instance.editor.eqBackdropReady = false;
 }
 
 bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
@@ -135,6 +137,11 @@ class Win32WindowHost : public WindowHost {
                static_cast<HDC>(instance_.editor.staticLayer.dc), a.x, a.y, SRCCOPY);
     }
 
+    void copyLayer(EditorLayer from, EditorLayer to, RectI a) override {
+        BitBlt(static_cast<HDC>(layerOf(to).dc), a.x, a.y, a.w, a.h, static_cast<HDC>(layerOf(from).dc), a.x,
+               a.y, SRCCOPY);
+    }
+
     void present(RectI a) override {
         if (dc_)
             BitBlt(dc_, a.x, a.y, a.w, a.h, static_cast<HDC>(instance_.editor.backBuffer.dc), a.x, a.y,
@@ -161,7 +168,15 @@ class Win32WindowHost : public WindowHost {
         return r;
     }
     OffscreenLayer& layerOf(EditorLayer which) {
-        return which == EditorLayer::BackBuffer ? instance_.editor.backBuffer : instance_.editor.staticLayer;
+        switch (which) {
+        case EditorLayer::BackBuffer:
+            return instance_.editor.backBuffer;
+        case EditorLayer::Static:
+            return instance_.editor.staticLayer;
+        case EditorLayer::EqBackdrop:
+            break;
+        }
+        return instance_.editor.eqBackdrop;
     }
 
     HWND window_;

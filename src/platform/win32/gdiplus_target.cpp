@@ -247,20 +247,27 @@ class GdiplusTarget : public GraphicsTarget {
         }
         Gdiplus::GpRegion* gr = nullptr;
         if (check(gp::GdipCreateRegionHrgn(rgn, &gr)) && gr) {
-            check(gp::GdipSetClipRegion(g_, gr, Gdiplus::CombineModeReplace));
+            // The copy follows only a clip that took; otherwise it says "unclipped", which
+            // never hides anything GDI+ would draw.
+            const bool set = check(gp::GdipSetClipRegion(g_, gr, Gdiplus::CombineModeReplace));
+            clip_ = set ? ClipCopy{true, region.rects, {}} : ClipCopy{};
             gp::GdipDeleteRegion(gr);
         }
         DeleteObject(rgn);
     }
 
-    void resetClip() override { check(gp::GdipResetClip(g_)); }
+    void resetClip() override {
+        check(gp::GdipResetClip(g_));
+        clip_ = ClipCopy{};
+    }
 
     void pushClip(RectF r) override {
         Gdiplus::GraphicsState state = 0;
         const bool saved = check(gp::GdipSaveGraphics(g_, &state));
-        savedStates_.push_back({saved, state});
+        savedStates_.push_back({saved, state, clip_});
         // Without a saved state the narrowed clip could not be undone: draw unclipped instead.
-        if (saved) check(gp::GdipSetClipRect(g_, r.x, r.y, r.w, r.h, Gdiplus::CombineModeIntersect));
+        if (saved && check(gp::GdipSetClipRect(g_, r.x, r.y, r.w, r.h, Gdiplus::CombineModeIntersect)))
+            clip_.narrowed.push_back(r);
     }
 
     void popClip() override {
@@ -268,9 +275,30 @@ class GdiplusTarget : public GraphicsTarget {
         const SavedState s = savedStates_.back();
         savedStates_.pop_back();
         if (s.valid) check(gp::GdipRestoreGraphics(g_, s.state));
+        if (s.valid) clip_ = s.clip;
     }
 
+    // Tested on a copy of the clip the target keeps: GdipIsVisibleRect builds and combines GDI
+    // regions on every call under wine, and the frame asks about forty times per paint. Half a
+    // pixel of slack on each side keeps the answer "visible" wherever GDI+ would give it.
     bool isVisible(RectF r) override {
+        if (r.w <= 0 || r.h <= 0) return gdiplusVisible(r);
+        float left = r.x - 0.5f, top = r.y - 0.5f, right = r.x + r.w + 0.5f, bottom = r.y + r.h + 0.5f;
+        for (const RectF& n : clip_.narrowed) {
+            left = std::max(left, n.x);
+            top = std::max(top, n.y);
+            right = std::min(right, n.x + n.w);
+            bottom = std::min(bottom, n.y + n.h);
+        }
+        if (left >= right || top >= bottom) return false;
+        if (!clip_.clipped) return true;
+        return std::any_of(clip_.rects.begin(), clip_.rects.end(), [&](const RectI& c) {
+            return left < static_cast<float>(c.x + c.w) && right > static_cast<float>(c.x) &&
+                   top < static_cast<float>(c.y + c.h) && bottom > static_cast<float>(c.y);
+        });
+    }
+
+    bool gdiplusVisible(RectF r) {
         BOOL visible = TRUE;
         if (!check(gp::GdipIsVisibleRect(g_, r.x, r.y, r.w, r.h, &visible))) return true; // draw when unsure
         return visible != FALSE;
@@ -300,11 +328,20 @@ class GdiplusTarget : public GraphicsTarget {
     int lastStatus() const override { return lastStatus_; }
 
   private:
+    // A copy of the clip: the rectangles setClip gave (when clipped) and those pushClip
+    // narrowed it to since.
+    struct ClipCopy {
+        bool clipped = false;
+        std::vector<RectI> rects;
+        std::vector<RectF> narrowed;
+    };
     struct SavedState {
         bool valid;
         Gdiplus::GraphicsState state;
+        ClipCopy clip;
     };
     std::vector<SavedState> savedStates_;
+    ClipCopy clip_;
 
     bool check(GpStatus s) {
         if (s != Gdiplus::Ok) lastStatus_ = static_cast<int>(s);

@@ -5,11 +5,25 @@ namespace zephyl::test {
 void RecordingHost::releaseLayers() {
     back.made = false;
     statics.made = false;
+    eqBackdrop.made = false;
+}
+
+RecordingHost::Layer& RecordingHost::layerOf(EditorLayer layer) {
+    switch (layer) {
+    case EditorLayer::BackBuffer:
+        return back;
+    case EditorLayer::Static:
+        return statics;
+    case EditorLayer::EqBackdrop:
+        break;
+    }
+    return eqBackdrop;
 }
 
 bool RecordingHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
-    Layer& l = layer == EditorLayer::BackBuffer ? back : statics;
+    Layer& l = layerOf(layer);
     fresh = false;
+    if (layer == EditorLayer::EqBackdrop && !offerEqBackdrop) return false;
     if (l.made && l.w == w && l.h == h) return true;
     if (!layersAvailable) return false;
     l.made = true;
@@ -21,7 +35,7 @@ bool RecordingHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
 }
 
 std::unique_ptr<GraphicsTarget> RecordingHost::layerTarget(EditorLayer layer) {
-    Layer& l = layer == EditorLayer::BackBuffer ? back : statics;
+    Layer& l = layerOf(layer);
     if (!l.made) return nullptr;
     return std::make_unique<RecordingTarget>(l.lines);
 }

@@ -29,6 +29,16 @@ class RecordingHost : public WindowHost {
     Layer back;
     Layer statics;
     std::vector<RectI> staticCopies;
+    // The EQ backdrop layer is offered only when a test asks for it, so that the others see
+    // every primitive of a frame in the back buffer's recording.
+    bool offerEqBackdrop = false;
+    Layer eqBackdrop;
+    struct LayerCopy {
+        EditorLayer from;
+        EditorLayer to;
+        RectI area;
+    };
+    std::vector<LayerCopy> layerCopies;
     std::vector<RectI> presents;
     int invalidations = 0;               // whole-window invalidations
     std::vector<RectI> invalidatedRects; // single rectangles
@@ -42,11 +52,16 @@ class RecordingHost : public WindowHost {
     // What the window layer does on close: the layers are released.
     void releaseLayers();
 
+    Layer& layerOf(EditorLayer layer);
+
     int clientWidth() override { return width; }
     int clientHeight() override { return height; }
     bool prepareLayer(EditorLayer layer, int w, int h, bool& fresh) override;
     std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer layer) override;
     void copyStaticToBack(RectI area) override { staticCopies.push_back(area); }
+    void copyLayer(EditorLayer from, EditorLayer to, RectI area) override {
+        layerCopies.push_back({from, to, area});
+    }
     void present(RectI area) override { presents.push_back(area); }
     void invalidate() override { ++invalidations; }
     void invalidateRect(RectI r) override { invalidatedRects.push_back(r); }
