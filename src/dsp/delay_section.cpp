@@ -397,9 +397,9 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
     setToneCutoff(13500.0f, fs);
 }
 
-// The read position of every tap of the chunk as readTap forms it at sample j, when the write
-// index has moved on by j (the delays are already sanitised): the ring index and the fraction t,
-// and from t the four Hermite weights of the tap, scaled by the voice's gain.
+// The read position of every tap of the chunk as the one-sample read forms it at sample j, when
+// the write index has moved on by j (the delays are already sanitised): the ring index and the
+// fraction t, and from t the four Hermite weights of the tap, scaled by the voice's gain.
 namespace {
 // Four samples' Hermite weights per point, transposed to four weights per sample at w[0..3].
 inline void storeWeights4(float (*w)[4], FloatVec4 wm, FloatVec4 w0, FloatVec4 w1, FloatVec4 w2) {
