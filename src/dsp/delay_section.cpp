@@ -23,6 +23,8 @@
 
 #include "dsp/delay_section.h"
 
+#include "dsp/parameter_laws.h"
+
 #include "dsp/vector_trig.h"
 
 #include <algorithm>
@@ -171,7 +173,8 @@ struct EnsembleLanes {
         wR1 = lfoWave4(p.F_Wave, q1);
         wR2 = lfoWave4(p.F_Wave, frac4(q1 + 0.25f));
     }
-    const float base = 7.0f + 17.0f * p.F_Dly;
+    const DelayRangeMs range = delayRangeMs(kDelayChorus);
+    const float base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * p.F_Dly;
     const float sweep = 5.2f * p.F_Dpth;
     const FloatVec4 nL = 2.5f * gateModL, nR = 2.5f * gateModR;
     ChorusLanes d;
@@ -203,7 +206,8 @@ struct EnsembleLanes {
             aR[k] = lfoWave4(p.F_Wave, frac4(phase + spread + kOffset[k]));
         }
     }
-    const float base = 9.0f + 20.0f * p.F_Dly;
+    const DelayRangeMs range = delayRangeMs(kDelayEnsemble);
+    const float base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * p.F_Dly;
     const float sweep = 6.0f * p.F_Dpth;
     const FloatVec4 nL = 3.0f * gateModL, nR = 3.0f * gateModR;
     // Upper limit first, then the lower one.
@@ -305,7 +309,8 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
                                     const float* gateModR, const float* envelope, int n, float fs) {
     const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
-    const float span = mode == kDelayComb ? 3.0f - 0.2f : 12.5f - 0.2f;
+    const DelayRangeMs range = delayRangeMs(mode);
+    const float lowest = static_cast<float>(range.lowest), span = static_cast<float>(range.span);
     const float samplesPerMs = 0.001f * fs;
     const FloatVec4 one = FloatVec4{} + 1.0f;
     for (int j = 0; j < roundUpToVec4(n); j += 4) {
@@ -318,9 +323,9 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
         const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
         const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
-        const FloatVec4 dL = msToTap4(posL * span + 0.2f, samplesPerMs);
+        const FloatVec4 dL = msToTap4(posL * span + lowest, samplesPerMs);
         storeVec4(tapDelay[0] + j, dL);
-        storeVec4(tapDelay[1] + j, msToTap4(posR * span + 0.2f, samplesPerMs));
+        storeVec4(tapDelay[1] + j, msToTap4(posR * span + lowest, samplesPerMs));
         storeVec4(position + j, unitOrZero4(posL));
         if (mode != kDelayBbd) continue;
         // The bucket-brigade clock falls as the delay grows, and its anti-alias filter with it.
@@ -392,9 +397,9 @@ void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, c
     setToneCutoff(13500.0f, fs);
 }
 
-// The read position of every tap of the chunk as readTap forms it at sample j, when the write
-// index has moved on by j (the delays are already sanitised): the ring index and the fraction t,
-// and from t the four Hermite weights of the tap, scaled by the voice's gain.
+// The read position of every tap of the chunk as the one-sample read forms it at sample j, when
+// the write index has moved on by j (the delays are already sanitised): the ring index and the
+// fraction t, and from t the four Hermite weights of the tap, scaled by the voice's gain.
 namespace {
 // Four samples' Hermite weights per point, transposed to four weights per sample at w[0..3].
 inline void storeWeights4(float (*w)[4], FloatVec4 wm, FloatVec4 w0, FloatVec4 w1, FloatVec4 w2) {

@@ -36,6 +36,8 @@
 
 #include "dsp/phaser.h"
 
+#include "dsp/parameter_laws.h"
+
 #include "dsp/primitives.h"
 
 #include <bit>
@@ -49,8 +51,10 @@
 namespace zephyl {
 
 namespace {
-constexpr float kLn220 = 5.393627546352362f; // ln(220): 50 Hz .. 11 kHz over the position 0..1
 constexpr float kMinStageHz = 20.0f;
+// Stage frequencies spread around the sweep centre by 1 + k (i/n - 1/2), k per channel.
+constexpr float kSpreadLeft = 0.28f;
+constexpr float kSpreadRight = 0.32f;
 constexpr float kMaxStageRatio = 0.48f;
 
 constexpr float kVowelF1[5] = {730.0f, 530.0f, 270.0f, 570.0f, 300.0f};
@@ -64,11 +68,8 @@ inline float tanQuarter(float x) {
     return x * num / den;
 }
 
-template <class V> [[gnu::always_inline]] inline V sweepFrequencyHzLanes(V position01) {
-    return 50.0f * expLanes(position01 * kLn220);
-}
 inline FloatVec4 sweepFrequencyHz4(FloatVec4 position01) {
-    return sweepFrequencyHzLanes(position01);
+    return sweepCentreHzLanes(position01);
 }
 
 } // namespace
@@ -124,8 +125,8 @@ void PhaserSection::setStageCount(int n) {
     const float count = static_cast<float>(n);
     for (int i = 0; i < kMaxPhaserStages; ++i) {
         const float o = static_cast<float>(i) / count - 0.5f;
-        spreadPairs[i / 2][2 * (i % 2)] = 1.0f + 0.28f * o;
-        spreadPairs[i / 2][2 * (i % 2) + 1] = 1.0f + 0.32f * o;
+        spreadPairs[i / 2][2 * (i % 2)] = 1.0f + kSpreadLeft * o;
+        spreadPairs[i / 2][2 * (i % 2) + 1] = 1.0f + kSpreadRight * o;
     }
     spreadCount = n;
 }
@@ -203,9 +204,10 @@ template <bool limit = true> inline FloatVec4 stageCoefficient4(FloatVec4 f, Flo
     return stageCoefficientLanes<limit>(f, maxHz, fs);
 }
 
-// Highest stage frequency: 11 kHz at the top of the sweep times the widest spread, 1 + 0.32 x
-// 5/12, with a margin.
-constexpr float kHighestStageHz = 12500.0f;
+// Highest stage frequency: the top of the sweep times the widest spread (the last of twelve
+// stages, 1 + k x 5/12), with a margin for the exponential's rounding. Where the stage limit lies
+// above it, the ladder skips the limit: no stage can reach it.
+constexpr float kHighestStageHz = 1.01f * kSweepHighestHz * (1.0f + kSpreadRight * 5.0f / 12.0f);
 
 // The stage coefficients of n stages (even) for the chunk, sample by sample, in the ladder's
 // layout: left and right of each stage side by side, the stages in order. First the sweep
@@ -222,8 +224,8 @@ void fillStageCoefficients(const float* posL, const float* posR, const FloatVec4
     constexpr bool kNarrow = n % 4 != 0;
     alignas(32) float centre[kChunkFrames][8];
     for (int j = 0; j < padded; j += 8) {
-        const FloatVec8 fcL = sweepFrequencyHzLanes(loadVec8(posL + j));
-        const FloatVec8 fcR = sweepFrequencyHzLanes(loadVec8(posR + j));
+        const FloatVec8 fcL = sweepCentreHzLanes(loadVec8(posL + j));
+        const FloatVec8 fcR = sweepCentreHzLanes(loadVec8(posR + j));
         const FloatVec4 lowL = lowHalf(fcL), lowR = lowHalf(fcR), highL = highHalf(fcL),
                         highR = highHalf(fcR);
         const FloatVec4 pairs[4] = {__builtin_shufflevector(lowL, lowR, 0, 4, 1, 5),

@@ -1,6 +1,8 @@
 #include "editor/knobs.h"
 
 #include "editor/toolkit.h"
+
+#include "dsp/parameter_laws.h"
 #include "plugin/factory_presets.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
@@ -106,7 +108,7 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     const double d = v;
     switch (parameter) {
     case P_Freq: {
-        const double f = 50.0 * std::pow(220.0, d);
+        const double f = sweepCentreHz(d);
         return f >= 1000.0 ? format("%.2f kHz", f / 1000.0) : format("%.0f Hz", f);
     }
     case P_Dpth:
@@ -127,16 +129,7 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     case F_Sprd:
         return format("%.0f\u00B0", 180.0 * d);
     case F_Dly:
-        switch (delayMode) {
-        case 4:
-            return format("%.1f ms", 7.0 + 17.0 * d);
-        case 5:
-            return format("%.1f ms", 9.0 + 20.0 * d);
-        case 2:
-            return format("%.2f ms", 0.2 + 2.8 * d);
-        default:
-            return format("%.2f ms", 0.2 + 12.3 * d);
-        }
+        return delayTimeText(delayMode, v) + " ms";
     case Color: {
         const double b = 200.0 * (d - 0.5);
         if (b < -4.0) return format("WARM %.0f", b);

@@ -1,6 +1,7 @@
 #include "plugin/parameters.h"
 
 #include "dsp/dsp_engine.h"
+#include "dsp/parameter_laws.h"
 #include "dsp/primitives.h"
 
 #include <cmath>
@@ -126,6 +127,12 @@ float gainFromNormalised(const ParamInfo& info, float v) {
     return std::pow(10.0f, (info.rateSpan * clamp01(v) - 24.0f) / 20.0f);
 }
 
+std::string delayTimeText(int delayMode, float value) {
+    // The chorus and ensemble centres span tens of milliseconds: a tenth is their resolution.
+    const bool voices = delayMode == kDelayChorus || delayMode == kDelayEnsemble;
+    return formatted(voices ? "%.1f" : "%.2f", delayMs(delayMode, value));
+}
+
 const char* parameterLabel(int index) {
     if (index < 0 || index >= kNumParams) return "%";
     return kTable[static_cast<size_t>(index)].label;
@@ -138,7 +145,7 @@ std::string parameterDisplay(int index, std::span<const std::atomic<float>, kNum
     switch (info.display) {
     case D::Percent: return formatted("%.1f", v * 100.0);
     case D::PercentWhole: return formatted("%.0f%%", v * 100.0);
-    case D::CentreFreq: return formatted("%.0f", 50.0 * std::pow(220.0, static_cast<double>(v)));
+    case D::CentreFreq: return formatted("%.0f", sweepCentreHz(v));
     case D::RateHz2: return formatted("%.2f", static_cast<double>(info.rateMin) + double(v) * v * info.rateSpan);
     case D::RateHz1: return formatted("%.1f", static_cast<double>(info.rateMin) + double(v) * v * info.rateSpan);
     case D::WidthPercent: return formatted("%.0f%%", v * 200.0);
@@ -148,12 +155,7 @@ std::string parameterDisplay(int index, std::span<const std::atomic<float>, kNum
     case D::GateDivision: return kGateDivisions[decodeChoice(v, info.choices)];
     case D::DelayMs: {
         const float modeValue = values[param::F_Mode].load(std::memory_order_relaxed);
-        switch (parameterChoice(param::F_Mode, modeValue)) {
-        case 2: return formatted("%.2f", v * 2.8 + 0.2);
-        case 4: return formatted("%.1f", v * 17.0 + 7.0);
-        case 5: return formatted("%.1f", v * 20.0 + 9.0);
-        default: return formatted("%.2f", v * 12.3 + 0.2);
-        }
+        return delayTimeText(parameterChoice(param::F_Mode, modeValue), v);
     }
     }
     return {};

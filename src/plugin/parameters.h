@@ -68,6 +68,8 @@ std::span<const char* const> choiceNames(ChoiceList list);
 // Converted engine values.
 float rateFromNormalised(const ParamInfo& info, float v);
 float gainFromNormalised(const ParamInfo& info, float v);
+// F_Dly's value in milliseconds for a delay mode, without the unit (host and knob texts).
+std::string delayTimeText(int delayMode, float value);
 
 // Unit label of any index ("%" outside 0..47).
 const char* parameterLabel(int index);

@@ -4,6 +4,7 @@
 #include "dsp/dsp_engine.h"
 #include "dsp/primitives.h"
 #include "support/engine_harness.h"
+#include "support/hermite_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "dsp/denormal_guard.h"
 #include "dsp/primitives.h"
+#include "support/hermite_read.h"
 
 #include <gtest/gtest.h>
 
