@@ -2,6 +2,7 @@
 // double-click reset and keys reach the plug-in's parameters and the host's automate callback,
 // and the crash vault is written on button release; the host's key-down opcode types values.
 
+#include "editor_fixture.h"
 #include "host_window.h"
 #include "shield_support.h"
 #include "test_host.h"
@@ -18,22 +19,11 @@ using namespace zephyl::testhost;
 
 namespace {
 
-LPARAM at(int x, int y) {
-    return MAKELPARAM(x, y);
-}
-
-class EditorInputTest : public testing::Test {
+class EditorInputTest : public OpenEditorTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        slot = host.openSlot();
-        ASSERT_NE(slot, nullptr);
-        editor = static_cast<HWND>(openEditorIn(*slot, parent));
-        ASSERT_NE(editor, nullptr);
+        OpenEditorTest::SetUp();
         host.clearRecords();
-    }
-    void TearDown() override {
-        if (slot) slot->dispatch(vst2::kEditClose);
     }
 
     void drag(int x, int y0, int y1) {
@@ -44,12 +34,6 @@ class EditorInputTest : public testing::Test {
     std::string vaultText() const {
         return shieldtest::readAll(appData.vaultFolder() / "OrvaneZephyl_session.chnk");
     }
-
-    shieldtest::TempAppData appData;
-    TestHost host;
-    PluginSlot* slot = nullptr;
-    ParentWindow parent;
-    HWND editor = nullptr;
 };
 
 } // namespace

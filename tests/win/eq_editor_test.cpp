@@ -3,6 +3,7 @@
 // response of the bands' cookbook biquads puts it.
 
 #include "editor_capture.h"
+#include "editor_fixture.h"
 #include "editor_png.h"
 #include "host_window.h"
 #include "test_host.h"
@@ -101,24 +102,8 @@ double xToFreq(int x) {
     return 20.0 * std::pow(1000.0, (x - 446) / 388.0);
 }
 
-LPARAM at(int x, int y) {
-    return MAKELPARAM(x, y);
-}
-
-class EqEditorWindowTest : public testing::Test {
+class EqEditorWindowTest : public OpenEditorTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        slot = host.openSlot();
-        ASSERT_NE(slot, nullptr);
-        ASSERT_NE(parent.handle(), nullptr);
-        editor = static_cast<HWND>(openEditorIn(*slot, parent));
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        if (slot) slot->dispatch(vst2::kEditClose);
-    }
-
     void doubleClick(int x, int y) {
         SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
         SendMessageW(editor, WM_LBUTTONUP, 0, at(x, y));
@@ -135,11 +120,6 @@ class EqEditorWindowTest : public testing::Test {
         CreateDirectoryA(folder.c_str(), nullptr);
         writePng(folder + "\\" + name, f.pixels.data(), f.w, f.h);
     }
-
-    TestHost host;
-    PluginSlot* slot = nullptr;
-    ParentWindow parent;
-    HWND editor = nullptr;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // real message box (read and answered by a watcher thread), the focus back to the host, and the
 // relay notice received by a loopback server on 127.0.0.1, rate-limited by the cooldown file.
 
+#include "editor_fixture.h"
 #include "host_window.h"
 #include "loopback_server.h"
 #include "shield_support.h"
@@ -98,21 +99,12 @@ uint32_t u32(const std::string& bytes, size_t at) {
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
 
-class FeedbackButtonTest : public testing::Test {
+class FeedbackButtonTest : public OpenEditorTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.started());
         server.script("/v1/feedback", {200, {}, "ok"});
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        slot = host.openSlot();
-        ASSERT_NE(slot, nullptr);
-        ASSERT_NE(parent.handle(), nullptr);
-        editor = static_cast<HWND>(openEditorIn(*slot, parent));
-        ASSERT_NE(editor, nullptr);
-    }
-
-    void TearDown() override {
-        if (slot) slot->dispatch(vst2::kEditClose);
+        OpenEditorTest::SetUp();
     }
 
     void writeSettings(const std::string& text) {
@@ -134,12 +126,7 @@ class FeedbackButtonTest : public testing::Test {
 
     std::filesystem::path feedbackFolder() const { return appData.root / "OrvaneAudio" / "Feedback"; }
 
-    shieldtest::TempAppData appData;
     LoopbackServer server;
-    TestHost host;
-    PluginSlot* slot = nullptr;
-    ParentWindow parent;
-    HWND editor = nullptr;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // waterfall. Frames are captured with WM_PRINTCLIENT, checked pixel by pixel and kept as PNGs.
 
 #include "editor_capture.h"
+#include "editor_fixture.h"
 #include "editor_png.h"
 #include "host_window.h"
 #include "plugin_fixture.h"
@@ -52,22 +53,9 @@ std::vector<std::string> gateSteps(const std::string& chunk) {
     return steps;
 }
 
-class PanelsTest : public testing::Test {
+class PanelsTest : public OpenEditorTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        slot = host.openSlot();
-        ASSERT_NE(slot, nullptr);
-        ASSERT_NE(parent.handle(), nullptr);
-        editor = open();
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        if (slot) slot->dispatch(vst2::kEditClose);
-    }
-
     HWND open() { return static_cast<HWND>(openEditorIn(*slot, parent)); }
-    static LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
     void click(int x, int y) {
         SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
         SendMessageW(editor, WM_LBUTTONUP, 0, at(x, y));
@@ -100,12 +88,6 @@ class PanelsTest : public testing::Test {
         const intptr_t size = slot->dispatch(vst2::kGetChunk, 0, 0, &text);
         return text && size > 0 ? std::string(text, static_cast<size_t>(size)) : std::string();
     }
-
-    shieldtest::TempAppData appData;
-    TestHost host;
-    PluginSlot* slot = nullptr;
-    ParentWindow parent;
-    HWND editor = nullptr;
 };
 
 bool bluish(Rgb c) {
