@@ -573,15 +573,59 @@ double gatingDb(const Stereo& in, const Stereo& out) {
     return 0.5 * sum;
 }
 
+// How far the gate's own steps move the level of some octave band: the gate-on output against
+// the same program with the gate off, band by band (octave band-passes at 250 Hz .. 8 kHz), as the
+// spread between the 95th and the 5th percentile of the 10 ms level difference after the first half
+// second, the mean of the two channels; the band that moves most. A volume gate moves every band
+// alike; a gate that steps a sweep moves the bands its notches pass.
+double bandGatingDb(const Stereo& gated, const Stereo& open) {
+    const size_t window = static_cast<size_t>(0.01 * kFs);
+    double widest = 0.0;
+    for (double centre = 250.0; centre <= 8000.0; centre *= 2.0) {
+        // RBJ band-pass, 0 dB at the centre, one octave wide.
+        const double w = 2.0 * std::numbers::pi * centre / kFs;
+        const double alpha = std::sin(w) * std::sinh(std::log(2.0) / 2.0 * w / std::sin(w));
+        const double a0 = 1.0 + alpha;
+        const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+        const auto bandLevels = [&](const std::vector<float>& x) {
+            std::vector<double> levels;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0, e = 1e-20;
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double y = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = x[i];
+                y2 = y1;
+                y1 = y;
+                e += y * y;
+                if ((i + 1) % window == 0) {
+                    if (i + 1 > static_cast<size_t>(0.5 * kFs)) levels.push_back(10.0 * std::log10(e));
+                    e = 1e-20;
+                }
+            }
+            return levels;
+        };
+        double sum = 0.0;
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<double> on = bandLevels(channel == 0 ? gated.l : gated.r);
+            const std::vector<double> off = bandLevels(channel == 0 ? open.l : open.r);
+            std::vector<double> moved(on.size());
+            for (size_t i = 0; i < on.size(); ++i)
+                moved[i] = on[i] - off[i];
+            std::sort(moved.begin(), moved.end());
+            const auto at = [&](double q) {
+                return moved[static_cast<size_t>(q * static_cast<double>(moved.size() - 1))];
+            };
+            sum += at(0.95) - at(0.05);
+        }
+        widest = std::max(widest, 0.5 * sum);
+    }
+    return widest;
+}
+
 bool gentleName(const std::string& n) {
     return any(n, {"Subtle", "Polish", "Glue", "Master"});
 }
 
-// Gate programs that step the phaser or flanger sweep instead of the level, with the spread each
-// one keeps. On steady noise a sweep through these stages already spreads the 10 ms level by
-// 4.4-5.2 dB with the gate off, and the gate's steps add at most half a dB to that, whatever the
-// depth, smoothing, feedback, mix or range: a sweep step is heard as a change of colour, not of level.
-const std::map<int, double> kSweepGateSpreads = {{31, 4.5}, {32, 4.6}, {54, 4.8}, {131, 4.2}};
 } // namespace
 
 TEST(FactoryPresets, EveryProgramLeaves950HzAloneAtDryWetZero) {
@@ -630,13 +674,18 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             EXPECT_LE(10.0 * std::log10(diff / energy(out)), -10.0) << label << " is not gentle";
         }
 
-        // A gate gates audibly on steady noise.
+        // A gate gates audibly on steady noise. A volume gate moves the whole level; a gate that
+        // steps the phaser or flanger sweep is heard as a change of colour, which the whole-band
+        // level hardly shows (the sweep alone spreads it by 4-5 dB), so it is measured in the
+        // octave band its steps move most, against the same program with the gate off.
         if (on(p, P::Gt_En)) {
-            const auto sweep = kSweepGateSpreads.find(p);
-            EXPECT_EQ(sweep != kSweepGateSpreads.end(), choiceOf(p, P::Gt_Tgt) != 0) << label;
-            EXPECT_GE(gatingDb(pinkNoise(), renderWith(p, pinkNoise())),
-                      sweep == kSweepGateSpreads.end() ? 6.0 : sweep->second)
-                << label << " hardly gates";
+            const Stereo gated = renderWith(p, pinkNoise());
+            const double moved = choiceOf(p, P::Gt_Tgt) == 0
+                                     ? gatingDb(pinkNoise(), gated)
+                                     : bandGatingDb(gated, renderWith(p, pinkNoise(), [](PluginInstance& i) {
+                                                        storeParameter(i, P::Gt_En, 0.0f);
+                                                    }));
+            EXPECT_GE(moved, 6.0) << label << " hardly gates";
         }
     }
 }
