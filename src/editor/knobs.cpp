@@ -118,7 +118,8 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
         return format("%.1f%%", 100.0 * d);
     case P_Rate:
     case F_Rate:
-        return format("%.2f Hz", 0.01 + 19.99 * d * d);
+    case Gt_Rate:
+        return rateText(parameterTable()[static_cast<size_t>(parameter)], v) + " Hz";
     case P_Div:
     case F_Div: {
         const bool synced = parameter == P_Div ? phaserSynced : delaySynced;
@@ -152,8 +153,6 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
         return format("%.0f%% BLEND", 100.0 * d);
     case Fatness:
         return v > 0.05f ? format("%.0f%% SUB", 100.0 * d) : "OFF";
-    case Gt_Rate:
-        return format("%.1f Hz", 0.1 + 49.9 * d * d);
     case Formant:
         return v > 0.01f ? format("%.0f%% VOC", 100.0 * d) : "OFF";
     case Prism3D:

@@ -184,7 +184,8 @@ std::optional<float> typedTextToValue(int parameter, double n) {
         return percent(n, 100.0);
     case P_Rate:
     case F_Rate:
-        return static_cast<float>(std::sqrt((std::clamp(n, 0.01, 20.0) - 0.01) / 19.99));
+    case Gt_Rate:
+        return normalisedFromRate(parameterTable()[static_cast<size_t>(parameter)], n);
     case P_Div:
     case F_Div:
         return percent(n, 15.0);
@@ -207,10 +208,6 @@ std::optional<float> typedTextToValue(int parameter, double n) {
         return span(n, -24.0, 12.0);
     case InGain:
         return span(n, -24.0, 24.0);
-    case Gt_Rate: {
-        const double r = std::min(n, 50.0);
-        return r < 0.1 ? 0.0f : static_cast<float>(std::sqrt((r - 0.1) / 49.9));
-    }
     default:
         return std::nullopt;
     }

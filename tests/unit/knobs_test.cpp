@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 
 using namespace zephyl;
 using zephyl::test::countLines;
@@ -102,6 +105,31 @@ TEST(KnobValue, CentreFrequencySwitchesToKilohertzExactlyAtOneThousandHertz) {
     const float at1k = static_cast<float>(std::log(1000.0 / 50.0) / std::log(220.0));
     EXPECT_EQ(formatKnobValue(param::P_Freq, std::nextafter(at1k, 0.0f), false, false, 0), "1000 Hz");
     EXPECT_EQ(formatKnobValue(param::P_Freq, std::nextafter(at1k, 1.0f), false, false, 0), "1.00 kHz");
+}
+
+// The knob, the host and the engine agree on a rate at every rounding edge of its text, where a
+// rate restated in double beside the engine's float law once showed 0.11 Hz on the knob and
+// 0.10 Hz in the host.
+TEST(KnobValue, RateTextsAreTheEngineRateAtEveryRoundingEdge) {
+    std::array<std::atomic<float>, kNumParams> values{};
+    for (int parameter : {param::P_Rate, param::F_Rate, param::Gt_Rate}) {
+        const ParamInfo& info = parameterTable()[static_cast<size_t>(parameter)];
+        const double step = info.display == DisplayKind::RateHz1 ? 0.1 : 0.01;
+        for (double edge = info.rateMin + 0.5 * step; edge < info.rateMin + info.rateSpan; edge += step) {
+            float v = normalisedFromRate(info, edge);
+            for (int k = 0; k < 3; ++k)
+                v = std::nextafter(v, 0.0f);
+            for (int k = 0; k < 7; ++k, v = std::nextafter(v, 1.0f)) {
+                values[static_cast<size_t>(parameter)].store(v);
+                char engine[32];
+                std::snprintf(engine, sizeof engine, step == 0.1 ? "%.1f" : "%.2f",
+                              rateFromNormalised(info, v));
+                ASSERT_EQ(parameterDisplay(parameter, values), engine) << info.name << " at " << v;
+                ASSERT_EQ(formatKnobValue(parameter, v, false, false, 0), std::string(engine) + " Hz")
+                    << info.name << " at " << v;
+            }
+        }
+    }
 }
 
 TEST(KnobList, TwentyFourRowsAndRowEighteenFollowsGateSync) {
