@@ -24,6 +24,11 @@ template <class V> [[gnu::always_inline]] inline V sweepCentreHzLanes(V position
 inline double sweepCentreHz(double position01) {
     return static_cast<double>(kSweepLowestHz) * std::pow(static_cast<double>(kSweepSpan), position01);
 }
+// Its inverse, for a centre typed in Hz, limited to the sweep's range.
+inline double sweepPositionFromHz(double hz) {
+    const double f = std::fmin(std::fmax(hz, double(kSweepLowestHz)), double(kSweepHighestHz));
+    return std::log(f / double(kSweepLowestHz)) / std::log(double(kSweepSpan));
+}
 
 // Delay time of a 0..1 position for an F_Mode: the single tap's delay, or the centre of the
 // chorus and ensemble voices (from F_Dly). Kept in double so that the display texts see the
@@ -47,6 +52,11 @@ constexpr DelayRangeMs delayRangeMs(int delayMode) {
 inline double delayMs(int delayMode, double position01) {
     const DelayRangeMs r = delayRangeMs(delayMode);
     return position01 * r.span + r.lowest;
+}
+// The position whose delay time is `ms` in that mode, limited to the mode's range.
+inline double delayPositionFromMs(int delayMode, double ms) {
+    const DelayRangeMs r = delayRangeMs(delayMode);
+    return (std::fmin(std::fmax(ms, r.lowest), r.lowest + r.span) - r.lowest) / r.span;
 }
 
 } // namespace zephyl

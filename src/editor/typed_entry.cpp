@@ -1,6 +1,8 @@
 #include "editor/typed_entry.h"
 
+#include "dsp/parameter_laws.h"
 #include "editor/editor_frame.h"
+#include "editor/knobs.h"
 #include "editor/vault_link.h"
 #include "plugin/parameters.h"
 #include "plugin/platform_hooks.h"
@@ -165,11 +167,11 @@ std::optional<double> parseTypedNumber(const std::string& text) {
     return negative ? -n : n;
 }
 
-std::optional<float> typedTextToValue(int parameter, double n) {
+std::optional<float> typedTextToValue(int parameter, double n, int delayMode) {
     using namespace param;
     switch (parameter) {
     case P_Freq:
-        return static_cast<float>(std::log(std::clamp(n, 50.0, 11000.0) / 50.0) / std::log(220.0));
+        return static_cast<float>(sweepPositionFromHz(n));
     case P_Dpth:
     case P_Feed:
     case F_Dpth:
@@ -193,7 +195,7 @@ std::optional<float> typedTextToValue(int parameter, double n) {
     case F_Sprd:
         return percent(n, 180.0);
     case F_Dly:
-        return static_cast<float>(std::clamp((std::clamp(n, 0.2, 29.0) - 0.2) / 12.3, 0.0, 1.0));
+        return static_cast<float>(delayPositionFromMs(delayMode, n));
     case Color:
         return span(n, -100.0, 100.0);
     case Width:
@@ -220,7 +222,8 @@ bool commitTypedEntry(PluginInstance& instance, int code, WindowHost* host) {
         const std::string& t = entry.text;
         if (t != "-" && t != "+" && t != ".") {
             const std::optional<double> n = parseTypedNumber(t);
-            const std::optional<float> v = n ? typedTextToValue(entry.target, *n) : std::nullopt;
+            const int delayMode = parameterChoice(param::F_Mode, parameterValue(instance, param::F_Mode));
+            const std::optional<float> v = n ? typedTextToValue(entry.target, *n, delayMode) : std::nullopt;
             if (v) {
                 setParameterFromEditor(instance, entry.target, *v);
                 saveVaultNow(instance);

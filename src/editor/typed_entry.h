@@ -57,8 +57,9 @@ int typedEntryHostKey(TypedEntry& entry, int character, int hostVirtualKey, uint
 bool commitTypedEntry(PluginInstance& instance, int code, WindowHost* host);
 
 // The normalised value for number n typed in the unit parameter's control shows; empty when the
-// parameter takes no typed values.
-std::optional<float> typedTextToValue(int parameter, double n);
+// parameter takes no typed values. F_Dly's milliseconds follow the current delay mode's range, as
+// its knob shows them.
+std::optional<float> typedTextToValue(int parameter, double n, int delayMode);
 
 // The entry's text as a number: digits, an optional leading sign and at most one ".".
 // Empty when it does not parse completely or is not finite. Locale-independent.

@@ -1,3 +1,4 @@
+#include "editor/knobs.h"
 #include "editor/typed_entry.h"
 
 #include "editor/vault_link.h"
@@ -105,12 +106,39 @@ TEST_F(TypedEntryTest, ReturnCommitsTheValueSavesAndKeepsTheTarget) {
         const int invalidations = host.invalidations;
         EXPECT_EQ(type(c.keys), kTypedCommit) << c.keys;
         EXPECT_NEAR(value(c.parameter), c.want, 1e-6f) << c.parameter << " " << c.keys;
-        const bool changed = typedTextToValue(c.parameter, 0).has_value() && c.keys != "-\r";
+        const bool changed = typedTextToValue(c.parameter, 0, 0).has_value() && c.keys != "-\r";
         EXPECT_EQ(VaultSaveCounter::saves, changed ? 1 : 0) << c.keys;
         EXPECT_TRUE(entry().text.empty());
         EXPECT_EQ(entry().lastKeyTimeMs, 0u);
         EXPECT_EQ(entry().target, c.parameter);
         EXPECT_EQ(host.invalidations - invalidations, static_cast<int>(c.keys.size()));
+    }
+}
+
+// A delay time typed in milliseconds lands where the knob shows it in every delay mode: the chorus
+// and ensemble centres span 7-24 and 9-29 ms, not the single tap's 0.2-12.5 ms.
+TEST_F(TypedEntryTest, DelayTimeIsTypedInTheMillisecondsOfTheCurrentMode) {
+    struct Case {
+        float mode; // F_Mode as stored: k / 5
+        std::string keys;
+        float want;
+        const char* knob;
+    };
+    const Case cases[] = {
+        {0.0f, "6.35\r", 0.5f, "6.35 ms"}, {0.0f, "30\r", 1.0f, "12.50 ms"}, {0.4f, "1.6\r", 0.5f, "1.60 ms"},
+        {0.8f, "15.5\r", 0.5f, "15.5 ms"}, {0.8f, "3\r", 0.0f, "7.0 ms"},    {1.0f, "19\r", 0.5f, "19.0 ms"},
+        {1.0f, "29\r", 1.0f, "29.0 ms"},
+    };
+    for (const Case& c : cases) {
+        storeParameter(instance, param::F_Mode, c.mode);
+        storeParameter(instance, param::F_Dly, 0.25f);
+        entry() = {param::F_Dly, "", 0};
+        EXPECT_EQ(type(c.keys), kTypedCommit) << c.keys;
+        EXPECT_NEAR(value(param::F_Dly), c.want, 1e-6f) << c.mode << " " << c.keys;
+        EXPECT_EQ(formatKnobValue(param::F_Dly, value(param::F_Dly), false, false,
+                                  parameterChoice(param::F_Mode, c.mode)),
+                  c.knob)
+            << c.mode << " " << c.keys;
     }
 }
 
