@@ -11,23 +11,13 @@
 #include "plugin/host_interface.h"
 #include "protection/fp_control.h"
 
-namespace {
-HMODULE gPluginModule = nullptr;
-} // namespace
-
-namespace zephyl::win32 {
-HMODULE pluginModule() {
-    return gPluginModule;
-}
-} // namespace zephyl::win32
-
 // Loader lock is held here: record the module handle on load; on unload give back what the
 // module registered with the process (its TLS slots are freed by their own static destructors,
 // which the runtime runs right after this). At process exit (reserved non-null) the class goes
 // with the process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
-        gPluginModule = instance;
+        zephyl::win32::recordPluginModule(instance);
         // Editor and audio threads come and go with the host; we keep no per-thread state.
         DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {

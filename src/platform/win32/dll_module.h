@@ -8,5 +8,7 @@ namespace zephyl::win32 {
 
 // Any thread.
 HMODULE pluginModule();
+// DllMain only, on DLL_PROCESS_ATTACH.
+void recordPluginModule(HMODULE module);
 
 } // namespace zephyl::win32
