@@ -6,6 +6,7 @@
 #include "dsp/phaser.h"
 
 #include "bench_support.h"
+#include "support/phaser_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +34,9 @@ void BM_PhaserSection(benchmark::State& state) {
         for (int j = 0; j < kFrames; ++j) {
             mod.advance(inc);
             const zephyl::LfoValues lfo = mod.values(p);
-            phaser.process(p, lfo, {}, {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]},
-                           mod.phaserPhase, kRate);
+            processPhaserSample(phaser, p, lfo, {},
+                                {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]}, mod.phaserPhase,
+                                kRate);
         }
         benchmark::DoNotOptimize(phaser.out);
     }

@@ -60,33 +60,11 @@ constexpr float kMaxStageRatio = 0.48f;
 constexpr float kVowelF1[5] = {730.0f, 530.0f, 270.0f, 570.0f, 300.0f};
 constexpr float kVowelF2[5] = {1090.0f, 1840.0f, 2290.0f, 840.0f, 870.0f};
 
-// tan(x) for |x| <= pi/4: x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4).
-inline float tanQuarter(float x) {
-    const float z = x * x;
-    const float num = (z - 105.0f) * z + 945.0f;
-    const float den = (15.0f * z - 420.0f) * z + 945.0f;
-    return x * num / den;
-}
-
 inline FloatVec4 sweepFrequencyHz4(FloatVec4 position01) {
     return sweepCentreHzLanes(position01);
 }
 
 } // namespace
-
-float sweepFrequencyHz(float position01) {
-    return sweepFrequencyHz4(FloatVec4{} + position01)[0];
-}
-
-float allPassCoefficient(float freqHz, float fs) {
-    return tanQuarter((freqHz - 0.25f * fs) * (kPi / fs));
-}
-
-float tanPiRatio(float freqHz, float rateHz) {
-    const float quarter = 0.25f * rateHz;
-    if (freqHz <= quarter) return tanQuarter(freqHz * (kPi / rateHz));
-    return 1.0f / tanQuarter((2.0f * quarter - freqHz) * (kPi / rateHz));
-}
 
 int phaserStageCount(int mode) {
     switch (mode) {
@@ -136,7 +114,8 @@ void PhaserSection::prepareBlock(const EngineParams& p) {
 }
 
 namespace {
-// tanQuarter lane by lane (FloatVec4, FloatVec8).
+// tan(x) for |x| <= pi/4, x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), lane by lane
+// (FloatVec4, FloatVec8).
 template <class V> [[gnu::always_inline]] inline V tanQuarterLanes(V x) {
     const V z = x * x;
     const V num = (z - 105.0f) * z + 945.0f;
@@ -191,10 +170,10 @@ template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
     return maxLanes(k.minus1, minLanes(k.plus1, y));
 }
 
-// allPassCoefficient(limitStageHz(f, fs), fs) for four frequencies, with maxHz = max(0.48 fs,
-// 20 Hz). Every stage frequency is at least 0.84 x 50 Hz, so the 20 Hz floor only matters where
-// 0.48 fs lies below it, and then it replaces the ceiling. Without limit (rates where no stage
-// reaches 0.48 fs) the ceiling is left out.
+// The all-pass coefficient tan(pi f / fs - pi/4) of the limited stage frequency, for four
+// frequencies, with maxHz = max(0.48 fs, 20 Hz). Every stage frequency is at least 0.84 x 50 Hz,
+// so the 20 Hz floor only matters where 0.48 fs lies below it, and then it replaces the ceiling.
+// Without limit (rates where no stage reaches 0.48 fs) the ceiling is left out.
 template <bool limit = true, class V>
 [[gnu::always_inline]] inline V stageCoefficientLanes(V f, V maxHz, float fs) {
     if (limit) f = minLanes(maxHz, f);
@@ -533,7 +512,7 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
                 __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
             for (int k = 0; k < 4; ++k) {
                 const FloatVec4 f = perSample[k];
-                // Prewarped integrator gain (tanPiRatio: tan(x) = 1 / tan(pi/2 - x) above a
+                // Prewarped integrator gain tan(pi f / rate) (as 1 / tan(pi/2 - x) above a
                 // quarter of the rate), damping 1/Q, and the resolved feedback terms.
                 FloatVec4 gain;
                 if constexpr (reflect) {
@@ -631,16 +610,6 @@ void PhaserSection::finishChunk(int n) {
         formant[f].ic1 = formantIc1[f];
         formant[f].ic2 = formantIc2[f];
     }
-}
-
-void PhaserSection::process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
-                            float phaserPhase, float fs) {
-    // One sample through the chunk path; the arrays are padded to a whole vector.
-    alignas(16) float gL[4] = {lfo.gL}, gR[4] = {lfo.gR}, mL[4] = {gateMod.l}, mR[4] = {gateMod.r};
-    alignas(16) float phase[4] = {phaserPhase};
-    prepareCoefficients(p, gL, gR, mL, mR, phase, 1, fs);
-    processSample(p, 0, input);
-    finishChunk(1);
 }
 
 } // namespace zephyl

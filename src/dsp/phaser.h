@@ -26,20 +26,6 @@ enum PhaserMode : int {
 // Stage count of P_Mode 0..5 (2, 4, 8, 12, 8, 8); 4 for any other value.
 int phaserStageCount(int mode);
 
-// Coefficient a = (t - 1) / (t + 1), t = tan(pi f / fs), of the first-order all-pass
-// y = a x + x1 - a y1 whose phase is -90 degrees at freqHz (already limited to [20 Hz, 0.48 fs]).
-// Evaluated as tan(pi f/fs - pi/4) with a rational approximation: relative error below 1e-6
-// against the exact value, including around f = fs/4 where a crosses 0. Any thread, real-time safe.
-float allPassCoefficient(float freqHz, float fs);
-
-// Sweep centre 50 x 220^position (50 Hz .. 11 kHz over 0..1), with the vector exponential of the
-// chunk path. Any thread, real-time safe.
-float sweepFrequencyHz(float position01);
-
-// tan(pi f / rate) for 0 < f < rate / 2, relative error below 1e-6 (the same rational form,
-// with tan(x) = 1 / tan(pi/2 - x) above rate / 4). Any thread, real-time safe.
-float tanPiRatio(float freqHz, float rateHz);
-
 struct PhaserStage {
     float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
 };
@@ -61,16 +47,10 @@ struct PhaserSection {
     void reset();
     // Audio thread, block rate: stage count from P_Mode and the stage spread factors.
     void prepareBlock(const EngineParams& p);
-    // Audio thread, per sample, real-time safe. lfo carries gL/gR (already cross-modulated),
-    // gateMod mL/mR, input is the ladder input chosen by the routing (driven high band, or the
-    // previous flanger output for "F→P"); phaserPhase 0..1 drives the barber modes; fs in Hz.
-    void process(const EngineParams& p, const LfoValues& lfo, StereoPair gateMod, StereoPair input,
-                 float phaserPhase, float fs);
-
-    // The same split in two for a chunk of n samples (n <= kChunkFrames). prepareCoefficients
-    // computes every sample's sweep position, stage and formant coefficients from the LFO values
-    // gL/gR (cross-modulated), the gate modulation mL/mR and the phases, none of which depends
-    // on the audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
+    // A chunk of n samples (n <= kChunkFrames) in two steps. prepareCoefficients computes every
+    // sample's sweep position, stage and formant coefficients from the LFO values gL/gR
+    // (cross-modulated), the gate modulation mL/mR and the phases, none of which depends on the
+    // audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
     // chunk's last sample and the memories in the stage and formant records. Audio thread,
     // real-time safe.

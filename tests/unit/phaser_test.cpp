@@ -2,6 +2,7 @@
 // barber-pole and formant definitions.
 #include "dsp/phaser.h"
 #include "dsp/primitives.h"
+#include "support/phaser_reference.h"
 #include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ Probe impulseResponse(const EngineParams& p, LfoValues lfo, StereoPair gate, flo
     r.r.resize(static_cast<size_t>(length));
     for (int j = 0; j < length; ++j) {
         const float x = j == 0 ? amplitude : 0.0f;
-        ph.process(p, lfo, gate, {x, x}, phase, fs);
+        processPhaserSample(ph, p, lfo, gate, {x, x}, phase, fs);
         r.l[static_cast<size_t>(j)] = ph.out.l / amplitude;
         r.r[static_cast<size_t>(j)] = ph.out.r / amplitude;
     }
@@ -225,7 +226,7 @@ TEST(PhaserLadder, PublishesTheLeftSweepPositionInEveryMode) {
         p.P_Dpth = c.depth;
         PhaserSection ph;
         ph.prepareBlock(p);
-        ph.process(p, phaserLfo(c.gL, 0.0f), {c.mL, 0.0f}, {0.1f, 0.1f}, 0.42f, 48000.0f);
+        processPhaserSample(ph, p, phaserLfo(c.gL, 0.0f), {c.mL, 0.0f}, {0.1f, 0.1f}, 0.42f, 48000.0f);
         EXPECT_NEAR(ph.sweepPositionL, c.expected, 1e-6f) << "mode " << c.mode;
     }
 }
@@ -315,7 +316,7 @@ TEST_P(PhaserWrap, PutsNoSubBassOnATone) {
     for (size_t j = 0; j < frames; ++j) {
         mod.advance(inc);
         const float x = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(j) / fs));
-        ph.process(p, mod.values(p), {}, {x, x}, mod.phaserPhase, fs);
+        processPhaserSample(ph, p, mod.values(p), {}, {x, x}, mod.phaserPhase, fs);
         l[j] = ph.out.l;
         r[j] = ph.out.r;
     }
@@ -393,7 +394,7 @@ TEST(PhaserFeedbackLimits, FullFeedbackWithHotInputStaysBoundedAndDecays) {
             for (int j = 0; j < 48000; ++j) {
                 mod.advance(inc);
                 const float x = noise(rng);
-                ph.process(p, mod.values(p), {}, {x, -x}, mod.phaserPhase, 48000.0f);
+                processPhaserSample(ph, p, mod.values(p), {}, {x, -x}, mod.phaserPhase, 48000.0f);
                 ASSERT_TRUE(std::isfinite(ph.out.l) && std::isfinite(ph.out.r));
                 peak = std::max({peak, std::fabs(ph.out.l), std::fabs(ph.out.r)});
             }
@@ -401,7 +402,7 @@ TEST(PhaserFeedbackLimits, FullFeedbackWithHotInputStaysBoundedAndDecays) {
             float tail = 0.0f;
             for (int j = 0; j < 96000; ++j) {
                 mod.advance(inc);
-                ph.process(p, mod.values(p), {}, {0.0f, 0.0f}, mod.phaserPhase, 48000.0f);
+                processPhaserSample(ph, p, mod.values(p), {}, {0.0f, 0.0f}, mod.phaserPhase, 48000.0f);
                 if (j >= 95000) tail = std::max({tail, std::fabs(ph.out.l), std::fabs(ph.out.r)});
             }
             EXPECT_LT(tail, 1e-6f) << "mode " << mode << " invert " << invert;
@@ -419,7 +420,7 @@ TEST(PhaserFeedbackLimits, ResonantFormantInsideFullFeedbackStaysBounded) {
     float peak = 0.0f;
     for (int j = 0; j < 96000; ++j) {
         const float x = j < 100 ? 1.0f : 0.0f;
-        ph.process(p, phaserLfo(0.3f, -0.3f), {}, {x, x}, 0.0f, 48000.0f);
+        processPhaserSample(ph, p, phaserLfo(0.3f, -0.3f), {}, {x, x}, 0.0f, 48000.0f);
         ASSERT_TRUE(std::isfinite(ph.out.l) && std::isfinite(ph.out.r));
         peak = std::max({peak, std::fabs(ph.out.l), std::fabs(ph.out.r)});
     }
@@ -447,7 +448,7 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
         EngineParams warm = off;
         warm.Formant = 0.7f;
         for (int j = 0; j < 500; ++j)
-            b.process(warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+            processPhaserSample(b, warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
         FormantFilter saved[4];
         for (int f = 0; f < 4; ++f)
             saved[f] = b.formant[f];
@@ -457,8 +458,8 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
         ASSERT_NE(saved[0].ic1, 0.0f);
 
         for (size_t j = 0; j < in.size(); ++j) {
-            a.process(off, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
-            b.process(p, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+            processPhaserSample(a, off, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+            processPhaserSample(b, p, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
             ASSERT_EQ(a.out.l, b.out.l) << amount;
             ASSERT_EQ(a.out.r, b.out.r) << amount;
         }
@@ -472,7 +473,7 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
     on.Formant = 0.006f;
     PhaserSection c;
     for (int j = 0; j < 10; ++j)
-        c.process(on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
+        processPhaserSample(c, on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
     EXPECT_NE(c.formant[0].ic1, 0.0f);
 }
 
@@ -696,7 +697,7 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
     p.P_Feed = 0.5f;
     PhaserSection ph;
     for (int j = 0; j < 400; ++j)
-        ph.process(p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
+        processPhaserSample(ph, p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
 
     const struct { int mode, count; } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 8}};
     for (const auto& s : shrinks) {
@@ -704,7 +705,8 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
         EngineParams q = p;
         q.P_Mode = s.mode;
         for (int j = 0; j < 400; ++j)
-            copy.process(q, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.37f, 48000.0f);
+            processPhaserSample(copy, q, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.37f,
+                                48000.0f);
         for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < kMaxPhaserStages; ++i) {
                 if (i < s.count) {
@@ -725,7 +727,7 @@ TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
     p.P_Feed = 0.5f;
     PhaserSection ph;
     for (int j = 0; j < 100; ++j)
-        ph.process(p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
+        processPhaserSample(ph, p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
     const float a5 = ph.stages[1][5].a;
     ph.reset();
     EXPECT_EQ(ph.out.l, 0.0f);
@@ -807,7 +809,7 @@ TEST(PhaserCoefficients, SweptStageCoefficientsAtEveryRate) {
         double worst = 0.0;
         for (int step = 0; step <= 2000; ++step) {
             p.P_Freq = static_cast<float>(step) / 2000.0f;
-            ph.process(p, LfoValues{}, {}, {}, 0.0f, fs);
+            processPhaserSample(ph, p, LfoValues{}, {}, {}, 0.0f, fs);
             for (int i = 0; i < 12; ++i) {
                 const float spread = 1.0f + 0.28f * (static_cast<float>(i) / 12.0f - 0.5f);
                 const float rounded =

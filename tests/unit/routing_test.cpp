@@ -5,6 +5,7 @@
 #include "dsp/phaser.h"
 #include "dsp/routing.h"
 #include "support/engine_harness.h"
+#include "support/phaser_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST(RoutingEngine, FlangerIntoPhaserAddsOneSampleBetweenTheSections) {
                                      ? StereoPair{static_cast<float>(unclip(f.l[static_cast<size_t>(src)])),
                                                   static_cast<float>(unclip(f.r[static_cast<size_t>(src)]))}
                                      : StereoPair{};
-            ph.process(p, {}, {}, x, 0.0f, kRate);
+            processPhaserSample(ph, p, {}, {}, x, 0.0f, kRate);
             const double yl = unclip(y.l[static_cast<size_t>(j)]), yr = unclip(y.r[static_cast<size_t>(j)]);
             err += (yl - ph.out.l) * (yl - ph.out.l) + (yr - ph.out.r) * (yr - ph.out.r);
             energy += yl * yl + yr * yr;

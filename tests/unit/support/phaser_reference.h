@@ -1,0 +1,50 @@
+// The phaser one sample at a time through its chunk steps, and the scalar forms of its coefficient
+// laws, for tests that feed the section sample by sample and check the laws against the exact
+// tangent designs.
+#pragma once
+
+#include "dsp/modulation.h"
+#include "dsp/parameter_laws.h"
+#include "dsp/phaser.h"
+
+namespace zephyl {
+
+// One sample: lfo carries gL/gR (already cross-modulated), gateMod mL/mR, input is the ladder
+// input; phaserPhase 0..1 drives the barber modes. The arrays are padded to a whole vector.
+inline void processPhaserSample(PhaserSection& ph, const EngineParams& p, const LfoValues& lfo,
+                                StereoPair gateMod, StereoPair input, float phaserPhase, float fs) {
+    alignas(16) float gL[4] = {lfo.gL}, gR[4] = {lfo.gR}, mL[4] = {gateMod.l}, mR[4] = {gateMod.r};
+    alignas(16) float phase[4] = {phaserPhase};
+    ph.prepareCoefficients(p, gL, gR, mL, mR, phase, 1, fs);
+    ph.processSample(p, 0, input);
+    ph.finishChunk(1);
+}
+
+// tan(x) for |x| <= pi/4: x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), in the order of
+// operations the chunk path uses, so the coefficients agree bit for bit.
+inline float tanQuarter(float x) {
+    const float z = x * x;
+    const float num = (z - 105.0f) * z + 945.0f;
+    const float den = (15.0f * z - 420.0f) * z + 945.0f;
+    return x * num / den;
+}
+
+// Coefficient a = (t - 1) / (t + 1), t = tan(pi f / fs), of the first-order all-pass whose phase is
+// -90 degrees at freqHz (already limited to [20 Hz, 0.48 fs]), as tan(pi f / fs - pi/4).
+inline float allPassCoefficient(float freqHz, float fs) {
+    return tanQuarter((freqHz - 0.25f * fs) * (kPi / fs));
+}
+
+// tan(pi f / rate) for 0 < f < rate / 2, with tan(x) = 1 / tan(pi/2 - x) above rate / 4.
+inline float tanPiRatio(float freqHz, float rateHz) {
+    const float quarter = 0.25f * rateHz;
+    if (freqHz <= quarter) return tanQuarter(freqHz * (kPi / rateHz));
+    return 1.0f / tanQuarter((2.0f * quarter - freqHz) * (kPi / rateHz));
+}
+
+// The sweep centre of one position, through the lanes the chunk path evaluates.
+inline float sweepFrequencyHz(float position01) {
+    return sweepCentreHzLanes(FloatVec4{} + position01)[0];
+}
+
+} // namespace zephyl
