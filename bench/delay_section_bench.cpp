@@ -5,6 +5,7 @@
 #include "dsp/dsp_engine.h"
 
 #include "bench_support.h"
+#include "support/modulation_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,8 @@ void BM_DelaySectionMode(benchmark::State& state) {
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
             const zephyl::StereoPair x{in.l[static_cast<size_t>(j)], in.r[static_cast<size_t>(j)]};
-            mod.advance(inc);
-            const zephyl::LfoValues lfo = mod.values(p);
+            advancePhases(mod, inc);
+            const zephyl::LfoValues lfo = lfoValues(mod, p);
             delay->write(x, x);
             if (!frameOnly) delay->process(p, lfo, mod, {}, 0.3f, kRate);
             sink += delay->out.l + delay->out.r + lfo.fL;
@@ -54,7 +55,8 @@ void BM_EngineWithDelayMode(benchmark::State& state) {
     const TestSignal in;
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
-        engine->processEngineBlock(in.l.data(), in.r.data(), outL.data(), outR.data(), kFrames, true, 120.0f, -1.0);
+        engine->processEngineBlock(in.l.data(), in.r.data(), outL.data(), outR.data(), kFrames, true, 120.0f,
+                                   -1.0);
         benchmark::DoNotOptimize(outL.data());
     }
     reportRealtime(state);

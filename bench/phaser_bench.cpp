@@ -6,6 +6,7 @@
 #include "dsp/phaser.h"
 
 #include "bench_support.h"
+#include "support/modulation_reference.h"
 #include "support/phaser_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +33,8 @@ void BM_PhaserSection(benchmark::State& state) {
     const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
-            mod.advance(inc);
-            const zephyl::LfoValues lfo = mod.values(p);
+            advancePhases(mod, inc);
+            const zephyl::LfoValues lfo = lfoValues(mod, p);
             processPhaserSample(phaser, p, lfo, {},
                                 {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]}, mod.phaserPhase,
                                 kRate);
@@ -61,8 +62,8 @@ void BM_LfoValuesOnly(benchmark::State& state) {
     inc.flanger = 0.25f / kRate;
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
-            mod.advance(inc);
-            benchmark::DoNotOptimize(mod.values(p));
+            advancePhases(mod, inc);
+            benchmark::DoNotOptimize(lfoValues(mod, p));
         }
     }
     reportRealtime(state);

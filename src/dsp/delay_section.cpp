@@ -88,7 +88,7 @@ inline FloatVec2 softClipPair(FloatVec2 v) {
     return (FloatVec2)((IntVec2)y | ((IntVec2)v & sign));
 }
 
-// Wave index of lfoWave that yields the sine (0 and anything outside 1..5).
+// Wave index of lfoWave4 that yields the sine (0 and anything outside 1..5).
 inline bool isSineWave(int wave) {
     return wave < 1 || wave > 5;
 }

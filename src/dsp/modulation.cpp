@@ -20,6 +20,13 @@ inline float wrapPhase(float phase, float inc) {
     return phase;
 }
 
+// One envelope step on the driven high band: attack while the level rises, release otherwise.
+inline float envelopeStep(float env, float highL, float highR, float attack, float release) {
+    const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
+    const float c = e > env ? attack : release;
+    return flushTiny((1.0f - c) * e + c * env);
+}
+
 } // namespace
 
 double lfoDivisionCyclesPerBeat(int index) {
@@ -44,37 +51,13 @@ void ModulationState::reset() {
     phaserPhase = flangerPhase = driftPhase = 0.0f;
 }
 
-void ModulationState::advance(const LfoIncrements& inc) {
-    phaserPhase = wrapPhase(phaserPhase, inc.phaser);
-    flangerPhase = wrapPhase(flangerPhase, inc.flanger);
-    driftPhase = wrapPhase(driftPhase, inc.drift);
-}
-
-LfoValues ModulationState::values(const EngineParams& p) const {
-    LfoValues v;
-    v.gL = lfoWave(p.P_Wave, phaserPhase);
-    v.gR = lfoWave(p.P_Wave, wrapOnce(phaserPhase + 0.5f * p.P_Sprd));
-    v.fL = lfoWave(p.F_Wave, flangerPhase);
-    v.fR = lfoWave(p.F_Wave, wrapOnce(flangerPhase + 0.5f * p.F_Sprd));
-    return v;
-}
-
-namespace {
-// One envelope step on the driven high band: attack while the level rises, release otherwise.
-inline float envelopeStep(float env, float highL, float highR, float attack, float release) {
-    const float e = 0.5f * (std::fabs(highL) + std::fabs(highR));
-    const float c = e > env ? attack : release;
-    return flushTiny((1.0f - c) * e + c * env);
-}
-
-// The three phases over a chunk and, when `follower` is given, the envelope in the same loop:
-// the recursions do not depend on each other, so their latencies overlap instead of adding up.
-void runClocks(ModulationState& mod, const LfoIncrements& inc, int n, LfoBlock& block,
-               EnvelopeFollower* follower, const float* highL, const float* highR, float* envelope) {
+// The three phases and the envelope in one loop: the recursions do not depend on each other, so
+// their latencies overlap instead of adding up.
+void advanceWithEnvelope(ModulationState& mod, const LfoIncrements& inc, EnvelopeFollower& follower,
+                         const float* highL, const float* highR, int n, LfoBlock& block, float* envelope) {
     float ph = mod.phaserPhase, fl = mod.flangerPhase, dr = mod.driftPhase;
-    float env = follower ? follower->envelope : 0.0f;
-    const float attack = follower ? follower->attackCoeff : 0.0f,
-                release = follower ? follower->releaseCoeff : 0.0f;
+    float env = follower.envelope;
+    const float attack = follower.attackCoeff, release = follower.releaseCoeff;
     for (int j = 0; j < n; ++j) {
         ph = wrapPhase(ph, inc.phaser);
         fl = wrapPhase(fl, inc.flanger);
@@ -82,30 +65,18 @@ void runClocks(ModulationState& mod, const LfoIncrements& inc, int n, LfoBlock& 
         block.phaserPhase[j] = ph;
         block.flangerPhase[j] = fl;
         block.driftPhase[j] = dr;
-        if (follower) {
-            env = envelopeStep(env, highL[j], highR[j], attack, release);
-            envelope[j] = env;
-        }
+        env = envelopeStep(env, highL[j], highR[j], attack, release);
+        envelope[j] = env;
     }
     mod.phaserPhase = ph;
     mod.flangerPhase = fl;
     mod.driftPhase = dr;
-    if (follower) follower->envelope = env;
-}
-} // namespace
-
-void ModulationState::advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block) {
-    runClocks(*this, inc, n, block, nullptr, nullptr, nullptr, nullptr);
-}
-
-void advanceWithEnvelope(ModulationState& mod, const LfoIncrements& inc, EnvelopeFollower& follower,
-                         const float* highL, const float* highR, int n, LfoBlock& block, float* envelope) {
-    runClocks(mod, inc, n, block, &follower, highL, highR, envelope);
+    follower.envelope = env;
 }
 
 namespace {
-// waveValue over a chunk, the wave chosen once; phases are offset by `shift` (wrapped once) when
-// shifted is set, exactly as in ModulationState::values.
+// lfoWave4 over a chunk, the wave chosen once; phases are offset by `shift` (wrapped once) when
+// shifted is set.
 void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, float* out) {
     alignas(16) float shiftedPhase[kChunkFrames];
     // Four samples at a time; the lanes past n only fill the padding.
@@ -131,10 +102,6 @@ void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& bl
 void EnvelopeFollower::prepare(float fs) {
     attackCoeff = std::exp(-1.0f / (0.005f * fs));
     releaseCoeff = std::exp(-1.0f / (0.15f * fs));
-}
-
-void EnvelopeFollower::process(float highL, float highR) {
-    envelope = envelopeStep(envelope, highL, highR, attackCoeff, releaseCoeff);
 }
 
 } // namespace zephyl

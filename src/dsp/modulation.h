@@ -15,8 +15,8 @@ namespace zephyl {
 double lfoDivisionCyclesPerBeat(int index);
 
 // Wave 0..5 ("SINE", "TRI", "SAW+", "SAW-", "SQR", "S&H") at phases q in [0, 1), four at a time;
-// sine outside 0..5. The one definition of the LFO shapes: the chunk loops, the chorus and
-// ensemble voices and lfoWave all evaluate it. Real-time safe, no library call.
+// sine outside 0..5. The one definition of the LFO shapes: the chunk loops and the chorus and
+// ensemble voices evaluate it. Real-time safe, no library call.
 inline FloatVec4 lfoWave4(int wave, FloatVec4 q) {
     constexpr float kTwoPi = 2.0f * kPi;
     switch (wave) {
@@ -34,11 +34,6 @@ inline FloatVec4 lfoWave4(int wave, FloatVec4 q) {
     default:
         return sin4(kTwoPi * q);
     }
-}
-
-// lfoWave4 of one phase.
-inline float lfoWave(int wave, float q) {
-    return lfoWave4(wave, FloatVec4{} + q)[0];
 }
 
 // Rate in Hz of one LFO: tempo / 60 x cycles per beat when synced (computed in double), else freeHz.
@@ -71,9 +66,10 @@ struct LfoBlock {
     alignas(16) float fR[kChunkFrames] = {};
 };
 
-// Audio thread, per chunk: the LFO values of samples 0..n-1 from the phases in `block`, the same
-// values ModulationState::values gives. The flanger values are left alone unless withFlanger is
-// set (only the single-tap delay modes read them).
+// Audio thread, per chunk: the LFO values of samples 0..n-1 from the phases in `block`: each wave
+// at the phase (left) and at the phase offset by 0.5 x the spread, wrapped once (right). The
+// flanger values are left alone unless withFlanger is set (only the single-tap delay modes read
+// them).
 void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& block);
 
 struct ModulationState {
@@ -82,12 +78,6 @@ struct ModulationState {
     float driftPhase = 0.0f;
 
     void reset();
-    // Audio thread, per sample: each phase += its increment, minus 1 once when it reaches 1.
-    void advance(const LfoIncrements& inc);
-    // Audio thread, per chunk: n advances, recording the phases after each in `block`.
-    void advanceBlock(const LfoIncrements& inc, int n, LfoBlock& block);
-    // Audio thread, per sample: wave values at the phase and at the spread-offset phase.
-    LfoValues values(const EngineParams& p) const;
 };
 
 struct EnvelopeFollower {
@@ -98,12 +88,12 @@ struct EnvelopeFollower {
     void reset() { envelope = 0.0f; }
     // Block rate: c = exp(-1 / (tau fs)) for 5 ms and 150 ms.
     void prepare(float fs);
-    // Per sample, on the driven high band.
-    void process(float highL, float highR);
 };
 
-// Audio thread, per chunk: mod.advanceBlock and, in the same loop, follower.process for samples
-// 0..n-1 of the driven high band, recording the envelope after each in `envelope`.
+// Audio thread, per chunk: for samples 0..n-1, each phase += its increment (minus 1 once when it
+// reaches 1), and the follower on the driven high band (attack while the mean of both rectified
+// channels rises, release otherwise); the phases and the envelope after each sample are
+// recorded in `block` and `envelope`.
 void advanceWithEnvelope(ModulationState& mod, const LfoIncrements& inc, EnvelopeFollower& follower,
                          const float* highL, const float* highR, int n, LfoBlock& block, float* envelope);
 

@@ -2,6 +2,7 @@
 // envelope follower.
 #include "dsp/dsp_engine.h"
 #include "dsp/modulation.h"
+#include "support/modulation_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +133,8 @@ TEST(LfoPhase, FullSpreadSquareGivesOppositePolarityAtEveryInstant) {
     inc.phaser = 3.3f / 48000.0f;
     inc.flanger = 7.1f / 48000.0f;
     for (int j = 0; j < 48000; ++j) {
-        mod.advance(inc);
-        const LfoValues v = mod.values(p);
+        advancePhases(mod, inc);
+        const LfoValues v = lfoValues(mod, p);
         ASSERT_EQ(v.fL, -v.fR) << j;
         ASSERT_EQ(v.gL, -v.gR) << j;
     }
@@ -148,7 +149,7 @@ TEST(LfoPhase, SpreadOffsetsTheRightChannelByHalfACycleTimesSpread) {
     ModulationState mod;
     mod.phaserPhase = 0.9f;
     mod.flangerPhase = 0.3f;
-    const LfoValues v = mod.values(p);
+    const LfoValues v = lfoValues(mod, p);
     EXPECT_NEAR(v.gL, 0.8f, 1e-6);
     EXPECT_NEAR(v.gR, 2.0f * 0.15f - 1.0f, 1e-6); // frac(0.9 + 0.25)
     EXPECT_EQ(v.fL, v.fR);
@@ -164,7 +165,7 @@ TEST(LfoPhase, WrapSubtractsExactlyOneAndStaysInUnitInterval) {
     int wraps = 0;
     for (int j = 0; j < 44100 * 60; ++j) {
         const float before = mod.phaserPhase;
-        mod.advance(inc);
+        advancePhases(mod, inc);
         ASSERT_GE(mod.phaserPhase, 0.0f);
         ASSERT_LT(mod.phaserPhase, 1.0f);
         ASSERT_LT(mod.driftPhase, 1.0f);
@@ -197,15 +198,18 @@ TEST(LfoPhase, ChunkValuesMatchThePerSampleWavesForEveryWaveAndOddChunkLength) {
         p.P_Sprd = 0.37f;
         p.F_Sprd = 1.0f;
         ModulationState chunked, single;
+        EnvelopeFollower follower;
+        const float silence[kChunkFrames] = {};
+        float envelope[kChunkFrames];
         float worst = 0.0f;
         for (int chunk = 0; chunk < 40; ++chunk) {
             const int n = chunk % 2 ? 127 : 37;
             LfoBlock block;
-            chunked.advanceBlock(inc, n, block);
+            advanceWithEnvelope(chunked, inc, follower, silence, silence, n, block, envelope);
             lfoValuesBlock(p, true, n, block);
             for (int j = 0; j < n; ++j) {
-                single.advance(inc);
-                const LfoValues v = single.values(p);
+                advancePhases(single, inc);
+                const LfoValues v = lfoValues(single, p);
                 const float diffs[4] = {block.gL[j] - v.gL, block.gR[j] - v.gR, block.fL[j] - v.fL,
                                         block.fR[j] - v.fR};
                 for (float d : diffs)
@@ -229,14 +233,14 @@ TEST(EnvelopeFollower, FiveMillisecondAttackAndHundredFiftyMillisecondRelease) {
         // A step reaches 1 - 1/e after one time constant, and falls to 1/e of it after the release one.
         const int attack = static_cast<int>(std::lround(0.005 * fs));
         for (int j = 0; j < attack; ++j)
-            env.process(1.0f, -1.0f);
+            followEnvelope(env, 1.0f, -1.0f);
         EXPECT_NEAR(env.envelope, 1.0 - std::exp(-1.0), 2e-3);
         for (int j = 0; j < static_cast<int>(fs); ++j)
-            env.process(1.0f, 1.0f);
+            followEnvelope(env, 1.0f, 1.0f);
         const float top = env.envelope;
         const int release = static_cast<int>(std::lround(0.15 * fs));
         for (int j = 0; j < release; ++j)
-            env.process(0.0f, 0.0f);
+            followEnvelope(env, 0.0f, 0.0f);
         EXPECT_NEAR(env.envelope / top, std::exp(-1.0), 2e-3);
     }
 }
@@ -245,12 +249,12 @@ TEST(EnvelopeFollower, DetectsTheMeanOfBothRectifiedChannels) {
     EnvelopeFollower env;
     env.prepare(48000.0f);
     for (int j = 0; j < 48000; ++j)
-        env.process(0.9f, -0.3f);
+        followEnvelope(env, 0.9f, -0.3f);
     EXPECT_NEAR(env.envelope, 0.6f, 1e-4);
     env.reset();
     EXPECT_EQ(env.envelope, 0.0f);
     for (int j = 0; j < 1000; ++j)
-        env.process(0.0f, 0.0f);
+        followEnvelope(env, 0.0f, 0.0f);
     EXPECT_EQ(env.envelope, 0.0f);
 }
 

@@ -2,6 +2,7 @@
 // barber-pole and formant definitions.
 #include "dsp/phaser.h"
 #include "dsp/primitives.h"
+#include "support/modulation_reference.h"
 #include "support/phaser_reference.h"
 #include "support/sub_bass.h"
 
@@ -314,9 +315,9 @@ TEST_P(PhaserWrap, PutsNoSubBassOnATone) {
     const size_t frames = static_cast<size_t>(3.2 * fs);
     std::vector<float> l(frames), r(frames);
     for (size_t j = 0; j < frames; ++j) {
-        mod.advance(inc);
+        advancePhases(mod, inc);
         const float x = 0.5f * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * static_cast<double>(j) / fs));
-        processPhaserSample(ph, p, mod.values(p), {}, {x, x}, mod.phaserPhase, fs);
+        processPhaserSample(ph, p, lfoValues(mod, p), {}, {x, x}, mod.phaserPhase, fs);
         l[j] = ph.out.l;
         r[j] = ph.out.r;
     }
@@ -392,17 +393,17 @@ TEST(PhaserFeedbackLimits, FullFeedbackWithHotInputStaysBoundedAndDecays) {
             inc.phaser = 7.0f / 48000.0f;
             float peak = 0.0f;
             for (int j = 0; j < 48000; ++j) {
-                mod.advance(inc);
+                advancePhases(mod, inc);
                 const float x = noise(rng);
-                processPhaserSample(ph, p, mod.values(p), {}, {x, -x}, mod.phaserPhase, 48000.0f);
+                processPhaserSample(ph, p, lfoValues(mod, p), {}, {x, -x}, mod.phaserPhase, 48000.0f);
                 ASSERT_TRUE(std::isfinite(ph.out.l) && std::isfinite(ph.out.r));
                 peak = std::max({peak, std::fabs(ph.out.l), std::fabs(ph.out.r)});
             }
             EXPECT_LT(peak, 40.0f) << "mode " << mode;
             float tail = 0.0f;
             for (int j = 0; j < 96000; ++j) {
-                mod.advance(inc);
-                processPhaserSample(ph, p, mod.values(p), {}, {0.0f, 0.0f}, mod.phaserPhase, 48000.0f);
+                advancePhases(mod, inc);
+                processPhaserSample(ph, p, lfoValues(mod, p), {}, {0.0f, 0.0f}, mod.phaserPhase, 48000.0f);
                 if (j >= 95000) tail = std::max({tail, std::fabs(ph.out.l), std::fabs(ph.out.r)});
             }
             EXPECT_LT(tail, 1e-6f) << "mode " << mode << " invert " << invert;
