@@ -5,6 +5,7 @@
 #include "dsp/dsp_engine.h"
 
 #include "bench_support.h"
+#include "support/delay_reference.h"
 #include "support/modulation_reference.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +39,7 @@ void BM_DelaySectionMode(benchmark::State& state) {
             advancePhases(mod, inc);
             const zephyl::LfoValues lfo = lfoValues(mod, p);
             delay->write(x, x);
-            if (!frameOnly) delay->process(p, lfo, mod, {}, 0.3f, kRate);
+            if (!frameOnly) processDelaySample(*delay, p, lfo, mod, {}, 0.3f, kRate);
             sink += delay->out.l + delay->out.r + lfo.fL;
             delay->advance();
         }

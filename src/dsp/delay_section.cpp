@@ -495,7 +495,7 @@ template <int V> FloatVec2 DelaySection::readVoices(int j) const {
     return sumLanes(sumL, sumR);
 }
 
-// ToneFilter::process on both channels, with weights 1 - p and -p (both channels share them).
+// The one-pole tone filter on both channels, with weights 1 - p and -p (both channels share them).
 FloatVec2 DelaySection::filterTone(FloatVec2 x, float inWeight, float fbWeight) {
     const FloatVec2 y1 = {tone[0].y1, tone[1].y1};
     const FloatVec2 y = flushTinyPair(inWeight * x - fbWeight * y1);
@@ -537,20 +537,6 @@ void DelaySection::processSample(int j) {
     // Without feedback the injected value would be a signed zero: nothing to add.
     if (feedbackGain != 0.0f) feedBack(softClipPair(feedbackGain * w));
     out = {w[0], w[1]};
-}
-
-void DelaySection::process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod,
-                           StereoPair gateMod, float envelope, float fs) {
-    // One sample through the chunk path.
-    LfoBlock block;
-    block.fL[0] = lfo.fL;
-    block.fR[0] = lfo.fR;
-    block.flangerPhase[0] = mod.flangerPhase;
-    block.driftPhase[0] = mod.driftPhase;
-    // The chunk loops read whole four-sample vectors.
-    const float gateL[4] = {gateMod.l}, gateR[4] = {gateMod.r}, env[4] = {envelope};
-    prepareTaps(p, block, gateL, gateR, env, 1, fs);
-    processSample(0);
 }
 
 StereoPair DelaySection::thruZeroDry() const {

@@ -25,16 +25,11 @@ enum DelayMode : int {
     kDelayEnsemble = 5
 };
 
-// One-pole low-pass y = (1 - p) x + p y1, pass-through when constructed.
+// One-pole low-pass y = (1 - p) x + p y1 (flushed below 1e-15), pass-through when constructed.
 struct ToneFilter {
     float y1 = 0.0f;
     float inWeight = 1.0f; // 1 - p
     float fbWeight = 0.0f; // -p
-
-    float process(float x) {
-        y1 = flushTiny(inWeight * x - fbWeight * y1);
-        return y1;
-    }
 };
 
 // Any thread, pure. The one-pole pole p for a -3 dB point at cutoffHz: the cutoff is limited to at
@@ -69,10 +64,6 @@ struct DelayRing {
 
     std::vector<float> stored = std::vector<float>(kStoredLength, 0.0f); // allocated once
 
-    // Any thread that owns the section: the sample at ring index `index`, for index in
-    // [-1, kDelayLineLength + 1] (the ends read the guard copies, which always equal the sample
-    // they copy).
-    float sample(int index) const { return stored[static_cast<size_t>(index + 1)]; }
     // Audio thread: xm, x0, x1, x2 of ring index i in [0, kDelayLineLength), in that order.
     const float* quadAt(int i) const { return stored.data() + i; }
     // Whether the sample at ring index i (in [0, kDelayLineLength)) has a guard copy, and where
@@ -100,17 +91,12 @@ struct DelaySection {
     void prepareBlock(float fs);
     // Audio thread, per sample, before the taps: write the flanger lines and the dry lines at writeIndex.
     void write(StereoPair flangerInput, StereoPair dryInput);
-    // Audio thread, per sample, real-time safe: the taps of F_Mode, tone filter, feedback into the
-    // flanger lines at writeIndex, then `out` and `publishedPosition`. lfo carries fL/fR (already
-    // cross-modulated; only the single-tap modes use them), mod the phases that "CHORUS" and
-    // "ENSEMBLE" read their voices from, gateMod nL/nR, envelope 0..1, fs in Hz.
-    void process(const EngineParams& p, const LfoValues& lfo, const ModulationState& mod, StereoPair gateMod,
-                 float envelope, float fs);
-    // The same split in two for a chunk of n samples (n <= kChunkFrames). prepareTaps computes
-    // every sample's tap delays, tone cutoff and display position from the LFO block (phases and,
-    // for the single-tap modes, cross-modulated fL/fR), the gate modulation and the envelope, none
-    // of which depends on the audio; processSample(j) then reads the taps of sample j (after
-    // write), filters, feeds back and sets `out` and `publishedPosition`. Audio thread, real-time safe.
+    // A chunk of n samples (n <= kChunkFrames) in two steps. prepareTaps computes every sample's
+    // tap delays (the taps of F_Mode), tone cutoff and display position from the LFO block (phases
+    // and, for the single-tap modes, cross-modulated fL/fR), the gate modulation and the envelope,
+    // none of which depends on the audio; processSample(j) then reads the taps of sample j (after
+    // write), runs the tone filter, feeds back into the flanger lines at writeIndex and sets `out`
+    // and `publishedPosition`. Audio thread, real-time safe.
     void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
                      const float* envelope, int n, float fs);
     void processSample(int j);

@@ -3,6 +3,7 @@
 #include "dsp/delay_section.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/primitives.h"
+#include "support/delay_reference.h"
 #include "support/engine_harness.h"
 #include "support/hermite_read.h"
 
@@ -56,9 +57,9 @@ struct Rig {
 
     StereoPair step(StereoPair x) {
         delay->write(x, x);
-        delay->process(p, lfo, mod, gate, envelope, fs);
+        processDelaySample(*delay, p, lfo, mod, gate, envelope, fs);
         const int at = delay->writeIndex;
-        injected = {delay->flangerLineL.sample(at) - x.l, delay->flangerLineR.sample(at) - x.r};
+        injected = {ringSample(delay->flangerLineL, at) - x.l, ringSample(delay->flangerLineR, at) - x.r};
         const StereoPair out = delay->out;
         delay->advance();
         return out;
@@ -864,7 +865,7 @@ TEST(DelaySectionReset, ClearsLinesIndexToneStatesAndOutputs) {
          {&rig.delay->flangerLineL, &rig.delay->flangerLineR, &rig.delay->dryLineL, &rig.delay->dryLineR}) {
         // The whole ring and the copies of its ends.
         for (int i = -1; i <= kDelayLineLength + 1; ++i)
-            ASSERT_EQ(line->sample(i), 0.0f) << i;
+            ASSERT_EQ(ringSample(*line, i), 0.0f) << i;
     }
     EXPECT_EQ(rig.delay->writeIndex, 0);
     EXPECT_EQ(rig.delay->tone[0].y1, 0.0f);
