@@ -6,6 +6,7 @@
 #include "dsp/loudness.h"
 
 #include "bench_support.h"
+#include "support/equaliser_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ void BM_EqualiserBlock(benchmark::State& state) {
         eq->prepareBlock(kFrames, kRate, 120.0f);
         for (int j = 0; j < kFrames; ++j) {
             zephyl::StereoPair io{inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]};
-            eq->process(io);
+            processEqualiserSample(*eq, io);
             outL[static_cast<size_t>(j)] = io.l;
             outR[static_cast<size_t>(j)] = io.r;
         }

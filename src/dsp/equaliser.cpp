@@ -318,22 +318,6 @@ BiquadLanes loadBand(const double* b0, const double* b1, const double* b2, const
 }
 } // namespace
 
-void Equaliser::process(StereoPair& io) {
-    const int count = activeCount;
-    if (count == 0) return;
-    // A band's output is always finite, so only the chain's input needs the non-finite check.
-    Lanes x = {std::isfinite(io.l) ? io.l : 0.0, std::isfinite(io.r) ? io.r : 0.0};
-    for (int i = 0; i < count; ++i) {
-        const ActiveBand& a = active[static_cast<size_t>(i)];
-        BiquadLanes band = loadBand(a.b0, a.b1, a.b2, a.a1, a.a2, a.states);
-        x = biquadStep(band, x);
-        storeLanes(a.states, band.s1);
-        storeLanes(a.states + 2, band.s2);
-    }
-    io.l = static_cast<float>(x[0]);
-    io.r = static_cast<float>(x[1]);
-}
-
 namespace {
 // Two bands in series (or one, when second is null) from in[0..m) to out[0..m), the second one
 // sample behind the first: two independent recursions per step instead of one. The common case

@@ -100,11 +100,9 @@ struct Equaliser {
     // Audio thread, real-time safe, while the engine sleeps: the band LFOs that prepareBlock
     // would advance move on by `frames` in the same way; nothing is designed.
     void advanceLfos(int frames, float fs, float tempoBpm);
-    // Audio thread, per sample, real-time safe: the bands chosen by the last prepareBlock, in
-    // band order, in double precision.
-    void process(StereoPair& io);
-    // Audio thread, per chunk, real-time safe: process for samples 0..n-1 of l/r in place, band
-    // by band over the whole chunk (each sample still passes the bands in band order).
+    // Audio thread, per chunk, real-time safe: samples 0..n-1 of l/r in place through the bands
+    // chosen by the last prepareBlock, in double precision, band by band over the whole chunk
+    // (each sample still passes the bands in band order).
     // Kept out of line: inlined into the engine's block, its recursions lost their registers to the
     // rest of the block and went through memory on every sample.
     [[gnu::noinline]] void processBlock(float* l, float* r, int n);

@@ -2,6 +2,7 @@
 // the stability guard, the band LFOs, NaN recovery, the default layout and the setters.
 #include "dsp/dsp_engine.h"
 #include "dsp/equaliser.h"
+#include "support/equaliser_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ std::pair<double, double> measuredGain(Equaliser& eq, double f, double fs) {
     for (int i = 0; i < settle + n; ++i) {
         const float x = static_cast<float>(0.5 * std::sin(w * i));
         StereoPair io{x, x};
-        eq.process(io);
+        processEqualiserSample(eq, io);
         if (i >= settle) {
             const std::complex<double> e = std::polar(1.0, -w * i);
             accL += static_cast<double>(io.l) * e;
@@ -164,7 +165,7 @@ TEST(BandDesign, BellAtZeroGainIsAnExactIdentity) {
         seed = seed * 1664525u + 1013904223u;
         const float x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
         StereoPair io{x, -x};
-        eq->process(io);
+        processEqualiserSample(*eq, io);
         ASSERT_EQ(io.l, x);
         ASSERT_EQ(io.r, -x);
     }
@@ -228,7 +229,7 @@ TEST(StabilityGuard, ANaNDesignBecomesPassThroughInTheBand) {
     auto eq = singleBand(kBell, 1000.0f, kNaNf, 1.0f);
     EXPECT_EQ(eq->filters[0].status, kEqPassThrough);
     StereoPair io{0.25f, -0.5f};
-    eq->process(io);
+    processEqualiserSample(*eq, io);
     EXPECT_EQ(io.l, 0.25f);
     EXPECT_EQ(io.r, -0.5f);
 }
@@ -387,13 +388,13 @@ TEST(BandProcess, DisabledBandsKeepTheirCoefficientsAndStates) {
     auto eq = singleBand(kBell, 1000.0f, 12.0f, 1.0f);
     for (int i = 0; i < 100; ++i) {
         StereoPair io{std::sin(0.1f * i), std::cos(0.1f * i)};
-        eq->process(io);
+        processEqualiserSample(*eq, io);
     }
     const EqBandFilter before = eq->filters[0];
     eq->bands[0].enabled.store(false);
     eq->prepareBlock(512, kFs, 120.0f);
     StereoPair io{0.3f, -0.2f};
-    eq->process(io);
+    processEqualiserSample(*eq, io);
     EXPECT_EQ(io.l, 0.3f); // not processed
     EXPECT_EQ(io.r, -0.2f);
     EXPECT_EQ(eq->filters[0].s1L, before.s1L);
@@ -422,13 +423,13 @@ TEST(BandProcess, NaNInABandClearsThatChannelAndTheNextSampleIsNormal) {
     auto eq = singleBand(kBell, 1000.0f, 6.0f, 1.0f);
     for (int i = 0; i < 64; ++i) {
         StereoPair io{std::sin(0.2f * i), std::sin(0.2f * i)};
-        eq->process(io);
+        processEqualiserSample(*eq, io);
     }
     EqBandFilter& f = eq->filters[0];
     const double s1R = f.s1R, s2R = f.s2R;
     f.s1L = std::numeric_limits<double>::quiet_NaN(); // a corrupted left state
     StereoPair io{0.5f, 0.5f};
-    eq->process(io);
+    processEqualiserSample(*eq, io);
     EXPECT_EQ(io.l, 0.0f);
     EXPECT_EQ(f.s1L, 0.0);
     EXPECT_EQ(f.s2L, 0.0);
@@ -436,7 +437,7 @@ TEST(BandProcess, NaNInABandClearsThatChannelAndTheNextSampleIsNormal) {
     EXPECT_NE(f.s2R, s2R);
     // With cleared states the next output is b0 * x exactly.
     StereoPair next{0.25f, 0.0f};
-    eq->process(next);
+    processEqualiserSample(*eq, next);
     EXPECT_EQ(next.l, static_cast<float>(f.b0 * 0.25));
 }
 
@@ -444,12 +445,12 @@ TEST(BandProcess, NonFiniteInputCountsAsSilence) {
     auto eq = singleBand(kLowShelf, 200.0f, 9.0f, 0.707f);
     for (float bad : {kNaNf, kInf, -kInf}) {
         StereoPair io{bad, bad};
-        eq->process(io);
+        processEqualiserSample(*eq, io);
         EXPECT_EQ(io.l, 0.0f);
         EXPECT_EQ(io.r, 0.0f);
     }
     StereoPair io{0.5f, -0.5f};
-    eq->process(io);
+    processEqualiserSample(*eq, io);
     EXPECT_EQ(io.l, static_cast<float>(eq->filters[0].b0 * 0.5));
 }
 
@@ -458,7 +459,7 @@ TEST(BandProcess, ResetClearsStatesButKeepsDesignAndLfoPhase) {
     eq->prepareBlock(4800, kFs, 120.0f);
     for (int i = 0; i < 10; ++i) {
         StereoPair io{1.0f, 1.0f};
-        eq->process(io);
+        processEqualiserSample(*eq, io);
     }
     const double b0 = eq->filters[0].b0;
     eq->reset();
@@ -711,7 +712,7 @@ TEST(EqThreads, EditsWhileTheAudioThreadDesignsStayFinite) {
         eq->prepareBlock(64, kFs, 128.0f);
         for (int j = 0; j < 64; ++j) {
             StereoPair io{0.5f * std::sin(0.01f * j), 0.25f};
-            eq->process(io);
+            processEqualiserSample(*eq, io);
             finite = finite && std::isfinite(io.l) && std::isfinite(io.r);
         }
         (void)eq->bands[0].shownCoefficients[0].load(); // what the editor reads
@@ -768,7 +769,7 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
                 const size_t i = done + static_cast<size_t>(j);
                 StereoPair io{outL[0][i], outR[0][i]};
                 const double before = eqs[0]->filters[0].s2L;
-                eqs[0]->process(io);
+                processEqualiserSample(*eqs[0], io);
                 flushed = flushed || (i > 1000 && before != 0.0 && eqs[0]->filters[0].s2L == 0.0);
                 outL[0][i] = io.l;
                 outR[0][i] = io.r;
