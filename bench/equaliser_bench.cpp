@@ -7,6 +7,7 @@
 
 #include "bench_support.h"
 #include "support/equaliser_reference.h"
+#include "support/loudness_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ void BM_LoudnessMatch(benchmark::State& state) {
     for (auto _ : state) {
         for (int j = 0; j < kFrames; ++j) {
             float l = out[static_cast<size_t>(j)], r = -l;
-            m.match(ref[static_cast<size_t>(j)], ref[static_cast<size_t>(j)], l, r);
+            matchLoudnessSample(m, ref[static_cast<size_t>(j)], ref[static_cast<size_t>(j)], l, r);
             sink += l + r;
         }
         benchmark::DoNotOptimize(sink);

@@ -18,7 +18,6 @@
 namespace zephyl {
 
 namespace {
-constexpr double kFlush = 1e-15;
 constexpr double kMinRate = 8000.0;
 constexpr double kMaxRate = 384000.0;
 
@@ -38,8 +37,8 @@ constexpr float kUnityBelowRms = 0.0005f; // about -66 dBFS: below this the gain
 constexpr float kMinReferenceMs = kMinReferenceRms * kMinReferenceRms;
 constexpr float kMinOutputMs = kMinOutputRms * kMinOutputRms;
 constexpr float kUnityBelowMs = kUnityBelowRms * kUnityBelowRms;
-constexpr float kMinGain = 0.2511886f;    // -12 dB
-constexpr float kMaxGain = 3.9810717f;    // +12 dB
+constexpr float kMinGain = 0.2511886f; // -12 dB
+constexpr float kMaxGain = 3.9810717f; // +12 dB
 
 // The gain's target for four pairs of mean squares: the level ratio within +-12 dB where both
 // are above their floors, unity where the reference is below the relax level, and otherwise
@@ -62,8 +61,7 @@ void keepFinite(float& meanSquare) {
     if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
 }
 
-// Both channels of one filter run as two lanes (dsp/double_lanes.h) on a float in/out pair; the
-// per-channel arithmetic is exactly that of KWeightingBiquad::process.
+// Both channels of one filter run as two lanes (dsp/double_lanes.h) on a float in/out pair.
 using FloatLanes = float __attribute__((vector_size(8)));
 
 // One K-weighting stage on both channels, as left/right lanes.
@@ -76,13 +74,13 @@ void keepStates(KWeightingBiquad& f, const BiquadLanes& b) {
     storeLanes(f.s2, b.s2);
 }
 
-// Each stage takes and gives single precision, as KWeightingBiquad::process does.
+// Each stage takes and gives single precision.
 inline Lanes roundToFloat(Lanes v) {
     return __builtin_convertvector(__builtin_convertvector(v, FloatLanes), Lanes);
 }
 
-// KWeightingBiquad::process on both channels: a non-finite input counts as 0, a lane whose
-// state turns non-finite restarts.
+// One K-weighting stage on both channels: a non-finite input counts as 0, a lane whose state
+// turns non-finite restarts.
 Lanes processPair(BiquadLanes& f, Lanes x) {
     const Lanes zero = {0.0, 0.0};
     const Lanes xProbe = x * zero;
@@ -239,24 +237,6 @@ ZEPHYL_WIDE bool matchFusedWide(LoudnessMatcher& lm, const float* refL, const fl
 #endif
 } // namespace
 
-float KWeightingBiquad::process(float x, int channel) {
-    const double in = std::isfinite(x) ? static_cast<double>(x) : 0.0;
-    double& z1 = s1[channel];
-    double& z2 = s2[channel];
-    const double y = b0 * in + z1;
-    double n1 = b1 * in - a1 * y + z2;
-    double n2 = b2 * in - a2 * y;
-    if (std::fabs(n1) < kFlush) n1 = 0.0;
-    if (std::fabs(n2) < kFlush) n2 = 0.0;
-    if (!(std::isfinite(y) && std::isfinite(n1) && std::isfinite(n2))) {
-        z1 = z2 = 0.0;
-        return 0.0f;
-    }
-    z1 = n1;
-    z2 = n2;
-    return static_cast<float>(y);
-}
-
 void KWeightingBiquad::reset() {
     s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
 }
@@ -304,31 +284,6 @@ void LoudnessMatcher::reset() {
     msRef = msOut = 0.0f;
     gain = 1.0f;
 }
-
-void LoudnessMatcher::match(float refL, float refR, float& l, float& r) {
-    const FloatLanes refIn = {refL, refR}, outIn = {l, r};
-    FloatLanes k, o;
-    weightChain(refShelf, refHighPass, &refIn, &k, 1);
-    msRef += cM * ((k[0] * k[0] + k[1] * k[1]) / 2.0f - msRef);
-    keepFinite(msRef);
-
-    weightChain(outShelf, outHighPass, &outIn, &o, 1);
-    msOut += cM * ((o[0] * o[0] + o[1] * o[1]) / 2.0f - msOut);
-    keepFinite(msOut);
-
-    const float target = targetGain();
-    gain += cG * (target - gain);
-    if (!std::isfinite(gain)) gain = 1.0f;
-    l *= gain;
-    r *= gain;
-}
-
-float LoudnessMatcher::targetGain() const {
-    IntVec4 hold;
-    const FloatVec4 target = targetGains4(FloatVec4{} + msRef, FloatVec4{} + msOut, hold);
-    return hold[0] ? gain : target[0];
-}
-
 
 void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
     constexpr int kMaxFrames = 256;

@@ -7,15 +7,14 @@
 
 namespace zephyl {
 
+// One K-weighting stage: transposed direct form II in double on both channels (s1[0], s2[0] left;
+// s1[1], s2[1] right), input and output single precision. A non-finite input counts as 0 and a
+// channel whose state turns non-finite is cleared, so one bad sample cannot freeze the measurement.
 struct KWeightingBiquad {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1[2] = {0.0, 0.0};
     double s2[2] = {0.0, 0.0};
 
-    // Audio thread. Transposed direct form II in double on channel 0 (left) or 1 (right); input
-    // and output single precision. A non-finite input counts as 0 and a channel whose state
-    // turns non-finite is cleared, so one bad sample cannot freeze the measurement.
-    float process(float x, int channel);
     void reset();
 };
 
@@ -39,16 +38,13 @@ struct LoudnessMatcher {
     void prepareLoudness(double rate);
     // Audio thread. Clears filter states and mean squares and sets the gain to 1, no redesign.
     void reset();
-    // Audio thread, real-time safe, per sample while AutoGn is on: measures the reference pair
-    // (the input after InGain) and the output pair, and scales l and r in place.
-    void match(float refL, float refR, float& l, float& r);
-    // Audio thread, per chunk, real-time safe: match for samples 0..n-1, l/r scaled in place.
+    // Audio thread, per chunk, real-time safe, while AutoGn is on: measures the reference pair
+    // (the input after InGain) and the output pair of samples 0..n-1, and scales l/r in place.
     // The output is measured before its correction.
     // Kept out of line like Equaliser::processBlock, for the same reason.
     [[gnu::noinline]] void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
 
   private:
-    float targetGain() const;
     // matchBlock's path with every check, for a chunk of at most 256 frames: each sample's gain
     // into gains[0..m), l and r left as they are.
     void matchChecked(const float* refL, const float* refR, const float* l, const float* r, float* gains,

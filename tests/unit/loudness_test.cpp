@@ -1,6 +1,7 @@
 // Loudness match: the K-weighting pair against the published 48 kHz coefficients, the rate
 // limits, and the matcher's correction, its 12 dB limit, its hold zone and its relaxation.
 #include "dsp/loudness.h"
+#include "support/loudness_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ float run(LoudnessMatcher& m, float refAmp, float outAmp, double seconds, long& 
     for (long i = 0; i < n; ++i, ++t) {
         const float s = static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * t / m.fs));
         float l = outAmp * s, r = outAmp * s;
-        m.match(refAmp * s, refAmp * s, l, r);
+        matchLoudnessSample(m, refAmp * s, refAmp * s, l, r);
     }
     return m.gain;
 }
@@ -73,10 +74,10 @@ TEST(KWeighting, ProcessRunsTheBiquadPerChannel) {
     f.b0 = 0.5;
     f.b1 = 0.25;
     f.a1 = -0.5;
-    EXPECT_FLOAT_EQ(f.process(1.0f, 0), 0.5f); // y = b0 x
-    EXPECT_FLOAT_EQ(f.process(0.0f, 0), 0.5f); // s1 = b1 x - a1 y = 0.25 + 0.25
-    EXPECT_FLOAT_EQ(f.process(0.0f, 1), 0.0f); // the right channel has its own state
-    EXPECT_FLOAT_EQ(f.process(kNaN, 1), 0.0f); // a NaN input counts as silence
+    EXPECT_FLOAT_EQ(kWeightingStep(f, 1.0f, 0), 0.5f); // y = b0 x
+    EXPECT_FLOAT_EQ(kWeightingStep(f, 0.0f, 0), 0.5f); // s1 = b1 x - a1 y = 0.25 + 0.25
+    EXPECT_FLOAT_EQ(kWeightingStep(f, 0.0f, 1), 0.0f); // the right channel has its own state
+    EXPECT_FLOAT_EQ(kWeightingStep(f, kNaN, 1), 0.0f); // a NaN input counts as silence
     f.reset();
     EXPECT_EQ(f.s1[0], 0.0);
     EXPECT_EQ(f.s2[0], 0.0);
@@ -133,7 +134,7 @@ TEST(LoudnessMatch, ScalesTheOutputInPlace) {
     const float refAmp = amplitudeForKWeightedLevel(m, -20.0);
     run(m, refAmp, refAmp * 0.1f, 4.0, t); // 20 dB quieter: raised by 12 dB, not 20
     float l = 0.25f, r = -0.5f;
-    m.match(0.0f, 0.0f, l, r);
+    matchLoudnessSample(m, 0.0f, 0.0f, l, r);
     EXPECT_FLOAT_EQ(l, 0.25f * m.gain);
     EXPECT_FLOAT_EQ(r, -0.5f * m.gain);
     EXPECT_NEAR(20.0 * std::log10(m.gain), 12.0, 0.02);
@@ -170,7 +171,7 @@ TEST(LoudnessMatch, NonFiniteValuesDoNotStickInTheMeasurement) {
     m.prepareLoudness(kFs);
     m.gain = kNaN;
     float l = 0.5f, r = 0.5f;
-    m.match(0.0f, 0.0f, l, r);
+    matchLoudnessSample(m, 0.0f, 0.0f, l, r);
     EXPECT_EQ(m.gain, 1.0f); // a non-finite gain restarts at unity
     EXPECT_EQ(l, 0.5f);
 
@@ -178,7 +179,7 @@ TEST(LoudnessMatch, NonFiniteValuesDoNotStickInTheMeasurement) {
     for (float bad :
          {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         float bl = bad, br = bad;
-        m.match(bad, bad, bl, br);
+        matchLoudnessSample(m, bad, bad, bl, br);
         EXPECT_TRUE(std::isfinite(m.msRef));
         EXPECT_TRUE(std::isfinite(m.msOut));
         EXPECT_TRUE(std::isfinite(m.gain));
@@ -245,7 +246,7 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
         for (int j = 0; j < chunk; ++j) {
             const size_t i = done + static_cast<size_t>(j);
             const KWeightingBiquad before = m[0].refHighPass;
-            m[0].match(refL[i], refR[i], outL[0][i], outR[0][i]);
+            matchLoudnessSample(m[0], refL[i], refR[i], outL[0][i], outR[0][i]);
             const KWeightingBiquad& after = m[0].refHighPass;
             for (int c = 0; c < 2; ++c)
                 flushed = flushed || (i > 1000 && before.s2[c] != 0.0 && after.s2[c] == 0.0);
