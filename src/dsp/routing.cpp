@@ -2,14 +2,6 @@
 
 namespace zephyl {
 
-void crossModulate(int topology, LfoValues& lfo, float envelope) {
-    if (topology != kCrossMod) return;
-    lfo.fL = 0.65f * lfo.fL + 0.35f * lfo.gL;
-    lfo.fR = 0.65f * lfo.fR + 0.35f * lfo.gR;
-    lfo.gL += 0.4f * envelope;
-    lfo.gR += 0.4f * envelope;
-}
-
 void crossModulateBlock(int topology, LfoBlock& lfo, const float* envelope, int n) {
     if (topology != kCrossMod) return;
     for (int j = 0; j < n; ++j) {
@@ -27,10 +19,6 @@ StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlanger
 bool flangerLineTakesPhaser(const EngineParams& p) {
     const bool phaserActive = p.P_Dpth >= 0.005f || p.P_Feed >= 0.005f;
     return p.Topolgy == kPhaserIntoFlanger && phaserActive;
-}
-
-StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high) {
-    return flangerLineTakesPhaser(p) ? phaserOut : high;
 }
 
 StereoPair wetPair(int topology, StereoPair ph, StereoPair fl) {

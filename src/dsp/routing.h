@@ -11,18 +11,15 @@ namespace zephyl {
 
 enum Topology : int { kPhaserIntoFlanger = 0, kFlangerIntoPhaser = 1, kParallel = 2, kCrossMod = 3 };
 
-// Topolgy 3 only: fL' = 0.65 fL + 0.35 gL (with the phaser values as they were), then g += 0.4 envelope.
-void crossModulate(int topology, LfoValues& lfo, float envelope);
-// The same for samples 0..n-1 of a chunk, with the envelope of each sample.
+// Topolgy 3 only, for samples 0..n-1 of a chunk with the envelope of each sample:
+// fL' = 0.65 fL + 0.35 gL (with the phaser values as they were), then g += 0.4 envelope.
 void crossModulateBlock(int topology, LfoBlock& lfo, const float* envelope, int n);
 
 // The ladder's input: the previous sample's flanger output for "F→P", else the driven high band.
 StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlangerOut);
 
-// What the flanger lines receive: the phaser output for "P→F" unless the phaser is idle
-// (P_Dpth and P_Feed both below 0.005), else the driven high band.
-StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high);
-// Whether flangerLineInput passes the phaser output on, for a whole block.
+// Whether the flanger lines receive the phaser output, for a whole block: for "P→F" unless the
+// phaser is idle (P_Dpth and P_Feed both below 0.005); otherwise they receive the driven high band.
 bool flangerLineTakesPhaser(const EngineParams& p);
 
 // The two sections' outputs of this sample combined into one wet pair.

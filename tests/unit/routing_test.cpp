@@ -21,6 +21,22 @@ constexpr StereoPair kHigh{0.25f, -0.5f};
 constexpr StereoPair kPhaser{0.75f, 0.125f};
 constexpr StereoPair kFlanger{-0.375f, 0.625f};
 
+// What the flanger lines receive, as the serial loop chooses it.
+StereoPair flangerLineInput(const EngineParams& p, StereoPair phaserOut, StereoPair high) {
+    return flangerLineTakesPhaser(p) ? phaserOut : high;
+}
+
+// crossModulateBlock on a chunk of one sample.
+void crossModulate(int topology, LfoValues& v, float envelope) {
+    LfoBlock block;
+    block.gL[0] = v.gL;
+    block.gR[0] = v.gR;
+    block.fL[0] = v.fL;
+    block.fR[0] = v.fR;
+    crossModulateBlock(topology, block, &envelope, 1);
+    v = {block.gL[0], block.gR[0], block.fL[0], block.fR[0]};
+}
+
 struct TopologyRow {
     int topology;
     StereoPair phaserIn, flangerLineIn, wet;
