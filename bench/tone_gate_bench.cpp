@@ -71,7 +71,7 @@ void runGate(benchmark::State& state, bool playing, double ppq) {
         for (int j = 0; j < kFrames; ++j) {
             gate.tick(p, steps, playing, ppq, kRate);
             zephyl::StereoPair wet{0.5f, 0.5f};
-            gate.applyVolume(wet, p);
+            zephyl::TranceGate::applyVolume(wet, p, {gate.gainL, gate.gainR});
             sink += wet.l + wet.r;
         }
         benchmark::DoNotOptimize(sink);

@@ -110,11 +110,6 @@ void TranceGate::followPosition(const EngineParams& p, double ppq) {
     }
 }
 
-StereoPair TranceGate::modulation(const EngineParams& p, int target) const {
-    if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) return {};
-    return {2.0f * (gainL - 0.5f) * p.Gt_Dpth, 2.0f * (gainR - 0.5f) * p.Gt_Dpth};
-}
-
 void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
                            double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR) {
     if (n < 1) return;

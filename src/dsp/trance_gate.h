@@ -19,12 +19,12 @@ double gateStepsPerBeat(int index);
 
 // Audio thread only; every function is real-time safe (no allocation, no lock, no I/O).
 struct TranceGate {
-    double phase = 0.0;     // gatePhase, position inside the step 0..1
-    int step = 0;           // gateStep 0..15
-    float gainL = 1.0f;     // gateGainL
-    float gainR = 1.0f;     // gateGainR
-    float level = 1.0f;     // gateLevel, mean of the two gains
-    double increment = 0.0; // free-clock step increment per sample
+    double phase = 0.0;          // gatePhase, position inside the step 0..1
+    int step = 0;                // gateStep 0..15
+    float gainL = 1.0f;          // gateGainL
+    float gainR = 1.0f;          // gateGainR
+    float level = 1.0f;          // gateLevel, mean of the two gains
+    double increment = 0.0;      // free-clock step increment per sample
     double beatsPerSample = 0.0; // host position advance per sample at the block's tempo
 
     // Clears the phase and sets the gains (and level) to 1; keeps the step.
@@ -39,15 +39,12 @@ struct TranceGate {
     // it forward by the elapsed frames at the block's tempo.
     void tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
                    double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR);
-    // Sweep modulation for "PHASER" (target 1) or "FLANGER" (target 2); 0 otherwise or when off.
-    StereoPair modulation(const EngineParams& p, int target) const;
-    // The same for every sample of a chunk from its recorded gains; false (and zeros) when the
-    // target is not modulated.
+    // Sweep modulation 2 (gain - 0.5) Gt_Dpth for "PHASER" (target 1) or "FLANGER" (target 2), for
+    // every sample of a chunk from its recorded gains; false (and zeros) when the gate is off or
+    // the target is not modulated.
     static bool modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
                                 int n, float* modL, float* modR);
-    // "AMP" volume gate on the wet pair, when on and targeted.
-    void applyVolume(StereoPair& wet, const EngineParams& p) const { applyVolume(wet, p, {gainL, gainR}); }
-    // The same with the gains of a given sample.
+    // "AMP" volume gate on the wet pair with the gains of a given sample, when on and targeted.
     static void applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains);
 
   private:

@@ -21,6 +21,13 @@ Steps allSteps(float level) {
     return s;
 }
 
+// The sweep modulation for `target` from the gate's current gains, by the chunk form.
+StereoPair sweepModulation(const TranceGate& g, const EngineParams& p, int target) {
+    StereoPair m;
+    TranceGate::modulationBlock(p, target, &g.gainL, &g.gainR, 1, &m.l, &m.r);
+    return m;
+}
+
 EngineParams gateOn() {
     EngineParams p;
     p.Gt_En = true;
@@ -161,7 +168,7 @@ TEST(TranceGateLevel, StepsAtOrBelowOneHundredthAreClosedByDepth) {
         EXPECT_NEAR(g.gainR, c.settled, 1e-5f);
         EXPECT_NEAR(g.level, c.settled, 1e-5f);
         StereoPair wet{0.8f, -0.4f};
-        g.applyVolume(wet, p);
+        TranceGate::applyVolume(wet, p, {g.gainL, g.gainR});
         EXPECT_NEAR(wet.l, 0.8f * c.settled, 1e-5f);
         EXPECT_NEAR(wet.r, -0.4f * c.settled, 1e-5f);
     }
@@ -259,15 +266,15 @@ TEST(TranceGateTargets, SweepModulationGoesOnlyToTheTargetedSection) {
         TranceGate g;
         g.reset();
         run(g, p, allSteps(c.level), 4800);
-        const StereoPair ph = g.modulation(p, 1), fl = g.modulation(p, 2);
+        const StereoPair ph = sweepModulation(g, p, 1), fl = sweepModulation(g, p, 2);
         EXPECT_NEAR(ph.l, c.phaser, 1e-5f);
         EXPECT_NEAR(ph.r, c.phaser, 1e-5f);
         EXPECT_NEAR(fl.l, c.flanger, 1e-5f);
         EXPECT_NEAR(fl.r, c.flanger, 1e-5f);
-        EXPECT_EQ(g.modulation(p, 0).l, 0.0f);
+        EXPECT_EQ(sweepModulation(g, p, 0).l, 0.0f);
         if (c.target != 0) {
             StereoPair wet{0.5f, 0.5f};
-            g.applyVolume(wet, p);
+            TranceGate::applyVolume(wet, p, {g.gainL, g.gainR});
             EXPECT_EQ(wet.l, 0.5f) << "a sweep target must not gate the volume";
         }
     }
@@ -285,10 +292,10 @@ TEST(TranceGateTargets, GateOffGivesNoModulationAndGainsGlideBackToOne) {
     p.Gt_En = false;
     for (int target : {0, 1, 2}) {
         p.Gt_Tgt = target;
-        EXPECT_EQ(g.modulation(p, 1).l, 0.0f);
-        EXPECT_EQ(g.modulation(p, 2).r, 0.0f);
+        EXPECT_EQ(sweepModulation(g, p, 1).l, 0.0f);
+        EXPECT_EQ(sweepModulation(g, p, 2).r, 0.0f);
         StereoPair wet{0.5f, -0.5f};
-        g.applyVolume(wet, p);
+        TranceGate::applyVolume(wet, p, {g.gainL, g.gainR});
         EXPECT_EQ(wet.l, 0.5f);
         EXPECT_EQ(wet.r, -0.5f);
     }
