@@ -7,6 +7,7 @@
 #include "plugin/plugin_instance.h"
 
 #include "bench_support.h"
+#include "support/tone_reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,13 +40,14 @@ void BM_ToneStageAllOn(benchmark::State& state) {
         tone.prepareBlock(p, kRate);
         for (int j = 0; j < kFrames; ++j) {
             zephyl::StereoPair low, high;
-            tone.splitAndDrive({inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]}, p, low, high);
+            splitAndDriveSample(tone, {inL[static_cast<size_t>(j)], inR[static_cast<size_t>(j)]}, p, low,
+                                high);
             zephyl::StereoPair wet = high;
-            tone.lowBandReturn(wet, low, p);
+            lowBandReturnSample(wet, low, p);
             tone.color(wet, high, p);
             const zephyl::MidSide ms = tone.widen(wet, p, kRate);
             zephyl::StereoPair o{ms.mid + ms.side, ms.mid - ms.side};
-            tone.subBassAnchor(o, p);
+            subBassAnchorSample(tone, o, p);
             sink += o.l + o.r;
         }
         benchmark::DoNotOptimize(sink);

@@ -122,12 +122,6 @@ struct Biquad {
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
 
-    float process(float x) {
-        const float y = b0 * x + s1;
-        s1 = flushTiny(b1 * x - a1 * y + s2);
-        s2 = flushTiny(b2 * x - a2 * y);
-        return y;
-    }
     void reset() { s1 = s2 = 0.0f; }
 
     // RBJ cookbook low-pass / high-pass, designed in f32. f is limited to [20, 0.45 fs].
@@ -157,7 +151,5 @@ inline float sanitizeDelay(float d) {
 }
 
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float frac01(float v) { return v - std::floor(v); }
 
 } // namespace zephyl

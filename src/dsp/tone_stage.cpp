@@ -90,8 +90,7 @@ inline BandShapes bandShapes(const EngineParams& p) {
             1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
 }
 
-// The drive and the low-band return, lane for lane: the one place that defines them, for both
-// channels of one sample and for eight samples of one channel.
+// The drive and the low-band return, lane for lane: the one place that defines them.
 template <class V> [[gnu::always_inline]] inline V driveLanes(V x, const BandShapes& s) {
     const V u = s.g * x;
     return softClipLanes(u + s.bend * u * absLanes(u));
@@ -101,21 +100,8 @@ template <class V> [[gnu::always_inline]] inline V lowReturnLanes(V x, const Ban
 }
 } // namespace
 
-void ToneStage::splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high) {
-    low.l = splitL.process(in.l);
-    low.r = splitR.process(in.r);
-    high.l = in.l - low.l;
-    high.r = in.r - low.r;
-    const BandShapes shapes = bandShapes(p);
-    if (shapes.drive) {
-        const FloatVec2 driven = driveLanes(FloatVec2{high.l, high.r}, shapes);
-        high = {driven[0], driven[1]};
-    }
-}
-
 namespace {
-// Both channels' 160 Hz low-passes as one two-lane recursion, lane for lane the arithmetic of
-// Biquad::process.
+// Both channels' 160 Hz low-passes as one two-lane recursion in transposed direct form II.
 struct SplitLanes {
     FloatVec2 b0, b1, b2, a1, a2, s1, s2;
 };
@@ -212,12 +198,6 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     splitR.s1 = lanes.s1[1];
     splitL.s2 = lanes.s2[0];
     splitR.s2 = lanes.s2[1];
-}
-
-void ToneStage::lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const {
-    const FloatVec2 back = lowReturnLanes(FloatVec2{low.l, low.r}, bandShapes(p));
-    wet.l += back[0];
-    wet.r += back[1];
 }
 
 void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {
@@ -330,20 +310,10 @@ void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, flo
     }
 }
 
-void ToneStage::subBassAnchor(StereoPair& out, const EngineParams& p) {
-    if (p.SubSafe <= kOnThreshold) return;
-    const float s = 0.5f * (out.l - out.r);
-    const float h = anchorHp2.process(anchorHp1.process(s));
-    const float s2 = (1.0f - p.SubSafe) * s + p.SubSafe * h;
-    const float m = 0.5f * (out.l + out.r);
-    out.l = m + s2;
-    out.r = m - s2;
-}
-
 void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
     if (p.SubSafe <= kOnThreshold || n < 1) return;
     // The two high-passes as two lanes, the second one sample behind the first, so that their
-    // recursions overlap; lane for lane the arithmetic of Biquad::process.
+    // recursions overlap.
     const FloatVec2 b0 = {anchorHp1.b0, anchorHp2.b0}, b1 = {anchorHp1.b1, anchorHp2.b1},
                     b2 = {anchorHp1.b2, anchorHp2.b2};
     const FloatVec2 a1 = {anchorHp1.a1, anchorHp2.a1}, a2 = {anchorHp1.a2, anchorHp2.a2};

@@ -26,15 +26,12 @@ struct ToneStage {
     void reset();
     // Block rate: redesign the split and anchor biquads; Prism 3D coefficients when it is on.
     void prepareBlock(const EngineParams& p, float fs);
-    // Per sample: band split, then drive on the high band.
-    void splitAndDrive(StereoPair in, const EngineParams& p, StereoPair& low, StereoPair& high);
-    // Per chunk: splitAndDrive for samples 0..n-1 of inL/inR into the four band arrays, and the
-    // amounts lowBandReturn adds for them into addL/addR (the low band does not depend on the
-    // chain's audio). All arrays hold roundUpToVec8(n) values; the padding is computed too.
+    // Per chunk: band split, then drive on the high band, for samples 0..n-1 of inL/inR into the
+    // four band arrays, and the Fatness low-band return of each into addL/addR, which the engine
+    // adds to the wet pair after routing (the low band does not depend on the chain's audio). All
+    // arrays hold roundUpToVec8(n) values; the padding is computed too.
     void splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p, float* lowL,
                             float* lowR, float* highL, float* highR, float* addL, float* addR);
-    // Per sample, after routing: the Fatness low-band return added to the wet pair.
-    void lowBandReturn(StereoPair& wet, StereoPair low, const EngineParams& p) const;
     // Per sample, after the gate volume: Color tilt against the phaser's output.
     void color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const;
     // Per sample: mid/side with width, Prism 3D and the Haas delay.
@@ -43,9 +40,8 @@ struct ToneStage {
     static bool widenKeepsState(const EngineParams& p);
     // Per chunk: widen for samples 0..n-1, the wet pair l/r replaced in place by mid and side.
     void widenBlock(float* l, float* r, int n, const EngineParams& p, float fs);
-    // Per sample, after the dry/wet mix and OutGain: the sub-bass mono anchor.
-    void subBassAnchor(StereoPair& out, const EngineParams& p);
-    // Per chunk: subBassAnchor for samples 0..n-1 of l/r in place.
+    // Per chunk, after the dry/wet mix and OutGain: the sub-bass mono anchor for samples 0..n-1
+    // of l/r in place.
     void subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p);
 };
 

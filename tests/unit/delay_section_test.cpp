@@ -23,6 +23,11 @@ namespace {
 constexpr double kTwoPiD = 2.0 * 3.14159265358979323846;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// A phase in [0, 1).
+float frac01(float v) {
+    return v - std::floor(v);
+}
+
 // The one-pole pole for a -3 dB point at fc, solved from |H|^2 = 1/2 in double precision.
 double onePolePole(double fc, double fs) {
     const double c = 2.0 - std::cos(kTwoPiD * fc / fs);

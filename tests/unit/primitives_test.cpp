@@ -1,5 +1,6 @@
 #include "dsp/denormal_guard.h"
 #include "dsp/primitives.h"
+#include "support/biquad_reference.h"
 #include "support/hermite_read.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(Biquad, DesignFrequencyIsLimitedAtLowRates) {
 TEST(Biquad, StatesFlushBelowThreshold) {
     Biquad b;
     b.designLowPass(100.0f, 0.7071f, 48000.0f);
-    b.process(1e-20f);
+    biquadProcess(b, 1e-20f);
     EXPECT_EQ(b.s1, 0.0f);
     EXPECT_EQ(b.s2, 0.0f);
 }

@@ -1,6 +1,7 @@
 // Tone stage measured with sines and impulses against the filter and mixing definitions:
 // cookbook responses through the bilinear prewarp, first-order all-pass phases, exact taps.
 #include "dsp/tone_stage.h"
+#include "support/tone_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ SplitRun runSplit(const std::vector<float>& x, const EngineParams& p) {
     SplitRun r;
     for (float v : x) {
         StereoPair lo, hi;
-        tone.splitAndDrive({v, v}, p, lo, hi);
+        splitAndDriveSample(tone, {v, v}, p, lo, hi);
         r.low.push_back(lo.l);
         r.high.push_back(hi.l);
     }
@@ -131,8 +132,8 @@ TEST(ToneStageSplit, LowBandReturnsThroughTheSaturatorNotAtUnity) {
         std::vector<float> low, returned;
         for (float v : x) {
             StereoPair lo, hi, wet;
-            tone.splitAndDrive({v, v}, p, lo, hi);
-            tone.lowBandReturn(wet, lo, p);
+            splitAndDriveSample(tone, {v, v}, p, lo, hi);
+            lowBandReturnSample(wet, lo, p);
             low.push_back(lo.l);
             returned.push_back(wet.l);
         }
@@ -144,7 +145,7 @@ TEST(ToneStageSplit, LowBandReturnsThroughTheSaturatorNotAtUnity) {
     EngineParams p = allOff();
     ToneStage tone;
     StereoPair wet;
-    tone.lowBandReturn(wet, {0.8f, -0.8f}, p);
+    lowBandReturnSample(wet, {0.8f, -0.8f}, p);
     EXPECT_NEAR(wet.l, 0.5f * softClipRef(0.8), 1e-6f);
     EXPECT_NEAR(wet.r, -0.5f * softClipRef(0.8), 1e-6f);
 }
@@ -343,7 +344,7 @@ TEST(ToneStageAnchor, FullSubSafeRemovesSideBassWithAFourthOrderSlope) {
         std::vector<float> sideOut;
         for (size_t i = 0; i < s.size(); ++i) {
             StereoPair o{m[i] + s[i], m[i] - s[i]};
-            tone.subBassAnchor(o, p);
+            subBassAnchorSample(tone, o, p);
             ASSERT_NEAR(0.5f * (o.l + o.r), m[i], 1e-6f) << "mid must pass untouched";
             sideOut.push_back(0.5f * (o.l - o.r));
         }
@@ -363,7 +364,7 @@ TEST(ToneStageAnchor, AtOrBelowTheThresholdLeavesTheImageAndFreezesTheFilters) {
     const auto s = sine(60.0, 0.5, 3000);
     for (float v : s) {
         StereoPair o{v, -v};
-        warm.subBassAnchor(o, on);
+        subBassAnchorSample(warm, o, on);
     }
     ASSERT_NE(warm.anchorHp1.s1, 0.0f);
 
@@ -375,7 +376,7 @@ TEST(ToneStageAnchor, AtOrBelowTheThresholdLeavesTheImageAndFreezesTheFilters) {
         t.prepareBlock(p, kFs);
         for (float v : s) {
             StereoPair o{0.2f + v, 0.2f - v};
-            t.subBassAnchor(o, p);
+            subBassAnchorSample(t, o, p);
             ASSERT_EQ(o.l, 0.2f + v);
             ASSERT_EQ(o.r, 0.2f - v);
         }
@@ -402,13 +403,13 @@ TEST(ToneStage, ResetClearsEveryStateAndParameterExtremesStayFinite) {
         for (int i = 0; i < 4000; ++i) {
             const float x = (i % 7 == 0) ? 10.0f : -3.0f;
             StereoPair lo, hi;
-            tone.splitAndDrive({x, -x}, p, lo, hi);
+            splitAndDriveSample(tone, {x, -x}, p, lo, hi);
             StereoPair wet = hi;
-            tone.lowBandReturn(wet, lo, p);
+            lowBandReturnSample(wet, lo, p);
             tone.color(wet, hi, p);
             const MidSide ms = tone.widen(wet, p, fs);
             StereoPair o{ms.mid + ms.side, ms.mid - ms.side};
-            tone.subBassAnchor(o, p);
+            subBassAnchorSample(tone, o, p);
             ASSERT_TRUE(std::isfinite(o.l) && std::isfinite(o.r)) << fs << " Hz, sample " << i;
         }
     }
@@ -431,8 +432,8 @@ TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
     struct Case {
         float width, prism, subSafe;
     };
-    for (const Case c : {Case{1.0f, 0.8f, 0.0f}, Case{1.7f, 0.0f, 1.0f}, Case{2.0f, 0.5f, 0.6f},
-                         Case{0.4f, 0.0f, 0.0f}}) {
+    for (const Case c :
+         {Case{1.0f, 0.8f, 0.0f}, Case{1.7f, 0.0f, 1.0f}, Case{2.0f, 0.5f, 0.6f}, Case{0.4f, 0.0f, 0.0f}}) {
         SCOPED_TRACE(c.width);
         EngineParams p = allOff();
         p.Width = c.width;
@@ -455,7 +456,7 @@ TEST(ToneStageChunk, WidthAndAnchorOverAChunkEqualThePerSampleStage) {
                 ASSERT_EQ(ml[static_cast<size_t>(j)], ms.mid) << i;
                 ASSERT_EQ(sr[static_cast<size_t>(j)], ms.side) << i;
                 StereoPair o{ms.mid, ms.side};
-                single.subBassAnchor(o, p);
+                subBassAnchorSample(single, o, p);
                 ASSERT_EQ(ol[static_cast<size_t>(j)], o.l) << i;
                 ASSERT_EQ(orr[static_cast<size_t>(j)], o.r) << i;
             }
@@ -503,8 +504,8 @@ TEST(ToneStageChunk, SplitOverAChunkEqualsThePerSampleSplitAcrossTheFlush) {
                     for (int j = 0; j < n; ++j) {
                         const size_t i = static_cast<size_t>(base + j), k = static_cast<size_t>(j);
                         StereoPair lo, hi, add{-0.0f, -0.0f}; // -0 + x is x, bit for bit
-                        single.splitAndDrive({sig.l[i], sig.r[i]}, p, lo, hi);
-                        single.lowBandReturn(add, lo, p);
+                        splitAndDriveSample(single, {sig.l[i], sig.r[i]}, p, lo, hi);
+                        lowBandReturnSample(add, lo, p);
                         ASSERT_EQ(bits(lowL[k]), bits(lo.l)) << i;
                         ASSERT_EQ(bits(lowR[k]), bits(lo.r)) << i;
                         ASSERT_EQ(bits(highL[k]), bits(hi.l)) << i;
