@@ -86,15 +86,13 @@ void PhaserSection::reset() {
     for (auto& channel : stages)
         for (auto& s : channel)
             s.x1 = s.y1 = 0.0f;
-    for (auto& f : formant)
-        f.ic1 = f.ic2 = 0.0f;
+    formantIc1 = formantIc2 = FloatVec4{};
     out = {};
     // The working copies too, so that a reset inside a chunk takes effect at once.
     for (float& m : mem)
         m = 0.0f;
     for (float& m : seamX)
         m = 0.0f;
-    formantIc1 = formantIc2 = FloatVec4{};
 }
 
 void PhaserSection::setStageCount(int n) {
@@ -472,14 +470,10 @@ void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const
     const float k1 = 1.0f / clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f);
     const float k2 = 1.0f / clampf(5.0f * p.P_Feed + 4.2f + 1.5f, 0.8f, 16.0f);
     const float mix = p.Formant * 1.15f < 1.0f ? p.Formant * 1.15f : 1.0f;
-    formant[0].k = formant[1].k = k1;
-    formant[2].k = formant[3].k = k2;
     // k x band is a band-pass with unity gain at its centre; the vowel mix folds into the weights.
     formantWeight = 1.35f * mix * lanesOf(0.68f * k1, 0.54f * k2);
     const FloatVec4 zero = {}, one = zero + 1.0f;
     formantDry = zero + (1.0f - 0.55f * mix);
-    formantIc1 = FloatVec4{formant[0].ic1, formant[1].ic1, formant[2].ic1, formant[3].ic1};
-    formantIc2 = FloatVec4{formant[0].ic2, formant[1].ic2, formant[2].ic2, formant[3].ic2};
 
     const FloatVec4 damping = lanesOf(k1, k2);
     const float offset = 0.72f * p.Formant;
@@ -599,16 +593,6 @@ void PhaserSection::finishChunk(int n) {
             stages[c][i].x1 = mem[2 * i + c];
             stages[c][i].y1 = mem[2 * (i + 1) + c];
         }
-    }
-    if (!formantOn) return;
-    const FormantLanes& c = formantCoef[last];
-    for (int f = 0; f < 4; ++f) {
-        formant[f].g = c.g[f];
-        formant[f].a1 = c.a1[f];
-        formant[f].a2 = c.a2[f];
-        formant[f].a3 = c.a3[f];
-        formant[f].ic1 = formantIc1[f];
-        formant[f].ic2 = formantIc2[f];
     }
 }
 

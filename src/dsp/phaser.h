@@ -30,15 +30,13 @@ struct PhaserStage {
     float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
 };
 
-// Trapezoidal state-variable filter used as a band-pass for one formant.
-struct FormantFilter {
-    float ic1 = 0.0f, ic2 = 0.0f, g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-};
-
 struct PhaserSection {
     PhaserStage stages[2][kMaxPhaserStages]; // [channel][stage]
-    FormantFilter formant[4];                // F1 left, F1 right, F2 left, F2 right
-    StereoPair out;                          // phaserOutL / phaserOutR
+    // The integrator states of the four trapezoidal state-variable band-passes of the formant
+    // filter, as lanes F1 left, F1 right, F2 left, F2 right; frozen while the formant is off.
+    alignas(16) FloatVec4 formantIc1 = {};
+    alignas(16) FloatVec4 formantIc2 = {};
+    StereoPair out; // phaserOutL / phaserOutR
     int stageCount = 4;
     float sweepPositionL = 0.0f; // left LFO sweep position of the last sample, for the display
 
@@ -52,7 +50,7 @@ struct PhaserSection {
     // (cross-modulated), the gate modulation mL/mR and the phases, none of which depends on the
     // audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
-    // chunk's last sample and the memories in the stage and formant records. Audio thread,
+    // chunk's last sample and the memories in the stage records. Audio thread,
     // real-time safe.
     void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
                              const float* mR, const float* phase, int n, float fs);
@@ -109,14 +107,11 @@ struct PhaserSection {
     alignas(16) float sweepL[kChunkFrames] = {};
     alignas(16) FloatVec4 feedbackGain = {};
 
-    // Formant filters as four lanes (F1 left, F1 right, F2 left, F2 right): the states while a
-    // chunk runs and every sample's coefficients.
+    // Every sample's formant coefficients, in the lanes of the states.
     struct FormantLanes {
         FloatVec4 g, a1, a2, a3;
     };
     alignas(16) FormantLanes formantCoef[kChunkFrames] = {};
-    alignas(16) FloatVec4 formantIc1 = {};
-    alignas(16) FloatVec4 formantIc2 = {};
     alignas(16) FloatVec4 formantWeight = {}; // 1.35 x mix x (0.68 k1, 0.68 k1, 0.54 k2, 0.54 k2)
     alignas(16) FloatVec4 formantDry = {};    // 1 - 0.55 x mix
     bool formantOn = false;

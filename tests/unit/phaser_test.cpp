@@ -450,13 +450,11 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
         warm.Formant = 0.7f;
         for (int j = 0; j < 500; ++j)
             processPhaserSample(b, warm, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
-        FormantFilter saved[4];
-        for (int f = 0; f < 4; ++f)
-            saved[f] = b.formant[f];
+        const FloatVec4 savedIc1 = b.formantIc1, savedIc2 = b.formantIc2;
         b.reset();
-        for (int f = 0; f < 4; ++f)
-            b.formant[f] = saved[f];
-        ASSERT_NE(saved[0].ic1, 0.0f);
+        b.formantIc1 = savedIc1;
+        b.formantIc2 = savedIc2;
+        ASSERT_NE(savedIc1[0], 0.0f);
 
         for (size_t j = 0; j < in.size(); ++j) {
             processPhaserSample(a, off, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
@@ -465,8 +463,8 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
             ASSERT_EQ(a.out.r, b.out.r) << amount;
         }
         for (int f = 0; f < 4; ++f) {
-            EXPECT_EQ(b.formant[f].ic1, saved[f].ic1) << amount;
-            EXPECT_EQ(b.formant[f].ic2, saved[f].ic2) << amount;
+            EXPECT_EQ(b.formantIc1[f], savedIc1[f]) << amount;
+            EXPECT_EQ(b.formantIc2[f], savedIc2[f]) << amount;
         }
     }
     // Just above the threshold the filters run.
@@ -475,7 +473,7 @@ TEST(PhaserFormant, AtOrBelowThresholdIsBypassedWithItsStateFrozen) {
     PhaserSection c;
     for (int j = 0; j < 10; ++j)
         processPhaserSample(c, on, lfo, {}, {in[j], in[j]}, 0.0f, 48000.0f);
-    EXPECT_NE(c.formant[0].ic1, 0.0f);
+    EXPECT_NE(c.formantIc1[0], 0.0f);
 }
 
 // Unity-peak band-pass of the trapezoidal SVF: the bilinear image of k s/(s^2 + k s + 1),
@@ -738,9 +736,9 @@ TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
             EXPECT_EQ(s.x1, 0.0f);
             EXPECT_EQ(s.y1, 0.0f);
         }
-    for (const auto& f : ph.formant) {
-        EXPECT_EQ(f.ic1, 0.0f);
-        EXPECT_EQ(f.ic2, 0.0f);
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_EQ(ph.formantIc1[f], 0.0f);
+        EXPECT_EQ(ph.formantIc2[f], 0.0f);
     }
     EXPECT_EQ(ph.stages[1][5].a, a5);
 }
