@@ -83,16 +83,12 @@ int phaserStageCount(int mode) {
 }
 
 void PhaserSection::reset() {
-    for (auto& channel : stages)
-        for (auto& s : channel)
-            s.x1 = s.y1 = 0.0f;
-    formantIc1 = formantIc2 = FloatVec4{};
-    out = {};
-    // The working copies too, so that a reset inside a chunk takes effect at once.
     for (float& m : mem)
         m = 0.0f;
     for (float& m : seamX)
         m = 0.0f;
+    formantIc1 = formantIc2 = FloatVec4{};
+    out = {};
 }
 
 void PhaserSection::setStageCount(int n) {
@@ -272,8 +268,8 @@ void fillStageCoefficientsFor(int count, const float* posL, const float* posR, c
 // all), x1 from pair i of mem and y1 from pair i + 1, and computes y = a x + (x1 - a y1): the
 // bracket does not wait for the stage before, so each stage adds one multiply and one add to the
 // sample's dependency chain through the ladder. The value handed from stage to stage is not
-// flushed, only the stored memories are, two pairs to a vector after the chain; pair n + 1 is
-// scratch.
+// flushed, only the stored memories are, two pairs to a vector after the chain and the last pair
+// on its own (pair n + 1 is y1 of the first stage beyond the count).
 template <int n, int stride, class K>
 [[gnu::always_inline]] inline FloatVec4 runLadder(FloatVec4 x, const float* c, float* mem, const K& k) {
     FloatVec4 m[n + 1];
@@ -289,14 +285,14 @@ template <int n, int stride, class K>
         y[i + 1] = a * y[i] + (m[i] - a * m[i + 1]);
     }
 #pragma GCC unroll 8
-    for (int i = 0; i <= n; i += 2)
-        storeVec4(mem + 2 * i,
-                  flush4(__builtin_shufflevector(y[i], y[i + 1 <= n ? i + 1 : i], 0, 1, 4, 5), k));
+    for (int i = 0; i + 1 <= n; i += 2)
+        storeVec4(mem + 2 * i, flush4(__builtin_shufflevector(y[i], y[i + 1], 0, 1, 4, 5), k));
+    if (n % 2 == 0) storePair4(mem + 2 * n, flush4(y[n], k));
     return y[n];
 }
 
-// The same ladder for the one sample after the stage count grew: stage i takes x1 from its own
-// record (pair i of x1) instead of from the output memory of the stage before.
+// The same ladder for the one sample after the stage count grew: stage i takes x1 from pair i of
+// seamX instead of from the output memory of the stage before.
 template <class K>
 inline FloatVec4 runLadderSeam(FloatVec4 x, const float* c, int stride, const float* x1, float* mem, int n,
                                const K& k) {
@@ -320,6 +316,8 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
                                         float fs) {
     const int count = phaserStageCount(p.P_Mode);
     if (count != stageCount || spreadCount != count) setStageCount(count);
+    // Stage 0's coefficients of the sample before the chunk, before they are overwritten.
+    const float before[2] = {coef[lastSample][0][0], coef[lastSample][0][1]};
     const int padded = roundUpToVec4(n);
     const FloatVec4 zero = {}, one = zero + 1.0f;
 
@@ -360,7 +358,7 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         fillStageCoefficientsFor<false>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     }
 
-    markSweepFalls(n);
+    markSweepFalls(n, before);
 
     LadderKind steady = kLadder4;
     if (barber)
@@ -371,7 +369,7 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
         steady = kLadder8;
     else if (stageCount == 12)
         steady = kLadder12;
-    loadStageMemories(steady);
+    enterLadder(steady);
 
     const float k = (p.P_FbIv ? -0.96f : 0.96f) * p.P_Feed;
     feedbackGain = zero + k;
@@ -379,26 +377,33 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
     if (formantOn) prepareFormant(p, gL, gR, n, fs);
 }
 
-void PhaserSection::loadStageMemories(LadderKind steady) {
-    // While a stage is active its x1 is the y1 of the stage before; only stages that come back
-    // after the count grew can differ, and those take the one-sample seam ladder first.
+void PhaserSection::enterLadder(LadderKind steady) {
+    // While a stage is active its x1 is the y1 of the stage before, pair i of mem; only a change
+    // of the count needs anything here.
     bool seam = false;
-    for (int c = 0; c < 2; ++c) {
-        mem[c] = stages[c][0].x1;
-        for (int i = 0; i < stageCount; ++i) {
-            mem[2 * (i + 1) + c] = stages[c][i].y1;
-            seamX[2 * i + c] = stages[c][i].x1;
-            if (i > 0 && bitsOf(stages[c][i].x1) != bitsOf(stages[c][i - 1].y1)) seam = true;
+    if (stageCount > ladderCount) {
+        // The stages that stayed hand their x1 to the seam ladder; the stages that come back take
+        // it unless their parked x1 still matches the output memory before them.
+        for (int i = 0; i < 2 * stageCount; ++i) {
+            if (i < 2 * ladderCount)
+                seamX[i] = mem[i];
+            else
+                seam = seam || bitsOf(seamX[i]) != bitsOf(mem[i]);
         }
+    } else {
+        // The stages that stop park their x1.
+        for (int i = 2 * stageCount; i < 2 * ladderCount; ++i)
+            seamX[i] = mem[i];
     }
+    ladderCount = stageCount;
     steadyLadder = steady;
     ladderKind = seam ? kLadderSeam : steady;
 }
 
-void PhaserSection::markSweepFalls(int n) {
+void PhaserSection::markSweepFalls(int n, const float* before) {
     // t = tan(pi f / fs) = (1 + a) / (1 - a) grows with the stage frequency; a fall by more than a
     // factor of four, t < t_prev / 4, is tested without the divisions (1 - a > 0 for every a).
-    float previous[2] = {stages[0][0].a, stages[1][0].a};
+    float previous[2] = {before[0], before[1]};
     anySweepFell = false;
     for (int j = 0; j < n; ++j) {
         unsigned char fell = 0;
@@ -583,17 +588,8 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
 
 void PhaserSection::finishChunk(int n) {
     if (n < 1) return;
-    const int last = n - 1;
-    sweepPositionL = sweepL[last];
-    const bool barber = steadyLadder == kLadderBarber;
-    for (int i = 0; i < stageCount; ++i) {
-        const float* a = coef[last][barber ? 0 : i];
-        for (int c = 0; c < 2; ++c) {
-            stages[c][i].a = a[c];
-            stages[c][i].x1 = mem[2 * i + c];
-            stages[c][i].y1 = mem[2 * (i + 1) + c];
-        }
-    }
+    lastSample = n - 1;
+    sweepPositionL = sweepL[lastSample];
 }
 
 } // namespace zephyl

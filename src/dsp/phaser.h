@@ -26,12 +26,7 @@ enum PhaserMode : int {
 // Stage count of P_Mode 0..5 (2, 4, 8, 12, 8, 8); 4 for any other value.
 int phaserStageCount(int mode);
 
-struct PhaserStage {
-    float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
-};
-
 struct PhaserSection {
-    PhaserStage stages[2][kMaxPhaserStages]; // [channel][stage]
     // The integrator states of the four trapezoidal state-variable band-passes of the formant
     // filter, as lanes F1 left, F1 right, F2 left, F2 right; frozen while the formant is off.
     alignas(16) FloatVec4 formantIc1 = {};
@@ -50,8 +45,7 @@ struct PhaserSection {
     // (cross-modulated), the gate modulation mL/mR and the phases, none of which depends on the
     // audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
-    // chunk's last sample and the memories in the stage records. Audio thread,
-    // real-time safe.
+    // chunk's last sample for the next chunk's sweep-fall test. Audio thread, real-time safe.
     void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
                              const float* mR, const float* phase, int n, float fs);
     void processSample(const EngineParams& p, int j, StereoPair input);
@@ -64,9 +58,12 @@ struct PhaserSection {
     // coefficient for every stage), and a one-sample form for the sample after the count grew.
     enum LadderKind : int { kLadder2, kLadder4, kLadder8, kLadder12, kLadderBarber, kLadderSeam };
 
+    // Tests read the stage memories and coefficients through this.
+    friend struct PhaserProbe;
+
     void setStageCount(int n);
-    void loadStageMemories(LadderKind steady);
-    void markSweepFalls(int n);
+    void enterLadder(LadderKind steady);
+    void markSweepFalls(int n, const float* before);
     void settleAfterFall(int channels);
     void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
@@ -79,14 +76,19 @@ struct PhaserSection {
     // Per-sample coefficients of the current chunk, [sample][stage][left, right], the layout the
     // ladder reads (the barber modes fill stage 0 only, which serves every stage).
     alignas(16) float coef[kChunkFrames][kMaxPhaserStages][2] = {};
-    // The stage memories while a chunk runs, as left/right pairs: a stage's input memory is the
-    // output memory of the stage before, so pair i is x1 of stage i and y1 of stage i - 1. A
-    // spare pair past the last one lets the ladder store whole vectors. The stage records hold
-    // the memories in between chunks.
+    // The stage memories as left/right pairs: a stage's input memory is the output memory of the
+    // stage before, so pair 0 is x1 of stage 0 and pair i + 1 is y1 of stage i, for all twelve
+    // stages (those beyond the count keep theirs for when they come back). A spare pair past the
+    // last one lets the twelve-stage ladder store whole vectors.
     alignas(16) float mem[2 * (kMaxPhaserStages + 2)] = {};
-    // x1 of every stage, for the one sample after the stage count grew (the stages that come
-    // back hold an input memory that no longer matches the output memory before them).
+    // x1 of the stages beyond ladderCount, parked when the count shrank; for the one sample
+    // after the count grew, x1 of every stage (the stages that come back hold an input memory
+    // that no longer matches the output memory before them).
     alignas(16) float seamX[2 * kMaxPhaserStages] = {};
+    // The stage count mem was last run with, and the chunk's last sample (its coefficients start
+    // the next chunk's sweep-fall test).
+    int ladderCount = 4;
+    int lastSample = 0;
     // The constants of the per-sample code, kept with the state: each is then read as one memory
     // operand, where a constant vector would be built from a scalar again at every sample.
     struct SampleConstants {

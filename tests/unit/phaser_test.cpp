@@ -709,11 +709,15 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
         for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < kMaxPhaserStages; ++i) {
                 if (i < s.count) {
-                    EXPECT_NE(copy.stages[c][i].y1, ph.stages[c][i].y1) << s.mode << " stage " << i;
+                    EXPECT_NE(PhaserProbe::stage(copy, c, i).y1, PhaserProbe::stage(ph, c, i).y1)
+                        << s.mode << " stage " << i;
                 } else {
-                    EXPECT_EQ(copy.stages[c][i].x1, ph.stages[c][i].x1) << s.mode << " stage " << i;
-                    EXPECT_EQ(copy.stages[c][i].y1, ph.stages[c][i].y1) << s.mode << " stage " << i;
-                    EXPECT_EQ(copy.stages[c][i].a, ph.stages[c][i].a) << s.mode << " stage " << i;
+                    EXPECT_EQ(PhaserProbe::stage(copy, c, i).x1, PhaserProbe::stage(ph, c, i).x1)
+                        << s.mode << " stage " << i;
+                    EXPECT_EQ(PhaserProbe::stage(copy, c, i).y1, PhaserProbe::stage(ph, c, i).y1)
+                        << s.mode << " stage " << i;
+                    EXPECT_EQ(PhaserProbe::stage(copy, c, i).a, PhaserProbe::stage(ph, c, i).a)
+                        << s.mode << " stage " << i;
                 }
             }
         }
@@ -727,20 +731,20 @@ TEST(PhaserState, ResetClearsMemoriesButKeepsCoefficients) {
     PhaserSection ph;
     for (int j = 0; j < 100; ++j)
         processPhaserSample(ph, p, {}, {}, {0.3f, -0.2f}, 0.0f, 48000.0f);
-    const float a5 = ph.stages[1][5].a;
+    const float a5 = PhaserProbe::stage(ph, 1, 5).a;
     ph.reset();
     EXPECT_EQ(ph.out.l, 0.0f);
     EXPECT_EQ(ph.out.r, 0.0f);
-    for (const auto& ch : ph.stages)
-        for (const auto& s : ch) {
-            EXPECT_EQ(s.x1, 0.0f);
-            EXPECT_EQ(s.y1, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kMaxPhaserStages; ++i) {
+            EXPECT_EQ(PhaserProbe::stage(ph, c, i).x1, 0.0f);
+            EXPECT_EQ(PhaserProbe::stage(ph, c, i).y1, 0.0f);
         }
     for (int f = 0; f < 4; ++f) {
         EXPECT_EQ(ph.formantIc1[f], 0.0f);
         EXPECT_EQ(ph.formantIc2[f], 0.0f);
     }
-    EXPECT_EQ(ph.stages[1][5].a, a5);
+    EXPECT_EQ(PhaserProbe::stage(ph, 1, 5).a, a5);
 }
 
 TEST(PhaserState, StageCountsOfEveryMode) {
@@ -813,7 +817,7 @@ TEST(PhaserCoefficients, SweptStageCoefficientsAtEveryRate) {
                 const float spread = 1.0f + 0.28f * (static_cast<float>(i) / 12.0f - 0.5f);
                 const float rounded =
                     std::min(std::max(sweepFrequencyHz(p.P_Freq) * spread, 20.0f), 0.48f * fs);
-                ASSERT_EQ(ph.stages[0][i].a, allPassCoefficient(rounded, fs))
+                ASSERT_EQ(PhaserProbe::stage(ph, 0, i).a, allPassCoefficient(rounded, fs))
                     << "fs " << fs << " stage " << i;
                 long double f = 50.0L * std::pow(220.0L, static_cast<long double>(p.P_Freq)) * spread;
                 f = std::min<long double>(std::max<long double>(f, 20.0L), 0.48L * fs);
@@ -822,7 +826,8 @@ TEST(PhaserCoefficients, SweptStageCoefficientsAtEveryRate) {
                 // Relative where the coefficient is clear of 0; near f = fs/4, where it crosses 0,
                 // the bound is on the absolute error.
                 const long double scale = std::max<long double>(std::fabs(exact), 0.25L);
-                worst = std::max(worst, static_cast<double>(std::fabs(ph.stages[0][i].a - exact) / scale));
+                worst = std::max(
+                    worst, static_cast<double>(std::fabs(PhaserProbe::stage(ph, 0, i).a - exact) / scale));
             }
         }
         EXPECT_LT(worst, 2e-6) << "fs " << fs;

@@ -20,6 +20,25 @@ inline void processPhaserSample(PhaserSection& ph, const EngineParams& p, const 
     ph.finishChunk(1);
 }
 
+// One stage of one channel as a test inspects it.
+struct PhaserStage {
+    float a = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+
+// The section's stage records seen from outside: the coefficient of the last sample (for a stage
+// beyond the count, the one it had when it last ran one-sample chunks) and the memories.
+struct PhaserProbe {
+    static PhaserStage stage(const PhaserSection& ph, int channel, int i) {
+        const bool active = i < ph.ladderCount;
+        const bool shared = active && ph.steadyLadder == PhaserSection::kLadderBarber;
+        PhaserStage s;
+        s.a = ph.coef[ph.lastSample][shared ? 0 : i][channel];
+        s.x1 = active ? ph.mem[2 * i + channel] : ph.seamX[2 * i + channel];
+        s.y1 = ph.mem[2 * (i + 1) + channel];
+        return s;
+    }
+};
+
 // tan(x) for |x| <= pi/4: x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), in the order of
 // operations the chunk path uses, so the coefficients agree bit for bit.
 inline float tanQuarter(float x) {
