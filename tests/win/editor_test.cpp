@@ -431,7 +431,9 @@ TEST_F(EditorWindowTest, RepaintTimings) {
                 {"centre display", {434, 58, 846, 384}},
                 {"EQ plot (the live spectrum)", {445, 93, 836, 256}},
                 {"gate editor", {444, 538, 836, 708}},
-                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}}};
+                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}},
+                {"orbit scope disc", {908, 463, 992, 547}},
+                {"master status pills", {866, 666, 1200, 693}}};
     for (const auto& l : live) {
         QueryPerformanceCounter(&t0);
         for (int i = 0; i < kRuns; ++i) {
@@ -441,13 +443,26 @@ TEST_F(EditorWindowTest, RepaintTimings) {
         QueryPerformanceCounter(&t1);
         std::printf("editor repaint: %s %.1f ms\n", l.name, ms() / kRuns);
     }
+
+    // What one timer tick invalidates while audio plays with the EQ editor shown: both meters'
+    // levels, the scope disc and the EQ plot, painted together as one update region.
+    const RECT tick[] = {{12, 86, 60, 648}, {1220, 86, 1268, 648}, {908, 463, 992, 547}, {445, 93, 836, 256}};
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        for (const RECT& r : tick)
+            InvalidateRect(editor, &r, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    std::printf("editor repaint: one tick's areas together %.1f ms\n", ms() / kRuns);
     slot->dispatch(vst2::kEditClose);
 }
 
 namespace {
 // Time the editor's window procedure spends on its timer ticks and paints.
 LARGE_INTEGER gFrequency;
-std::atomic<long long> gBusyCounts{0};
+std::atomic<long long> gPaintCounts{0};
+std::atomic<long long> gTickCounts{0};
 std::atomic<int> gTimedPaints{0};
 std::atomic<int> gTimedTicks{0};
 WNDPROC gTimedProc = nullptr;
@@ -457,7 +472,7 @@ LRESULT CALLBACK timingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     QueryPerformanceCounter(&t0);
     const LRESULT r = CallWindowProcW(gTimedProc, w, m, wp, lp);
     QueryPerformanceCounter(&t1);
-    gBusyCounts.fetch_add(t1.QuadPart - t0.QuadPart);
+    (m == WM_PAINT ? gPaintCounts : gTickCounts).fetch_add(t1.QuadPart - t0.QuadPart);
     (m == WM_PAINT ? gTimedPaints : gTimedTicks).fetch_add(1);
     return r;
 }
@@ -473,7 +488,8 @@ TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timingProc)));
     AudioThread audio(*slot);
     pumpMessagesBounded(500); // meters rising
-    gBusyCounts = 0;
+    gPaintCounts = 0;
+    gTickCounts = 0;
     gTimedPaints = 0;
     gTimedTicks = 0;
     LARGE_INTEGER t0, t1;
@@ -481,13 +497,15 @@ TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
     pumpMessagesBounded(3000);
     QueryPerformanceCounter(&t1);
     const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
-    const double busyMs = 1000.0 * static_cast<double>(gBusyCounts.load()) / gFrequency.QuadPart;
+    const double paintMs = 1000.0 * static_cast<double>(gPaintCounts.load()) / gFrequency.QuadPart;
+    const double timerMs = 1000.0 * static_cast<double>(gTickCounts.load()) / gFrequency.QuadPart;
+    const double busyMs = paintMs + timerMs;
     const int paints = gTimedPaints.load();
     const int ticks = gTimedTicks.load();
-    std::printf("UI thread with audio playing: %d ticks and %d paints in %.0f ms, %.1f ms per tick, "
-                "%.1f ms per paint, busy %.1f %%\n",
-                ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0, paints > 0 ? busyMs / paints : 0.0,
-                100.0 * busyMs / wallMs);
+    std::printf("UI thread with audio playing: %d ticks and %d paints in %.0f ms, %.1f ms per tick "
+                "(timer %.2f ms, paint %.1f ms), busy %.1f %%\n",
+                ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0, ticks > 0 ? timerMs / ticks : 0.0,
+                paints > 0 ? paintMs / paints : 0.0, 100.0 * busyMs / wallMs);
     EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
     SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTimedProc));
     slot->dispatch(vst2::kEditClose);
