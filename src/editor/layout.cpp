@@ -81,10 +81,14 @@ void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
 
 void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
     const bool eq = instance.editor.centreTab == 1;
-    g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
-    g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL", makeFont(kEditorFont, 10.0f, FontStyle::Bold),
-               {453, 67.5f, 0, 0}, TextFormat{}, palette::kPanelTitle);
-    drawCentreTabs(g, instance);
+    // The title row ends above the display, which a timer tick repaints on its own.
+    if (g.isVisible({434, 58, 412, 34})) {
+        g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
+        g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL",
+                   makeFont(kEditorFont, 10.0f, FontStyle::Bold), {453, 67.5f, 0, 0}, TextFormat{},
+                   palette::kPanelTitle);
+        drawCentreTabs(g, instance);
+    }
     if (eq)
         paintEqEditor(g, instance);
     else

@@ -506,18 +506,21 @@ void paintEqBackdrop(GraphicsTarget& g) {
 }
 
 void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
-    const bool backdrop = !instance.editor.eqBackdropInLayer;
-    if (backdrop) paintPlotBox(g);
-    g.pushClip(kPlotInterior);
-    if (backdrop) {
-        paintRegions(g);
-        paintGrids(g);
+    if (g.isVisible(toRectF(kEqPlotArea))) {
+        const bool backdrop = !instance.editor.eqBackdropInLayer;
+        if (backdrop) paintPlotBox(g);
+        g.pushClip(kPlotInterior);
+        if (backdrop) {
+            paintRegions(g);
+            paintGrids(g);
+        }
+        paintSpectrum(g, instance);
+        paintCurve(g, instance);
+        paintNodes(g, instance);
+        g.popClip();
     }
-    paintSpectrum(g, instance);
-    paintCurve(g, instance);
-    paintNodes(g, instance);
-    g.popClip();
-
+    // Below the plot: what a timer tick leaves alone while the spectrum moves.
+    if (!g.isVisible({444.0f, 257.0f, 392.0f, 123.0f})) return;
     const int d = displayedBand(instance);
     if (bandsInUse(instance.engine.eq) >= 1) paintTypeButtonsAndReadout(g, instance, d);
     paintLfoStrip(g, instance, d);

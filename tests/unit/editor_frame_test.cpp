@@ -96,12 +96,12 @@ TEST_F(FrameTest, ResizedClientRemakesBothLayers) {
 TEST_F(FrameTest, UpdateRegionIsCopiedClippedAndPresented) {
     paintAll();
     host.back.lines.clear();
-    const ClipRegion region{{{300, 300, 10, 10}}};
-    paintEditor(host, instance, &region, {300, 300, 10, 10});
-    EXPECT_TRUE(sameRect(host.staticCopies.back(), {300, 300, 10, 10}));
-    EXPECT_TRUE(sameRect(host.presents.back(), {300, 300, 10, 10}));
-    EXPECT_EQ(host.back.lines.front(), "setClip (300,300,10,10)");
-    EXPECT_EQ(countLines(host.back.lines, "\"STEREO SPREAD\""), 1);
+    const ClipRegion region{{{240, 300, 10, 10}}};
+    paintEditor(host, instance, &region, {240, 300, 10, 10});
+    EXPECT_TRUE(sameRect(host.staticCopies.back(), {240, 300, 10, 10}));
+    EXPECT_TRUE(sameRect(host.presents.back(), {240, 300, 10, 10}));
+    EXPECT_EQ(host.back.lines.front(), "setClip (240,300,10,10)");
+    EXPECT_EQ(countLines(host.back.lines, "drawBitmap 60x60 (217,266,60,60)"), 1); // STEREO SPREAD's dial
     EXPECT_EQ(countLines(host.back.lines, "\"CENTER FREQ\""), 0);
 }
 
