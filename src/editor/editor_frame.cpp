@@ -51,9 +51,6 @@ bool editorBusy(const EditorWindow& ed) {
 // whole window, or through parameter changes, found by comparing with the previous tick.
 constexpr RectI kInputMeterArea{10, 56, 52, 678};
 constexpr RectI kOutputMeterArea{1218, 56, 52, 678};
-// The parts of the meters that follow the levels: read-out and segments.
-constexpr RectI kInputLevelsArea{12, 86, 48, 562};
-constexpr RectI kOutputLevelsArea{1220, 86, 48, 562};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
 // The scope disc, where the orbit's dots move with the audio.
 constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
@@ -80,6 +77,29 @@ bool outputClipping(const EditorWindow& ed) {
     return meterDb(std::max(ed.smoothedLevels[2], ed.smoothedLevels[3])) > 0.0f;
 }
 
+MeterLook meterLookOf(const EditorWindow& ed, bool output) {
+    const size_t c = output ? 2 : 0;
+    return meterLook(output, ed.smoothedLevels[c], ed.smoothedLevels[c + 1], ed.peakLevels[c],
+                     ed.peakLevels[c + 1]);
+}
+
+// The parts of a meter whose look changed since the previous tick: the read-out, and the rows
+// from the lowest to the highest segment that changed colour.
+void invalidateMeterChanges(WindowHost& host, const MeterLook& before, const MeterLook& now, bool output) {
+    if (now.readout != before.readout || now.clipping != before.clipping)
+        host.invalidateRect(meterReadoutArea(output));
+    int lowest = -1;
+    int highest = -1;
+    for (int i = 0; i < kMeterSegments; ++i)
+        for (const int column : {0, kMeterSegments})
+            if (now.segments[static_cast<size_t>(column + i)] !=
+                before.segments[static_cast<size_t>(column + i)]) {
+                if (lowest < 0) lowest = i;
+                highest = i;
+            }
+    if (lowest >= 0) host.invalidateRect(meterSegmentRowsArea(output, lowest, highest));
+}
+
 std::string statusPillTexts(const PluginInstance& instance) {
     return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
 }
@@ -90,10 +110,12 @@ void rememberTickState(PluginInstance& instance) {
         ed.tickParameters[p] = instance.paramValues[p].load(std::memory_order_relaxed);
     ed.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
     ed.tickOutputClipping = outputClipping(ed);
+    ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
     ed.tickStatusPills = statusPillTexts(instance);
 }
 
-// Invalidates what changed since the previous tick: the live displays while levels move, the gate
+// Invalidates what changed since the previous tick: the parts of the meters whose look changed,
+// the orbit's scope and the centre display while levels move, the gate
 // editor when its step moved, the status pills when their texts changed (the loudness match
 // moves with the audio), a knob whose value changed, and the whole window for a
 // change whose effects reach further (a mode, a switch, the typed box or "RESTORED" going away).
@@ -105,6 +127,7 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     const int gateStep = t.gateStep.load(std::memory_order_relaxed);
     const int gateStepBefore = ed.tickGateStep;
     const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
+    const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -126,9 +149,10 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     if (meters) {
         host.invalidateRect(kInputMeterArea);
         host.invalidateRect(kOutputMeterArea);
-    } else if (levelsMove) {
-        host.invalidateRect(kInputLevelsArea);
-        host.invalidateRect(kOutputLevelsArea);
+    } else {
+        for (const bool output : {false, true})
+            invalidateMeterChanges(host, metersBefore[output ? 1 : 0], ed.tickMeterLooks[output ? 1 : 0],
+                                   output);
     }
     if (orbit)
         host.invalidateRect(kOrbitArea);

@@ -3,6 +3,7 @@
 // instance, not the window, so closing and reopening the editor keeps it. User-interface thread.
 
 #include "editor/graphics_target.h"
+#include "editor/visualizers.h"
 
 #include <array>
 #include <cstdint>
@@ -124,8 +125,10 @@ struct EditorWindow {
 
     // What the previous timer tick saw, so that a tick repaints only the areas whose content
     // changed: parameter values (from any writer, the host's automation included), the gate's
-    // playing step, the output meter's clip look and the master status pills' texts.
+    // playing step, the output meter's clip look, what each meter showed (input, output) and the
+    // master status pills' texts.
     std::array<float, 48> tickParameters{};
+    std::array<MeterLook, 2> tickMeterLooks;
     int tickGateStep = -1;
     bool tickOutputClipping = false;
     std::string tickStatusPills;

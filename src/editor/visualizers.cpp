@@ -18,8 +18,9 @@ constexpr Argb kTrackFill = 0xFF06090F;
 constexpr Argb kTrackBorder = 0xA51C2738;
 constexpr Argb kUnlitSegment = 0xFF101621;
 constexpr Argb kPeakSegment = 0xFFF0F8FF;
-constexpr int kSegments = 42;
+constexpr int kSegments = kMeterSegments;
 constexpr float kSegmentPitch = 12.666667f;
+constexpr float kSegmentHeight = 10.466667f;
 constexpr float kScaleBottom = 642.0f; // trim handle and segment scale
 constexpr float kScaleSpan = 532.0f;
 
@@ -36,6 +37,14 @@ Argb segmentColour(int i, float level, float peak, bool output) {
     if (db > 0.0f) return kClipRed;
     if (db >= -10.0f) return output ? palette::kGoldLight : palette::kGoldAccent;
     return output ? palette::kGoldAccent : palette::kCyanAccent;
+}
+
+float meterLeft(bool output) {
+    return output ? 1220.0f : 12.0f;
+}
+
+float segmentTop(int i) {
+    return kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f;
 }
 
 void fillTriangle(GraphicsTarget& g, PointF a, PointF b, PointF c, Argb colour) {
@@ -97,6 +106,31 @@ void advanceMeterBallistics(EditorWindow& ed, const std::array<float, 4>& raw) {
     }
 }
 
+MeterLook meterLook(bool output, float levelL, float levelR, float peakL, float peakR) {
+    MeterLook look;
+    const float m = meterDb(std::max(levelL, levelR));
+    look.clipping = output && m > 0.0f;
+    look.readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
+    for (int i = 0; i < kSegments; ++i) {
+        look.segments[static_cast<size_t>(i)] = segmentColour(i, levelL, peakL, output);
+        look.segments[static_cast<size_t>(kSegments + i)] = segmentColour(i, levelR, peakR, output);
+    }
+    return look;
+}
+
+// The read-out's text box, whole pixels.
+RectI meterReadoutArea(bool output) {
+    return {static_cast<int>(meterLeft(output)), 87, 48, 14};
+}
+
+// Both columns (x + 10 to x + 38) over the rows, a pixel wider all round than the segments'
+// own pixels.
+RectI meterSegmentRowsArea(bool output, int lowest, int highest) {
+    const int top = static_cast<int>(std::floor(segmentTop(highest))) - 1;
+    const int bottom = static_cast<int>(std::ceil(segmentTop(lowest) + kSegmentHeight)) + 1;
+    return {static_cast<int>(meterLeft(output)) + 9, top, 30, bottom - top};
+}
+
 float meterDb(float v) {
     return v > 0.00001f ? 20.0f * std::log10(v) : -72.0f;
 }
@@ -108,8 +142,8 @@ float meterPosition(float v) {
 void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float levelR, float peakL,
                     float peakR, float trimValue, float trimDb, bool dragging, bool typingTarget,
                     bool hovered) {
-    const float m = meterDb(std::max(levelL, levelR));
-    const bool clipping = output && m > 0.0f;
+    const MeterLook look = meterLook(output, levelL, levelR, peakL, peakR);
+    const bool clipping = look.clipping;
     const Argb accent = clipping ? kClipRed : output ? palette::kGoldAccent : palette::kCyanAccent;
     const Argb light = clipping ? kClipRed : output ? palette::kGoldLight : palette::kCyanLight;
 
@@ -118,11 +152,9 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
     if (g.isVisible({x + 2, 62, 44, 24}))
         drawPillButton(g, x + 4, 64, 40, 20, output ? "OUT" : "IN", true, output && !clipping, clipping, 9.0f,
                        4.0f);
-    if (g.isVisible({x, 87, 48, 14})) {
-        const std::string readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
-        centredText(g, readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
+    if (g.isVisible({x, 87, 48, 14}))
+        centredText(g, look.readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
                     clipping ? kClipRed : palette::kSecondaryText);
-    }
     if (g.isVisible({x, 104, 48, 544})) {
         drawRoundedBox(g, x + 6, 106, 36, 540, 4.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
 
@@ -134,35 +166,35 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
             std::vector<RectF> rects;
         };
         std::vector<Batch> batches;
-        const struct {
-            float left;
-            float level;
-            float peak;
-        } columns[] = {{x + 10, levelL, peakL}, {x + 27, levelR, peakR}};
-        for (const auto& col : columns)
+        // Only the segments inside the clip: a tick repaints the rows that changed.
+        for (int column = 0; column < 2; ++column)
             for (int i = 0; i < kSegments; ++i) {
-                const Argb colour = segmentColour(i, col.level, col.peak, output);
+                const RectF segment{x + (column == 0 ? 10.0f : 27.0f), segmentTop(i), 11.0f, kSegmentHeight};
+                if (!g.isVisible(segment)) continue;
+                const Argb colour = look.segments[static_cast<size_t>(column * kSegments + i)];
                 auto batch = std::find_if(batches.begin(), batches.end(),
                                           [colour](const Batch& b) { return b.colour == colour; });
                 if (batch == batches.end()) batch = batches.insert(batches.end(), Batch{colour, {}});
-                batch->rects.push_back({col.left,
-                                        kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f,
-                                        11.0f, 10.466667f});
+                batch->rects.push_back(segment);
             }
         for (const Batch& b : batches)
             g.fillRectangles(b.rects, Fill::solid(b.colour));
         g.setSmoothing(SmoothingMode::HighQuality);
 
+        // The unity marks and the trim handle lie beside the columns, the trim line between them.
         const float y0 = kScaleBottom - kScaleSpan * (output ? 0.6666667f : 0.5f);
         const Pen unity = Pen::solid(0x5F8CA0B9, 1.0f);
-        g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
-        g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
+        if (g.isVisible({x + 1, y0 - 1, 5, 2})) g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
+        if (g.isVisible({x + 42, y0 - 1, 5, 2})) g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
 
         const float yt = kScaleBottom - kScaleSpan * std::clamp(trimValue, 0.0f, 1.0f);
         const Argb handle = dragging || hovered ? light : accent;
-        fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
-        fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
-        g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
+        if (g.isVisible({x + 1, yt - 4.5f, 7, 9}))
+            fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
+        if (g.isVisible({x + 40, yt - 4.5f, 7, 9}))
+            fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
+        if (g.isVisible({x + 21, yt - 1.5f, 6, 3}))
+            g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
     }
 
     if (!g.isVisible({x + 3, 655, 42, 68})) return;

@@ -7,6 +7,7 @@
 #include "editor/graphics_target.h"
 
 #include <array>
+#include <string>
 
 namespace zephyl {
 
@@ -25,6 +26,23 @@ void advanceMeterBallistics(EditorWindow& editor, const std::array<float, 4>& ra
 float meterDb(float v);
 // Height on the meter scale, -60 dB at 0 to +12 dB at 1.
 float meterPosition(float v);
+
+constexpr int kMeterSegments = 42;
+
+// What a meter shows of the levels: its read-out (bold when the output clips) and the colour of
+// every segment, left column then right, from the bottom. Equal looks paint equal pixels.
+struct MeterLook {
+    std::string readout;
+    bool clipping = false;
+    std::array<Argb, 2 * kMeterSegments> segments{};
+    bool operator==(const MeterLook&) const = default;
+};
+MeterLook meterLook(bool output, float levelL, float levelR, float peakL, float peakR);
+
+// The client areas of a meter's read-out and of its segment rows lowest to highest (both
+// columns), for repainting only what a tick changed.
+RectI meterReadoutArea(bool output);
+RectI meterSegmentRowsArea(bool output, int lowest, int highest);
 
 // x is 12 for the input meter and 1220 for the output meter; trimValue is the normalised gain and
 // trimDb the gain it stands for.

@@ -1,5 +1,6 @@
 #include "editor/editor_frame.h"
 #include "editor/vault_link.h"
+#include "editor/visualizers.h"
 #include "panels/gate_step_editor.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
@@ -190,14 +191,14 @@ TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepAnimatingAndRepaintWhatChanged) 
 
 TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     instance.engine.telemetry.meterInL.store(0.3f);
-    ticksThatInvalidate(1); // takes in the values on screen
+    ticksThatInvalidate(100); // the meters settle on a steady level
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // The meters' read-outs and segments, the orbit's scope and the EQ plot without its buttons.
-    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {445, 93, 391, 163}};
-    ASSERT_EQ(host.invalidatedRects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
+    // The orbit's scope and the EQ plot without its buttons; the steady meters are left alone.
+    const RectI live[] = {{908, 463, 84, 84}, {445, 93, 391, 163}};
+    ASSERT_EQ(host.invalidatedRects.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
         EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
 
     // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
@@ -206,16 +207,16 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     instance.engine.telemetry.gateStep.store(5);
     storeParameter(instance, param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 7u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {454, 542, 23, 160})) << "step 1 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {570, 542, 23, 160})) << "step 6 entered";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[6], {76, 116, 125, 125}));
+    ASSERT_EQ(host.invalidatedRects.size(), 5u);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[2], {454, 542, 23, 160})) << "step 1 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[3], {570, 542, 23, 160})) << "step 6 entered";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {76, 116, 125, 125}));
     host.invalidatedRects.clear();
     instance.engine.telemetry.gateStep.store(6);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 6u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {570, 542, 23, 160})) << "step 6 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {594, 542, 22, 160})) << "step 7 entered";
+    ASSERT_EQ(host.invalidatedRects.size(), 4u);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[2], {570, 542, 23, 160})) << "step 6 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[3], {594, 542, 22, 160})) << "step 7 entered";
     // The waterfall's live area reaches below the plot.
     instance.editor.centreTab = 0;
     host.invalidatedRects.clear();
@@ -249,6 +250,68 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
         return sameRect(r, {866, 666, 334, 27});
     }));
+}
+
+// A meter repaints its read-out when the text changes and, of its segments, only the rows from
+// the lowest to the highest that changed colour; with nothing changed it is left alone.
+TEST_F(FrameTest, AMeterRepaintsOnlyThePartsWhoseLookChanged) {
+    const RectI readout{12, 87, 48, 14};
+    const auto meterRects = [this] {
+        std::vector<RectI> rects;
+        for (const RectI& r : host.invalidatedRects)
+            if (r.x < 70) rects.push_back(r);
+        return rects;
+    };
+    // The input meter's top lit segment for a level: 42 segments over -60 to +12 dB.
+    const auto topSegment = [](float level) { return static_cast<int>(41.0f * meterPosition(level)); };
+
+    instance.engine.telemetry.meterInL.store(0.3f);
+    instance.engine.telemetry.meterInR.store(0.3f);
+    ticksThatInvalidate(100);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(meterRects().empty()) << "a steady level paints the same meter";
+
+    // The level falls: each tick repaints the read-out, and once the top of the bar drops, the
+    // rows that went dark and nothing above (the held peak) or below (still lit).
+    instance.engine.telemetry.meterInL.store(0.05f);
+    instance.engine.telemetry.meterInR.store(0.05f);
+    const auto segmentTop = [](int i) { return 643.0f - 12.666667f * static_cast<float>(i + 1); };
+    const int peak = topSegment(instance.editor.peakLevels[0]);
+    int before = topSegment(instance.editor.smoothedLevels[0]);
+    int after = before;
+    std::vector<RectI> rects;
+    for (int tick = 0; tick < 20 && rects.size() < 2; ++tick) {
+        before = after;
+        host.invalidatedRects.clear();
+        ticksThatInvalidate(1);
+        after = topSegment(instance.editor.smoothedLevels[0]);
+        rects = meterRects();
+        ASSERT_FALSE(rects.empty());
+        EXPECT_TRUE(sameRect(rects[0], readout)) << tick;
+    }
+    ASSERT_EQ(rects.size(), 2u);
+    ASSERT_EQ(topSegment(instance.editor.peakLevels[0]), peak) << "the peak holds";
+    // The segments that went dark on this tick: above the new top, below the old top and the peak.
+    const int highestDark = std::min(before, peak - 1);
+    ASSERT_LE(after + 1, highestDark);
+    const RectI rows = rects[1];
+    EXPECT_EQ(rows.x, 21);
+    EXPECT_EQ(rows.w, 30);
+    EXPECT_LE(static_cast<float>(rows.y), segmentTop(highestDark));
+    EXPECT_GT(static_cast<float>(rows.y), segmentTop(highestDark + 1) + 10.466667f);
+    EXPECT_GE(static_cast<float>(rows.y + rows.h), segmentTop(after + 1) + 10.466667f);
+    EXPECT_LT(static_cast<float>(rows.y + rows.h), segmentTop(after));
+
+    // What such a rectangle repaints: the segments inside it and no handle, mark or read-out.
+    paintAll();
+    host.back.lines.clear();
+    const ClipRegion region{{rows}};
+    paintEditor(host, instance, &region, rows);
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0);
+    EXPECT_EQ(countLines(host.back.lines, "drawLine"), 0) << "unity marks and trim line lie elsewhere";
+    const int segments = countLines(host.back.lines, "fillRect (");
+    EXPECT_EQ(segments, 2 * (highestDark - after)) << ::testing::PrintToString(host.back.lines);
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
