@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zephyl {
@@ -52,8 +53,6 @@ bool editorBusy(const EditorWindow& ed) {
 constexpr RectI kInputMeterArea{10, 56, 52, 678};
 constexpr RectI kOutputMeterArea{1218, 56, 52, 678};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
-// The scope disc, where the orbit's dots move with the audio.
-constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
 // The waterfall and its read-outs, below the section's title and tabs.
 constexpr RectI kCentreLiveArea{444, 92, 392, 266};
 // The low-end and output status pills (the output one follows the loudness match).
@@ -104,6 +103,13 @@ std::string statusPillTexts(const PluginInstance& instance) {
     return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
 }
 
+// The orbit's dots take the sweep positions the engine published last.
+void showOrbitSweeps(PluginInstance& instance) {
+    const EngineTelemetry& t = instance.engine.telemetry;
+    instance.editor.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
+    instance.editor.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
+}
+
 void rememberTickState(PluginInstance& instance) {
     EditorWindow& ed = instance.editor;
     for (size_t p = 0; p < ed.tickParameters.size(); ++p)
@@ -112,6 +118,7 @@ void rememberTickState(PluginInstance& instance) {
     ed.tickOutputClipping = outputClipping(ed);
     ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
     ed.tickStatusPills = statusPillTexts(instance);
+    ed.tickOrbitDots = orbitDotAreasOf(instance);
 }
 
 // Invalidates what changed since the previous tick: the parts of the meters whose look changed,
@@ -128,6 +135,7 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     const int gateStepBefore = ed.tickGateStep;
     const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
     const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
+    const std::array<RectI, 3> dotsBefore = ed.tickOrbitDots;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -144,6 +152,8 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         knobMoved[static_cast<size_t>(p)] = true;
         orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
     }
+    // The dots move to the sweeps' new positions only on a tick that repaints them.
+    if (levelsMove || orbit || wholeWindow) showOrbitSweeps(instance);
     rememberTickState(instance);
     if (wholeWindow) return host.invalidate();
     if (meters) {
@@ -154,10 +164,14 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
             invalidateMeterChanges(host, metersBefore[output ? 1 : 0], ed.tickMeterLooks[output ? 1 : 0],
                                    output);
     }
-    if (orbit)
+    // Of the scope only the dots move while its settings stay: where they were and where they go.
+    if (orbit) {
         host.invalidateRect(kOrbitArea);
-    else if (levelsMove)
-        host.invalidateRect(kOrbitScopeArea);
+    } else if (levelsMove) {
+        for (const std::array<RectI, 3>* areas : {&dotsBefore, &std::as_const(ed.tickOrbitDots)})
+            for (const RectI& r : *areas)
+                if (r.w > 0) host.invalidateRect(r);
+    }
     // Of the EQ editor only the plot moves (live spectrum, LFO-swung curve and nodes); its type
     // buttons, read-out and LFO strip change through input or a preset.
     if (levelsMove) host.invalidateRect(ed.centreTab == 1 ? kEqPlotArea : kCentreLiveArea);
@@ -195,6 +209,12 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
+    // The first paint after an open shows the whole window: the dots start from the sweeps as
+    // they are.
+    if (freshBack) {
+        showOrbitSweeps(instance);
+        instance.editor.tickOrbitDots = orbitDotAreasOf(instance);
+    }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
     if (haveStatic && freshStatic) {
@@ -307,6 +327,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
     } else if (ed.animating) {
         ed.animating = false;
         host.invalidate(); // one more frame so the resting state is drawn
+        showOrbitSweeps(instance);
         rememberTickState(instance);
     }
 }

@@ -95,6 +95,11 @@ struct EditorWindow {
     PresetBrowserState presetBrowser;
 
     float orbitPhase = 0.0f; // radians
+    // The sweep positions the orbit's dots show, taken from the telemetry when the timer
+    // repaints the dots (or the first paint after an open), so that a paint draws the dots where
+    // the tick invalidated them.
+    float orbitPhaserShown = 0.5f;
+    float orbitFlangerShown = 0.5f;
     std::array<ThrowState, 48> throwStates{};
 
     bool inputMeterDrag = false;
@@ -129,6 +134,7 @@ struct EditorWindow {
     // master status pills' texts.
     std::array<float, 48> tickParameters{};
     std::array<MeterLook, 2> tickMeterLooks;
+    std::array<RectI, 3> tickOrbitDots{};
     int tickGateStep = -1;
     bool tickOutputClipping = false;
     std::string tickStatusPills;

@@ -71,6 +71,30 @@ void disc(GraphicsTarget& g, PointF c, float diameter, Argb colour) {
     g.fillEllipse({c.x - 0.5f * diameter, c.y - 0.5f * diameter, diameter, diameter}, Fill::solid(colour));
 }
 
+constexpr float kPhaserDotDiameter = 13.0f;
+
+// The two figures' points at u radians: the phaser's from its depth and spread, the delay line's
+// from its own.
+PointF phaserFigurePoint(float depth, float spread, float u) {
+    const float z = (0.56f * std::clamp(depth, 0.0f, 1.0f) + 0.28f) * kScopeRadius;
+    const float s = std::clamp(spread, 0.0f, 1.0f) * kPi;
+    return orbitPoint(std::sin(u), std::sin(u + s), z);
+}
+PointF delayFigurePoint(float depth, float spread, float u) {
+    const float z = (0.58f * std::clamp(depth, 0.0f, 1.0f) + 0.24f) * kScopeRadius;
+    const float s = std::clamp(spread, 0.0f, 1.0f) * kPi;
+    return orbitPoint(std::cos(u), std::cos(u + s + 0.35f), z);
+}
+
+RectI dotArea(PointF c, float diameter) {
+    if (diameter <= 0.0f) return {};
+    const float r = 0.5f * diameter;
+    const int left = static_cast<int>(std::floor(c.x - r)) - 1;
+    const int top = static_cast<int>(std::floor(c.y - r)) - 1;
+    return {left, top, static_cast<int>(std::ceil(c.x + r)) + 1 - left,
+            static_cast<int>(std::ceil(c.y + r)) + 1 - top};
+}
+
 // A Lissajous figure of 49 points, drawn as a wide soft stroke under a thin bright one.
 template <typename Point>
 void drawFigure(GraphicsTarget& g, Point point, Argb glow, float glowWidth, Argb line, float lineWidth) {
@@ -211,6 +235,28 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
     centredText(g, "\u25B4 \u25BE", 7.0f, FontStyle::Regular, {x + 4, 707, 40, 11}, 0x7D7688A0);
 }
 
+OrbitDots orbitDots(float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
+                    float delaySpread, float orbitFlanger, float outputL, float outputR, float orbitPhase) {
+    OrbitDots dots;
+    dots.phaser = phaserFigurePoint(phaserDepth, phaserSpread, 2.0f * kPi * orbitPhaser + orbitPhase);
+    if (delayDepth > 0.01f) {
+        dots.delay = delayFigurePoint(delayDepth, delaySpread, 2.0f * kPi * orbitFlanger - 0.7f * orbitPhase);
+        dots.delayDiameter = 11.0f;
+    }
+    const float level = std::min((outputL + outputR) * 0.5f, 1.0f);
+    if (level > 0.002f) {
+        const float b = std::clamp(2.5f * (outputR - outputL), -1.0f, 1.0f);
+        dots.output = {kOrbitCentre.x + 22.0f * b, kOrbitCentre.y - 22.0f * level};
+        dots.outputDiameter = 2.0f * (6.0f * level + 3.5f);
+    }
+    return dots;
+}
+
+std::array<RectI, 3> orbitDotAreas(const OrbitDots& dots) {
+    return {dotArea(dots.phaser, kPhaserDotDiameter), dotArea(dots.delay, dots.delayDiameter),
+            dotArea(dots.output, dots.outputDiameter)};
+}
+
 void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
                float delaySpread, float orbitFlanger, float width, float dryWet, float outputL, float outputR,
                float orbitPhase) {
@@ -250,32 +296,25 @@ void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float o
     label("L", 7.5f, FontStyle::Bold, {896, 499, 12, 12}, palette::kMutedText);
     label("R", 7.5f, FontStyle::Bold, {992, 499, 12, 12}, palette::kMutedText);
 
-    const float zp = (0.56f * std::clamp(phaserDepth, 0.0f, 1.0f) + 0.28f) * R;
-    const float sp = std::clamp(phaserSpread, 0.0f, 1.0f) * kPi;
-    const auto phaserPoint = [&](float u) { return orbitPoint(std::sin(u), std::sin(u + sp), zp); };
-    drawFigure(g, phaserPoint, 0x306EC4E8, 3.6f, 0xC36EC4E8, 1.45f);
-    const PointF pd = phaserPoint(2.0f * kPi * orbitPhaser + orbitPhase);
-    disc(g, pd, 13.0f, 0x466EC4E8);
-    disc(g, pd, 5.6f, palette::kCyanLight);
+    const OrbitDots dots = orbitDots(phaserDepth, phaserSpread, orbitPhaser, delayDepth, delaySpread,
+                                     orbitFlanger, outputL, outputR, orbitPhase);
+    drawFigure(
+        g, [&](float u) { return phaserFigurePoint(phaserDepth, phaserSpread, u); }, 0x306EC4E8, 3.6f,
+        0xC36EC4E8, 1.45f);
+    disc(g, dots.phaser, kPhaserDotDiameter, 0x466EC4E8);
+    disc(g, dots.phaser, 5.6f, palette::kCyanLight);
 
-    if (delayDepth > 0.01f) {
-        const float zd = (0.58f * std::clamp(delayDepth, 0.0f, 1.0f) + 0.24f) * R;
-        const float sd = std::clamp(delaySpread, 0.0f, 1.0f) * kPi;
-        const auto delayPoint = [&](float u) {
-            return orbitPoint(std::cos(u), std::cos(u + sd + 0.35f), zd);
-        };
-        drawFigure(g, delayPoint, 0x2AE2BC7A, 3.2f, 0xC3E2BC7A, 1.35f);
-        const PointF dd = delayPoint(2.0f * kPi * orbitFlanger - 0.7f * orbitPhase);
-        disc(g, dd, 11.0f, 0x46E2BC7A);
-        disc(g, dd, 5.0f, palette::kGoldLight);
+    if (dots.delayDiameter > 0.0f) {
+        drawFigure(
+            g, [&](float u) { return delayFigurePoint(delayDepth, delaySpread, u); }, 0x2AE2BC7A, 3.2f,
+            0xC3E2BC7A, 1.35f);
+        disc(g, dots.delay, dots.delayDiameter, 0x46E2BC7A);
+        disc(g, dots.delay, 5.0f, palette::kGoldLight);
     }
 
-    const float level = std::min((outputL + outputR) * 0.5f, 1.0f);
-    if (level > 0.002f) {
-        const float b = std::clamp(2.5f * (outputR - outputL), -1.0f, 1.0f);
-        const PointF o{c.x + 22.0f * b, c.y - 22.0f * level};
-        disc(g, o, 2.0f * (6.0f * level + 3.5f), 0x50E2BC7A);
-        disc(g, o, 4.4f, palette::kGoldLight);
+    if (dots.outputDiameter > 0.0f) {
+        disc(g, dots.output, dots.outputDiameter, 0x50E2BC7A);
+        disc(g, dots.output, 4.4f, palette::kGoldLight);
     }
 
     char readout[96];

@@ -50,6 +50,22 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
                     float peakR, float trimValue, float trimDb, bool dragging, bool typingTarget,
                     bool hovered);
 
+// Where the orbit's dots sit on the scope: the phaser's, the delay line's (diameter 0 when its
+// depth hides it) and the output's (diameter 0 while the output is dark), with their outer
+// diameters.
+struct OrbitDots {
+    PointF phaser;
+    PointF delay;
+    PointF output;
+    float delayDiameter = 0.0f;
+    float outputDiameter = 0.0f;
+};
+OrbitDots orbitDots(float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
+                    float delaySpread, float orbitFlanger, float outputL, float outputR, float orbitPhase);
+// The dots' areas in whole pixels with a pixel to spare (width 0 for a dot not drawn): while no
+// setting of the scope changes, only these change from one tick to the next.
+std::array<RectI, 3> orbitDotAreas(const OrbitDots& dots);
+
 // The scope around (950, 505) from the sweep settings, the sweep positions, the smoothed output
 // levels and the orbit phase in radians.
 void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace zephyl;
@@ -195,11 +197,15 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // The orbit's scope and the EQ plot without its buttons; the steady meters are left alone.
-    const RectI live[] = {{908, 463, 84, 84}, {445, 93, 391, 163}};
-    ASSERT_EQ(host.invalidatedRects.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
-        EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
+    // Of the orbit only its dots' boxes, inside the scope disc, then the EQ plot without its
+    // buttons; the steady meters are left alone.
+    const size_t live = host.invalidatedRects.size();
+    ASSERT_GE(live, 3u);
+    for (size_t i = 0; i + 1 < live; ++i) {
+        const RectI r = host.invalidatedRects[i];
+        EXPECT_TRUE(sameRect(intersect(r, {908, 463, 84, 84}), r) && r.w <= 16 && r.h <= 16) << i;
+    }
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live - 1], {445, 93, 391, 163}));
 
     // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
     // mode change that reaches further.
@@ -207,16 +213,16 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     instance.engine.telemetry.gateStep.store(5);
     storeParameter(instance, param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 5u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[2], {454, 542, 23, 160})) << "step 1 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[3], {570, 542, 23, 160})) << "step 6 entered";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {76, 116, 125, 125}));
+    ASSERT_EQ(host.invalidatedRects.size(), live + 3);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live], {454, 542, 23, 160})) << "step 1 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 1], {570, 542, 23, 160})) << "step 6 entered";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 2], {76, 116, 125, 125}));
     host.invalidatedRects.clear();
     instance.engine.telemetry.gateStep.store(6);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 4u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[2], {570, 542, 23, 160})) << "step 6 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[3], {594, 542, 22, 160})) << "step 7 entered";
+    ASSERT_EQ(host.invalidatedRects.size(), live + 2);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live], {570, 542, 23, 160})) << "step 6 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 1], {594, 542, 22, 160})) << "step 7 entered";
     // The waterfall's live area reaches below the plot.
     instance.editor.centreTab = 0;
     host.invalidatedRects.clear();
@@ -312,6 +318,64 @@ TEST_F(FrameTest, AMeterRepaintsOnlyThePartsWhoseLookChanged) {
     EXPECT_EQ(countLines(host.back.lines, "drawLine"), 0) << "unity marks and trim line lie elsewhere";
     const int segments = countLines(host.back.lines, "fillRect (");
     EXPECT_EQ(segments, 2 * (highestDark - after)) << ::testing::PrintToString(host.back.lines);
+}
+
+// The orbit's dots as a paint draws them: the fills of 13, 11 and (output) 2 (6 level + 3.5) px.
+std::vector<RectF> drawnDots(const std::vector<std::string>& lines, float diameter) {
+    std::vector<RectF> dots;
+    for (const std::string& line : lines) {
+        RectF r;
+        if (std::sscanf(line.c_str(), "fillEllipse (%f,%f,%f,%f)", &r.x, &r.y, &r.w, &r.h) == 4 &&
+            std::fabs(r.w - diameter) < 0.01f)
+            dots.push_back(r);
+    }
+    return dots;
+}
+
+bool within(RectF dot, RectI area) {
+    return dot.x >= static_cast<float>(area.x) && dot.y >= static_cast<float>(area.y) &&
+           dot.x + dot.w <= static_cast<float>(area.x + area.w) &&
+           dot.y + dot.h <= static_cast<float>(area.y + area.h);
+}
+
+// While only the levels move, a tick repaints the boxes the dots leave and enter, and the paint
+// draws them there even when the engine has published newer sweep positions in between.
+TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
+    EngineTelemetry& t = instance.engine.telemetry;
+    storeParameter(instance, param::F_Dpth, 0.6f); // the delay line's dot shows
+    t.meterOutL.store(0.4f);
+    t.meterOutR.store(0.3f);
+    t.orbitPhaser.store(0.2f);
+    t.orbitFlanger.store(0.7f);
+    ticksThatInvalidate(60);
+    paintAll();
+    const std::vector<RectF> phaserBefore = drawnDots(host.back.lines, 13.0f);
+    ASSERT_EQ(phaserBefore.size(), 1u);
+
+    t.orbitPhaser.store(0.45f);
+    t.orbitFlanger.store(0.1f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    std::vector<RectI> dotAreas;
+    for (const RectI& r : host.invalidatedRects)
+        if (r.x >= 908 && r.x + r.w <= 992 && r.y >= 463 && r.y + r.h <= 547) dotAreas.push_back(r);
+    ASSERT_EQ(dotAreas.size(), 6u) << "three dots, where they were and where they go";
+    EXPECT_TRUE(within(phaserBefore[0], dotAreas[0]));
+
+    t.orbitPhaser.store(0.9f); // a block rendered between the tick and its paint
+    host.back.lines.clear();
+    const ClipRegion region{dotAreas};
+    paintEditor(host, instance, &region, {908, 463, 84, 84});
+    const struct {
+        float diameter;
+        size_t area;
+    } dots[] = {{13.0f, 3}, {11.0f, 4}};
+    for (const auto& d : dots) {
+        const std::vector<RectF> drawn = drawnDots(host.back.lines, d.diameter);
+        ASSERT_EQ(drawn.size(), 1u) << d.diameter;
+        EXPECT_TRUE(within(drawn[0], dotAreas[d.area])) << d.diameter;
+    }
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no label or read-out near the dots";
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
