@@ -103,11 +103,14 @@ std::string statusPillTexts(const PluginInstance& instance) {
     return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
 }
 
-// The orbit's dots take the sweep positions the engine published last.
-void showOrbitSweeps(PluginInstance& instance) {
+// The orbit's dots and the EQ plot's spectrum take the values the engine published last.
+void showLiveTelemetry(PluginInstance& instance) {
     const EngineTelemetry& t = instance.engine.telemetry;
-    instance.editor.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
-    instance.editor.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
+    EditorWindow& ed = instance.editor;
+    ed.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
+    ed.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < ed.eqSpectrumShown.size(); ++i)
+        ed.eqSpectrumShown[i] = t.notchSpectrum[i].load(std::memory_order_relaxed);
 }
 
 void rememberTickState(PluginInstance& instance) {
@@ -119,6 +122,7 @@ void rememberTickState(PluginInstance& instance) {
     ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
     ed.tickStatusPills = statusPillTexts(instance);
     ed.tickOrbitDots = orbitDotAreasOf(instance);
+    ed.tickEqPlotKey = eqPlotKey(instance);
 }
 
 // Invalidates what changed since the previous tick: the parts of the meters whose look changed,
@@ -136,6 +140,8 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
     const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
     const std::array<RectI, 3> dotsBefore = ed.tickOrbitDots;
+    const EqSpectrum spectrumBefore = ed.eqSpectrumShown;
+    const uint32_t eqPlotBefore = ed.tickEqPlotKey;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -153,7 +159,7 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
     }
     // The dots move to the sweeps' new positions only on a tick that repaints them.
-    if (levelsMove || orbit || wholeWindow) showOrbitSweeps(instance);
+    if (levelsMove || orbit || wholeWindow) showLiveTelemetry(instance);
     rememberTickState(instance);
     if (wholeWindow) return host.invalidate();
     if (meters) {
@@ -172,9 +178,18 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
             for (const RectI& r : *areas)
                 if (r.w > 0) host.invalidateRect(r);
     }
-    // Of the EQ editor only the plot moves (live spectrum, LFO-swung curve and nodes); its type
-    // buttons, read-out and LFO strip change through input or a preset.
-    if (levelsMove) host.invalidateRect(ed.centreTab == 1 ? kEqPlotArea : kCentreLiveArea);
+    // Of the EQ editor only the plot moves: all of it when the curve or a node moved (a swinging
+    // LFO), else only where the spectrum's outline moved. Its type buttons, read-out and LFO strip
+    // change through input or a preset.
+    if (ed.centreTab == 1) {
+        if (ed.tickEqPlotKey != eqPlotBefore)
+            host.invalidateRect(kEqPlotArea);
+        else
+            for (const RectI& r : eqSpectrumChangeAreas(spectrumBefore, ed.eqSpectrumShown))
+                host.invalidateRect(r);
+    } else if (levelsMove) {
+        host.invalidateRect(kCentreLiveArea);
+    }
     // A playhead move changes only the columns it leaves and enters.
     if (gateStep != gateStepBefore)
         for (const int j : {gateStepBefore, gateStep})
@@ -209,11 +224,12 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
-    // The first paint after an open shows the whole window: the dots start from the sweeps as
-    // they are.
+    // The first paint after an open shows the whole window: the dots and the spectrum start from
+    // the telemetry as it is.
     if (freshBack) {
-        showOrbitSweeps(instance);
+        showLiveTelemetry(instance);
         instance.editor.tickOrbitDots = orbitDotAreasOf(instance);
+        instance.editor.tickEqPlotKey = eqPlotKey(instance);
     }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
@@ -327,7 +343,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
     } else if (ed.animating) {
         ed.animating = false;
         host.invalidate(); // one more frame so the resting state is drawn
-        showOrbitSweeps(instance);
+        showLiveTelemetry(instance);
         rememberTickState(instance);
     }
 }

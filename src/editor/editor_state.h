@@ -127,6 +127,9 @@ struct EditorWindow {
     int restoredTicks = 0; // timer ticks left to show "RESTORED"
 
     EqCurveCache eqCurve;
+    // The spectrum bins the EQ plot shows, taken from the telemetry on the ticks that repaint it
+    // (and the first paint after an open), so that a paint draws the outline the tick invalidated.
+    std::array<float, kSpectrumHistoryBins> eqSpectrumShown{};
 
     // What the previous timer tick saw, so that a tick repaints only the areas whose content
     // changed: parameter values (from any writer, the host's automation included), the gate's
@@ -135,6 +138,7 @@ struct EditorWindow {
     std::array<float, 48> tickParameters{};
     std::array<MeterLook, 2> tickMeterLooks;
     std::array<RectI, 3> tickOrbitDots{};
+    uint32_t tickEqPlotKey = 0;
     int tickGateStep = -1;
     bool tickOutputClipping = false;
     std::string tickStatusPills;

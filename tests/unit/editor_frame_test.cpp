@@ -197,15 +197,14 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // Of the orbit only its dots' boxes, inside the scope disc, then the EQ plot without its
-    // buttons; the steady meters are left alone.
+    // Of the orbit only its dots' boxes, inside the scope disc; the steady meters and the
+    // unchanged spectrum are left alone.
     const size_t live = host.invalidatedRects.size();
-    ASSERT_GE(live, 3u);
-    for (size_t i = 0; i + 1 < live; ++i) {
+    ASSERT_GE(live, 2u);
+    for (size_t i = 0; i < live; ++i) {
         const RectI r = host.invalidatedRects[i];
         EXPECT_TRUE(sameRect(intersect(r, {908, 463, 84, 84}), r) && r.w <= 16 && r.h <= 16) << i;
     }
-    EXPECT_TRUE(sameRect(host.invalidatedRects[live - 1], {445, 93, 391, 163}));
 
     // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
     // mode change that reaches further.
@@ -376,6 +375,57 @@ TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
         EXPECT_TRUE(within(drawn[0], dotAreas[d.area])) << d.diameter;
     }
     EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no label or read-out near the dots";
+}
+
+// The EQ plot repaints where the spectrum's outline moved, which leaves the curve and the nodes
+// above it alone, and all of itself when a swinging LFO moves the curve.
+TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
+    EngineTelemetry& t = instance.engine.telemetry;
+    const auto setBins = [&t](int from, int to, float v) {
+        for (int i = from; i < to; ++i)
+            t.notchSpectrum[static_cast<size_t>(i)].store(v);
+    };
+    setBins(0, kSpectrumBins, 0.2f);
+    t.meterInL.store(0.3f);
+    ticksThatInvalidate(100);
+    const auto plotRects = [this] {
+        std::vector<RectI> rects;
+        for (const RectI& r : host.invalidatedRects)
+            if (sameRect(intersect(r, kEqPlotArea), r)) rects.push_back(r);
+        return rects;
+    };
+
+    // Bins 10 to 13 rise from y 231 to 219.4: the segments from bin 9 to bin 14 change, between
+    // the two outlines (x 558.7 to 621.2, 12.5 px a bin), two pixels to spare.
+    setBins(10, 14, 0.3f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    std::vector<RectI> rects = plotRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(sameRect(rects[0], {556, 217, 68, 16}));
+    host.offerEqBackdrop = true; // as the window does: the plot's backdrop is copied in
+    paintAll();
+    host.back.lines.clear();
+    const ClipRegion region{rects};
+    paintEditor(host, instance, &region, rects[0]);
+    EXPECT_EQ(countLines(host.back.lines, "fillPath"), 1) << "the spectrum only";
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no node number";
+    EXPECT_EQ(countLines(host.back.lines, "drawPath"), 0) << "no curve stroke";
+
+    // Unchanged bins: nothing of the plot.
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(plotRects().empty());
+
+    // A band's swung frequency moved (its LFO runs): the curve and its node move, the whole plot.
+    EqBand& band = instance.engine.eq.bands[0];
+    band.lfoOn.store(true);
+    band.modFreq.store(band.freq.load() * 1.5f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    rects = plotRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(sameRect(rects[0], kEqPlotArea));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
