@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -372,6 +373,71 @@ TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
     second->dispatch(vst2::kEditClose);
     ASSERT_NE(openEditor(slot, parent), nullptr);
     EXPECT_EQ(gStartups.load(), 1);
+}
+
+// What the window shows, read back from its device context.
+Frame windowPixels(HWND editor) {
+    Frame f;
+    RECT client{};
+    GetClientRect(editor, &client);
+    f.w = client.right;
+    f.h = client.bottom;
+    HDC window = GetDC(editor);
+    HDC dc = CreateCompatibleDC(window);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = f.w;
+    info.bmiHeader.biHeight = -f.h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, f.w, f.h, window, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(editor, window);
+    return f;
+}
+
+// The timer repaints only what changed, piece by piece, while audio plays on another thread;
+// what the window shows then must be the picture a whole repaint of the same moment draws.
+TEST_F(EditorWindowTest, PartialRepaintsWhileAudioPlaysShowTheWholeFramesPicture) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    {
+        AudioThread audio(*slot);
+        pumpMessagesBounded(1500);
+    }
+    for (int round = 0; round < 3; ++round) {
+        pumpMessagesBounded(round == 0 ? 0 : 200); // the meters fall, the dots keep moving
+        UpdateWindow(editor);                      // the last tick's areas are painted
+        const Frame shown = windowPixels(editor);
+        const Frame whole = capture(editor);
+        ASSERT_EQ(shown.w, whole.w);
+        ASSERT_EQ(shown.h, whole.h);
+        // Only the part of the window on the desktop can be read back.
+        RECT onScreen{};
+        GetWindowRect(editor, &onScreen);
+        const int w = std::min(shown.w, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(onScreen.left));
+        const int h = std::min(shown.h, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(onScreen.top));
+        ASSERT_GT(w, 900); // the meters, the centre section and most of the orbit
+        ASSERT_GT(h, 600);
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((shown.pixels[static_cast<size_t>(y) * shown.w + x] & 0xFFFFFF) !=
+                    (whole.pixels[static_cast<size_t>(y) * whole.w + x] & 0xFFFFFF)) {
+                    if (differing++ == 0) firstX = x, firstY = y;
+                }
+        EXPECT_EQ(differing, 0) << "round " << round << ", first at (" << firstX << ", " << firstY << ")";
+    }
+    slot->dispatch(vst2::kEditClose);
 }
 
 TEST_F(EditorWindowTest, RepaintTimings) {
