@@ -510,8 +510,8 @@ TEST_F(EditorWindowTest, RepaintTimings) {
         std::printf("editor repaint: %s %.1f ms\n", l.name, ms() / kRuns);
     }
 
-    // What one timer tick invalidates while audio plays with the EQ editor shown: both meters'
-    // levels, the scope disc and the EQ plot, painted together as one update region.
+    // The four live areas a tick used to repaint whole while audio plays with the EQ editor
+    // shown (both meters' levels, the scope disc and the EQ plot), together as one update region.
     const RECT tick[] = {{12, 86, 60, 648}, {1220, 86, 1268, 648}, {908, 463, 992, 547}, {445, 93, 836, 256}};
     QueryPerformanceCounter(&t0);
     for (int i = 0; i < kRuns; ++i) {
@@ -520,7 +520,7 @@ TEST_F(EditorWindowTest, RepaintTimings) {
         UpdateWindow(editor);
     }
     QueryPerformanceCounter(&t1);
-    std::printf("editor repaint: one tick's areas together %.1f ms\n", ms() / kRuns);
+    std::printf("editor repaint: the four live areas together %.1f ms\n", ms() / kRuns);
     slot->dispatch(vst2::kEditClose);
 }
 
