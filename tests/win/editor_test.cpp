@@ -375,36 +375,6 @@ TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
     EXPECT_EQ(gStartups.load(), 1);
 }
 
-// What the window shows, read back from its device context.
-Frame windowPixels(HWND editor) {
-    Frame f;
-    RECT client{};
-    GetClientRect(editor, &client);
-    f.w = client.right;
-    f.h = client.bottom;
-    HDC window = GetDC(editor);
-    HDC dc = CreateCompatibleDC(window);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = f.w;
-    info.bmiHeader.biHeight = -f.h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, f.w, f.h, window, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(editor, window);
-    return f;
-}
-
 // The timer repaints only what changed, piece by piece, while audio plays on another thread;
 // what the window shows then must be the picture a whole repaint of the same moment draws.
 TEST_F(EditorWindowTest, PartialRepaintsWhileAudioPlaysShowTheWholeFramesPicture) {
