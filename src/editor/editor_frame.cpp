@@ -126,10 +126,11 @@ void rememberTickState(PluginInstance& instance) {
 }
 
 // Invalidates what changed since the previous tick: the parts of the meters whose look changed,
-// the orbit's scope and the centre display while levels move, the gate
-// editor when its step moved, the status pills when their texts changed (the loudness match
-// moves with the audio), a knob whose value changed, and the whole window for a
-// change whose effects reach further (a mode, a switch, the typed box or "RESTORED" going away).
+// the orbit's dots while levels move, where the EQ plot's spectrum moved (or the waterfall while
+// levels move), the gate editor's columns when its step moved, the status pills when their texts
+// changed (the loudness match moves with the audio), a knob whose value changed, and the whole
+// window for a change whose effects reach further (a mode, a switch, the typed box or "RESTORED"
+// going away).
 void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMove, bool wholeWindow) {
     EditorWindow& ed = instance.editor;
     const EngineTelemetry& t = instance.engine.telemetry;

@@ -30,12 +30,11 @@ float meterPosition(float v);
 constexpr int kMeterSegments = 42;
 
 // What a meter shows of the levels: its read-out (bold when the output clips) and the colour of
-// every segment, left column then right, from the bottom. Equal looks paint equal pixels.
+// every segment, left column then right, from the bottom.
 struct MeterLook {
     std::string readout;
     bool clipping = false;
     std::array<Argb, 2 * kMeterSegments> segments{};
-    bool operator==(const MeterLook&) const = default;
 };
 MeterLook meterLook(bool output, float levelL, float levelR, float peakL, float peakR);
 
