@@ -523,26 +523,38 @@ TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
     gTimedProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timingProc)));
     AudioThread audio(*slot);
-    pumpMessagesBounded(500); // meters rising
-    gPaintCounts = 0;
-    gTickCounts = 0;
-    gTimedPaints = 0;
-    gTimedTicks = 0;
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    pumpMessagesBounded(3000);
-    QueryPerformanceCounter(&t1);
-    const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
-    const double paintMs = 1000.0 * static_cast<double>(gPaintCounts.load()) / gFrequency.QuadPart;
-    const double timerMs = 1000.0 * static_cast<double>(gTickCounts.load()) / gFrequency.QuadPart;
-    const double busyMs = paintMs + timerMs;
-    const int paints = gTimedPaints.load();
-    const int ticks = gTimedTicks.load();
-    std::printf("UI thread with audio playing: %d ticks and %d paints in %.0f ms, %.1f ms per tick "
-                "(timer %.2f ms, paint %.1f ms), busy %.1f %%\n",
-                ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0, ticks > 0 ? timerMs / ticks : 0.0,
-                paints > 0 ? paintMs / paints : 0.0, 100.0 * busyMs / wallMs);
-    EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
+    // The editor opens on the EQ editor; the waterfall, whose rows all move on every tick, after.
+    const struct {
+        const char* centre;
+        int tabX;
+    } views[] = {{"EQ editor", 0}, {"waterfall", 688}};
+    for (const auto& view : views) {
+        if (view.tabX > 0) {
+            SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(view.tabX, 76));
+            SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(view.tabX, 76));
+        }
+        pumpMessagesBounded(500); // meters rising, or the whole window after the tab change
+        gPaintCounts = 0;
+        gTickCounts = 0;
+        gTimedPaints = 0;
+        gTimedTicks = 0;
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        pumpMessagesBounded(3000);
+        QueryPerformanceCounter(&t1);
+        const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
+        const double paintMs = 1000.0 * static_cast<double>(gPaintCounts.load()) / gFrequency.QuadPart;
+        const double timerMs = 1000.0 * static_cast<double>(gTickCounts.load()) / gFrequency.QuadPart;
+        const double busyMs = paintMs + timerMs;
+        const int paints = gTimedPaints.load();
+        const int ticks = gTimedTicks.load();
+        std::printf("UI thread with audio playing, %s: %d ticks and %d paints in %.0f ms, %.1f ms per tick "
+                    "(timer %.2f ms, paint %.1f ms), busy %.1f %%\n",
+                    view.centre, ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0,
+                    ticks > 0 ? timerMs / ticks : 0.0, paints > 0 ? paintMs / paints : 0.0,
+                    100.0 * busyMs / wallMs);
+        EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
+    }
     SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTimedProc));
     slot->dispatch(vst2::kEditClose);
 }
