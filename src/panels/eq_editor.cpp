@@ -241,13 +241,25 @@ void paintNodes(GraphicsTarget& g, PluginInstance& instance) {
         const float swing = std::exp2(2.5f * band.lfoDepth.load(kRelaxed));
         const float x0 = eqFreqToX(freqHz / swing);
         const float x1 = eqFreqToX(freqHz * swing);
-        // The node with its selection ring (at most 28 px) and its swing bar.
-        const float left = std::min(p.x - 28.0f, x0) - kCurveReach;
-        const float right = std::max(p.x + 28.0f, x1) + kCurveReach;
-        if (!g.isVisible({left, p.y - 28.0f - kCurveReach, right - left, 56.0f + 2.0f * kCurveReach}))
-            continue;
+        const bool lfoOn = band.lfoOn.load(kRelaxed);
+        const bool isSelected = i == selected;
+        const float ring = std::clamp(12.0f / std::max(q, 0.2f) + 10.5f, 11.0f, 28.0f);
+        const float r = isSelected ? 7.5f : 6.0f;
+        // What the node covers, each part with its pen and a pixel of smoothing: the selection
+        // ring, or the disc with its number (a few pixels wider for two digits); the swing bar
+        // with its moving dot.
+        const float reach = (isSelected ? ring + 0.6f : r + 4.0f) + 1.5f;
+        float left = p.x - reach;
+        float right = p.x + reach;
+        float half = reach;
+        if (lfoOn) {
+            left = std::min(left, x0 - 4.5f);
+            right = std::max(right, x1 + 4.5f);
+            half = std::max(half, 5.5f);
+        }
+        if (!g.isVisible({left, p.y - half, right - left, 2.0f * half})) continue;
 
-        if (band.lfoOn.load(kRelaxed)) {
+        if (lfoOn) {
             const Pen bar = Pen::solid(withAlpha(base, 0x73), 1.2f);
             g.drawLine({x0, p.y}, {x1, p.y}, bar);
             g.drawLine({x0, p.y - 4.0f}, {x0, p.y + 4.0f}, bar);
@@ -255,12 +267,9 @@ void paintNodes(GraphicsTarget& g, PluginInstance& instance) {
             const float mx = eqFreqToX(band.modFreq.load(kRelaxed));
             g.fillEllipse({mx - 3.5f, p.y - 3.5f, 7.0f, 7.0f}, Fill::solid(withAlpha(light, 0xAA)));
         }
-        const bool isSelected = i == selected;
-        if (isSelected) {
-            const float r = std::clamp(12.0f / std::max(q, 0.2f) + 10.5f, 11.0f, 28.0f);
-            g.drawEllipse({p.x - r, p.y - r, 2 * r, 2 * r}, Pen::solid(withAlpha(light, 0x73), 1.15f));
-        }
-        const float r = isSelected ? 7.5f : 6.0f;
+        if (isSelected)
+            g.drawEllipse({p.x - ring, p.y - ring, 2 * ring, 2 * ring},
+                          Pen::solid(withAlpha(light, 0x73), 1.15f));
         const RectF disc{p.x - r, p.y - r, 2 * r, 2 * r};
         g.fillEllipse(disc, Fill::solid(isSelected ? light : base));
         g.drawEllipse(disc, Pen::solid(0xFFF0F8FF, isSelected ? 1.6f : 0.9f));
