@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zephyl {
@@ -51,12 +52,7 @@ bool editorBusy(const EditorWindow& ed) {
 // whole window, or through parameter changes, found by comparing with the previous tick.
 constexpr RectI kInputMeterArea{10, 56, 52, 678};
 constexpr RectI kOutputMeterArea{1218, 56, 52, 678};
-// The parts of the meters that follow the levels: read-out and segments.
-constexpr RectI kInputLevelsArea{12, 86, 48, 562};
-constexpr RectI kOutputLevelsArea{1220, 86, 48, 562};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
-// The scope disc, where the orbit's dots move with the audio.
-constexpr RectI kOrbitScopeArea{908, 463, 84, 84};
 // The waterfall and its read-outs, below the section's title and tabs.
 constexpr RectI kCentreLiveArea{444, 92, 392, 266};
 // The low-end and output status pills (the output one follows the loudness match).
@@ -80,8 +76,41 @@ bool outputClipping(const EditorWindow& ed) {
     return meterDb(std::max(ed.smoothedLevels[2], ed.smoothedLevels[3])) > 0.0f;
 }
 
+MeterLook meterLookOf(const EditorWindow& ed, bool output) {
+    const size_t c = output ? 2 : 0;
+    return meterLook(output, ed.smoothedLevels[c], ed.smoothedLevels[c + 1], ed.peakLevels[c],
+                     ed.peakLevels[c + 1]);
+}
+
+// The parts of a meter whose look changed since the previous tick: the read-out, and the rows
+// from the lowest to the highest segment that changed colour.
+void invalidateMeterChanges(WindowHost& host, const MeterLook& before, const MeterLook& now, bool output) {
+    if (now.readout != before.readout || now.clipping != before.clipping)
+        host.invalidateRect(meterReadoutArea(output));
+    int lowest = -1;
+    int highest = -1;
+    for (int i = 0; i < kMeterSegments; ++i)
+        for (const int column : {0, kMeterSegments})
+            if (now.segments[static_cast<size_t>(column + i)] !=
+                before.segments[static_cast<size_t>(column + i)]) {
+                if (lowest < 0) lowest = i;
+                highest = i;
+            }
+    if (lowest >= 0) host.invalidateRect(meterSegmentRowsArea(output, lowest, highest));
+}
+
 std::string statusPillTexts(const PluginInstance& instance) {
     return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
+}
+
+// The orbit's dots and the EQ plot's spectrum take the values the engine published last.
+void showLiveTelemetry(PluginInstance& instance) {
+    const EngineTelemetry& t = instance.engine.telemetry;
+    EditorWindow& ed = instance.editor;
+    ed.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
+    ed.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < ed.eqSpectrumShown.size(); ++i)
+        ed.eqSpectrumShown[i] = t.notchSpectrum[i].load(std::memory_order_relaxed);
 }
 
 void rememberTickState(PluginInstance& instance) {
@@ -90,13 +119,18 @@ void rememberTickState(PluginInstance& instance) {
         ed.tickParameters[p] = instance.paramValues[p].load(std::memory_order_relaxed);
     ed.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
     ed.tickOutputClipping = outputClipping(ed);
+    ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
     ed.tickStatusPills = statusPillTexts(instance);
+    ed.tickOrbitDots = orbitDotAreasOf(instance);
+    ed.tickEqPlotKey = eqPlotKey(instance);
 }
 
-// Invalidates what changed since the previous tick: the live displays while levels move, the gate
-// editor when its step moved, the status pills when their texts changed (the loudness match
-// moves with the audio), a knob whose value changed, and the whole window for a
-// change whose effects reach further (a mode, a switch, the typed box or "RESTORED" going away).
+// Invalidates what changed since the previous tick: the parts of the meters whose look changed,
+// the orbit's dots while levels move, where the EQ plot's spectrum moved (or the waterfall while
+// levels move), the gate editor's columns when its step moved, the status pills when their texts
+// changed (the loudness match moves with the audio), a knob whose value changed, and the whole
+// window for a change whose effects reach further (a mode, a switch, the typed box or "RESTORED"
+// going away).
 void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMove, bool wholeWindow) {
     EditorWindow& ed = instance.editor;
     const EngineTelemetry& t = instance.engine.telemetry;
@@ -105,6 +139,10 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
     const int gateStep = t.gateStep.load(std::memory_order_relaxed);
     const int gateStepBefore = ed.tickGateStep;
     const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
+    const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
+    const std::array<RectI, 3> dotsBefore = ed.tickOrbitDots;
+    const EqSpectrum spectrumBefore = ed.eqSpectrumShown;
+    const uint32_t eqPlotBefore = ed.tickEqPlotKey;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -121,22 +159,38 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         knobMoved[static_cast<size_t>(p)] = true;
         orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
     }
+    // The dots move to the sweeps' new positions only on a tick that repaints them.
+    if (levelsMove || orbit || wholeWindow) showLiveTelemetry(instance);
     rememberTickState(instance);
     if (wholeWindow) return host.invalidate();
     if (meters) {
         host.invalidateRect(kInputMeterArea);
         host.invalidateRect(kOutputMeterArea);
-    } else if (levelsMove) {
-        host.invalidateRect(kInputLevelsArea);
-        host.invalidateRect(kOutputLevelsArea);
+    } else {
+        for (const bool output : {false, true})
+            invalidateMeterChanges(host, metersBefore[output ? 1 : 0], ed.tickMeterLooks[output ? 1 : 0],
+                                   output);
     }
-    if (orbit)
+    // Of the scope only the dots move while its settings stay: where they were and where they go.
+    if (orbit) {
         host.invalidateRect(kOrbitArea);
-    else if (levelsMove)
-        host.invalidateRect(kOrbitScopeArea);
-    // Of the EQ editor only the plot moves (live spectrum, LFO-swung curve and nodes); its type
-    // buttons, read-out and LFO strip change through input or a preset.
-    if (levelsMove) host.invalidateRect(ed.centreTab == 1 ? kEqPlotArea : kCentreLiveArea);
+    } else if (levelsMove) {
+        for (const std::array<RectI, 3>* areas : {&dotsBefore, &std::as_const(ed.tickOrbitDots)})
+            for (const RectI& r : *areas)
+                if (r.w > 0) host.invalidateRect(r);
+    }
+    // Of the EQ editor only the plot moves: all of it when the curve or a node moved (a swinging
+    // LFO), else only where the spectrum's outline moved. Its type buttons, read-out and LFO strip
+    // change through input or a preset.
+    if (ed.centreTab == 1) {
+        if (ed.tickEqPlotKey != eqPlotBefore)
+            host.invalidateRect(kEqPlotArea);
+        else
+            for (const RectI& r : eqSpectrumChangeAreas(spectrumBefore, ed.eqSpectrumShown))
+                host.invalidateRect(r);
+    } else if (levelsMove) {
+        host.invalidateRect(kCentreLiveArea);
+    }
     // A playhead move changes only the columns it leaves and enters.
     if (gateStep != gateStepBefore)
         for (const int j : {gateStepBefore, gateStep})
@@ -171,6 +225,13 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
+    // The first paint after an open shows the whole window: the dots and the spectrum start from
+    // the telemetry as it is.
+    if (freshBack) {
+        showLiveTelemetry(instance);
+        instance.editor.tickOrbitDots = orbitDotAreasOf(instance);
+        instance.editor.tickEqPlotKey = eqPlotKey(instance);
+    }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
     if (haveStatic && freshStatic) {
@@ -283,6 +344,7 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
     } else if (ed.animating) {
         ed.animating = false;
         host.invalidate(); // one more frame so the resting state is drawn
+        showLiveTelemetry(instance);
         rememberTickState(instance);
     }
 }

@@ -3,6 +3,7 @@
 // instance, not the window, so closing and reopening the editor keeps it. User-interface thread.
 
 #include "editor/graphics_target.h"
+#include "editor/visualizers.h"
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,11 @@ struct EditorWindow {
     PresetBrowserState presetBrowser;
 
     float orbitPhase = 0.0f; // radians
+    // The sweep positions the orbit's dots show, taken from the telemetry when the timer
+    // repaints the dots (or the first paint after an open), so that a paint draws the dots where
+    // the tick invalidated them.
+    float orbitPhaserShown = 0.5f;
+    float orbitFlangerShown = 0.5f;
     std::array<ThrowState, 48> throwStates{};
 
     bool inputMeterDrag = false;
@@ -121,11 +127,18 @@ struct EditorWindow {
     int restoredTicks = 0; // timer ticks left to show "RESTORED"
 
     EqCurveCache eqCurve;
+    // The spectrum bins the EQ plot shows, taken from the telemetry on the ticks that repaint it
+    // (and the first paint after an open), so that a paint draws the outline the tick invalidated.
+    std::array<float, kSpectrumHistoryBins> eqSpectrumShown{};
 
     // What the previous timer tick saw, so that a tick repaints only the areas whose content
     // changed: parameter values (from any writer, the host's automation included), the gate's
-    // playing step, the output meter's clip look and the master status pills' texts.
+    // playing step, the output meter's clip look, what each meter showed (input, output) and the
+    // master status pills' texts.
     std::array<float, 48> tickParameters{};
+    std::array<MeterLook, 2> tickMeterLooks;
+    std::array<RectI, 3> tickOrbitDots{};
+    uint32_t tickEqPlotKey = 0;
     int tickGateStep = -1;
     bool tickOutputClipping = false;
     std::string tickStatusPills;

@@ -41,6 +41,11 @@ struct RectI {
     int h = 0;
 };
 
+constexpr RectF toRectF(RectI r) {
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+            static_cast<float>(r.h)};
+}
+
 // A clip region as the union of integer rectangles (an update region turned into plain values).
 struct ClipRegion {
     std::vector<RectI> rects;

@@ -213,12 +213,13 @@ std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R) {
     return face;
 }
 
-void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, float r, float value,
-              const std::string& caption, const std::string& valueText, bool bipolar, bool hovered,
-              bool typingTarget, bool dragged, bool gold, bool ticks) {
-    const float v = clamp01(value);
-    const bool large = r >= 28.0f;
+namespace {
 
+// Ticks, the cached face, the track and value arcs, the typed-entry ring and the pointer.
+void drawKnobDial(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, float r, float v, int R,
+                  bool bipolar, bool hovered, bool typingTarget, bool dragged, Argb accent, Argb light,
+                  bool ticks) {
+    const bool large = r >= 28.0f;
     if (ticks) {
         const Pen tickPen = Pen::solid(0x5F768AA6, 1.0f);
         for (int i = 0; i <= 10; ++i) {
@@ -228,7 +229,6 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
         }
     }
 
-    const int R = knobFaceRadius(r);
     auto it = faceCache.find(R);
     if (it == faceCache.end()) {
         std::unique_ptr<Bitmap> face = renderKnobFace(g, R);
@@ -243,9 +243,6 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
 
     const RectF arcBounds = circleBounds(cx, cy, r - 1.5f);
     g.drawArc(arcBounds, 135.0f, 270.0f, Pen::solid(palette::kKnobTrack, large ? 3.2f : 2.5f, true));
-
-    const Argb accent = gold ? palette::kGoldAccent : palette::kCyanAccent;
-    const Argb light = gold ? palette::kGoldLight : palette::kCyanLight;
 
     const float sweep = bipolar ? (v - 0.5f) * 270.0f : v * 270.0f;
     const float start = bipolar ? 270.0f : 135.0f;
@@ -264,17 +261,44 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
     const PointF outerEnd = onCircle(cx, cy, 0.65f * r, a);
     g.drawLine(onCircle(cx, cy, 0.22f * r, a), outerEnd, Pen::solid(0xFFEAF2FC, large ? 2.4f : 2.0f, true));
     g.fillEllipse({outerEnd.x - 1.4f, outerEnd.y - 1.4f, 2.8f, 2.8f}, Fill::solid(light));
+}
+
+} // namespace
+
+void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, float r, float value,
+              const std::string& caption, const std::string& valueText, bool bipolar, bool hovered,
+              bool typingTarget, bool dragged, bool gold, bool ticks) {
+    const float v = clamp01(value);
+    const bool large = r >= 28.0f;
+    const Argb accent = gold ? palette::kGoldAccent : palette::kCyanAccent;
+    const Argb light = gold ? palette::kGoldLight : palette::kCyanLight;
+    const int R = knobFaceRadius(r);
+
+    // The dial (ticks, face, arcs, typed-entry ring, pointer) and the two texts are tested one by
+    // one: a neighbouring display's repaint often touches only the edge of a knob's area.
+    const float reach = std::max(r + 8.0f, static_cast<float>(R) + 6.0f);
+    if (g.isVisible({cx - reach, cy - reach, 2.0f * reach, 2.0f * reach}))
+        drawKnobDial(g, faceCache, cx, cy, r, v, R, bipolar, hovered, typingTarget, dragged, accent, light,
+                     ticks);
 
     const TextFormat centred = TextFormat::centred();
+    // A text centred on (cx, y), within the knob's area across and its em size up and down.
+    const auto textVisible = [&](float y, float sizePx) {
+        return g.isVisible({cx - r - 36.0f, y - sizePx, 2.0f * (r + 36.0f), 2.0f * sizePx});
+    };
     if (!caption.empty()) {
         const float y = cy - (ticks ? r + 15.0f : r + 11.5f);
-        g.drawText(caption, makeFont(kEditorFont, large ? 10.0f : 9.0f, FontStyle::Bold), {cx, y, 0.0f, 0.0f},
-                   centred, hovered ? light : palette::kKnobCaption);
+        const float size = large ? 10.0f : 9.0f;
+        if (textVisible(y, size))
+            g.drawText(caption, makeFont(kEditorFont, size, FontStyle::Bold), {cx, y, 0.0f, 0.0f}, centred,
+                       hovered ? light : palette::kKnobCaption);
     }
     if (!valueText.empty()) {
         const float y = cy + (ticks ? r + 15.5f : r + 12.5f);
-        g.drawText(valueText, makeFont(kEditorFont, large ? 10.5f : 9.5f, FontStyle::Regular),
-                   {cx, y, 0.0f, 0.0f}, centred, (hovered || dragged) ? light : palette::kKnobValue);
+        const float size = large ? 10.5f : 9.5f;
+        if (textVisible(y, size))
+            g.drawText(valueText, makeFont(kEditorFont, size, FontStyle::Regular), {cx, y, 0.0f, 0.0f},
+                       centred, (hovered || dragged) ? light : palette::kKnobValue);
     }
 }
 

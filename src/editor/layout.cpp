@@ -64,12 +64,10 @@ void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool out
 }
 void paintOrbit(GraphicsTarget& g, const PluginInstance& instance) {
     using namespace param;
-    const EngineTelemetry& t = instance.engine.telemetry;
     const auto v = [&instance](int p) { return parameterValue(instance, p); };
     const EditorWindow& ed = instance.editor;
-    drawOrbit(g, v(P_Dpth), v(P_Sprd), t.orbitPhaser.load(std::memory_order_relaxed), v(F_Dpth), v(F_Sprd),
-              t.orbitFlanger.load(std::memory_order_relaxed), v(Width), v(DryWet), ed.smoothedLevels[2],
-              ed.smoothedLevels[3], ed.orbitPhase);
+    drawOrbit(g, v(P_Dpth), v(P_Sprd), ed.orbitPhaserShown, v(F_Dpth), v(F_Sprd), ed.orbitFlangerShown,
+              v(Width), v(DryWet), ed.smoothedLevels[2], ed.smoothedLevels[3], ed.orbitPhase);
 }
 
 void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
@@ -81,10 +79,14 @@ void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
 
 void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
     const bool eq = instance.editor.centreTab == 1;
-    g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
-    g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL", makeFont(kEditorFont, 10.0f, FontStyle::Bold),
-               {453, 67.5f, 0, 0}, TextFormat{}, palette::kPanelTitle);
-    drawCentreTabs(g, instance);
+    // The title row ends above the display, which a timer tick repaints on its own.
+    if (g.isVisible({434, 58, 412, 34})) {
+        g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
+        g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL",
+                   makeFont(kEditorFont, 10.0f, FontStyle::Bold), {453, 67.5f, 0, 0}, TextFormat{},
+                   palette::kPanelTitle);
+        drawCentreTabs(g, instance);
+    }
     if (eq)
         paintEqEditor(g, instance);
     else
@@ -129,6 +131,15 @@ void paintStaticLayer(GraphicsTarget& g, int w, int h) {
     far.lineAlign = TextAlign::Centre;
     g.drawText(kVersionLine, makeFont(kEditorFont, 9.0f, FontStyle::Bold), {620, 736, 646, 18}, far,
                0xBE6EC4E8);
+}
+
+std::array<RectI, 3> orbitDotAreasOf(const PluginInstance& instance) {
+    using namespace param;
+    const auto v = [&instance](int p) { return parameterValue(instance, p); };
+    const EditorWindow& ed = instance.editor;
+    return orbitDotAreas(orbitDots(v(P_Dpth), v(P_Sprd), ed.orbitPhaserShown, v(F_Dpth), v(F_Sprd),
+                                   ed.orbitFlangerShown, ed.smoothedLevels[2], ed.smoothedLevels[3],
+                                   ed.orbitPhase));
 }
 
 std::string statusLineText(const PluginInstance& instance) {

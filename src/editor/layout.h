@@ -5,6 +5,7 @@
 
 #include "editor/graphics_target.h"
 
+#include <array>
 #include <string>
 
 namespace zephyl {
@@ -20,6 +21,9 @@ void paintStaticLayer(GraphicsTarget& g, int w, int h);
 // Everything drawn per frame, in painting order: header, side meters, mode selectors, section
 // 02, gate header, gate step editor, master section, knobs, typed-entry box, status line.
 void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h);
+
+// The areas of the orbit's dots as the next paint draws them.
+std::array<RectI, 3> orbitDotAreasOf(const PluginInstance& instance);
 
 // "Route: ...  |  Phaser: ...  |  Mod: ...  |  EQ: n-Band  |  Gate: ..." for the current values.
 std::string statusLineText(const PluginInstance& instance);

@@ -11,6 +11,10 @@ FontSpec makeFont(std::string_view family, float sizePx, FontStyle style) {
 
 void drawRoundedBox(GraphicsTarget& g, float x, float y, float w, float h, float radius,
                     const std::optional<Fill>& fill, const std::optional<Pen>& pen) {
+    // A box outside the clip changes no pixel; under wine even a clipped-away path costs its
+    // region arithmetic.
+    const float m = pen ? pen->width : 0.0f;
+    if (!g.isVisible({x - m, y - m, w + 2.0f * m, h + 2.0f * m})) return;
     const float d = std::min({2.0f * radius, w, h});
     Path path;
     if (d <= 0.5f) {
@@ -28,6 +32,9 @@ void drawRoundedBox(GraphicsTarget& g, float x, float y, float w, float h, float
 
 void drawPillButton(GraphicsTarget& g, float x, float y, float w, float h, std::string_view text, bool active,
                     bool gold, bool hover, float fontSizePx, float cornerRadius) {
+    // The text stays inside the box (one line, trimmed), so a box outside the clip is skipped
+    // whole: laying the text out is the dear part under wine, clipped or not.
+    if (!g.isVisible({x - 1.25f, y - 1.25f, w + 2.5f, h + 2.5f})) return;
     Fill fill;
     Pen pen;
     if (active) {
@@ -126,6 +133,7 @@ void drawTitleBlock(GraphicsTarget& g, float x, float y, float s) {
 }
 
 void drawGlow(GraphicsTarget& g, float x, float y, float w, float h, Argb centreColour) {
+    if (!g.isVisible({x, y, w, h})) return;
     Path path;
     path.addEllipse({x, y, w, h});
     g.fillPath(path, Fill::pathGradient(centreColour, 0x00000000));

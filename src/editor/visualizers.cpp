@@ -18,8 +18,9 @@ constexpr Argb kTrackFill = 0xFF06090F;
 constexpr Argb kTrackBorder = 0xA51C2738;
 constexpr Argb kUnlitSegment = 0xFF101621;
 constexpr Argb kPeakSegment = 0xFFF0F8FF;
-constexpr int kSegments = 42;
+constexpr int kSegments = kMeterSegments;
 constexpr float kSegmentPitch = 12.666667f;
+constexpr float kSegmentHeight = 10.466667f;
 constexpr float kScaleBottom = 642.0f; // trim handle and segment scale
 constexpr float kScaleSpan = 532.0f;
 
@@ -36,6 +37,14 @@ Argb segmentColour(int i, float level, float peak, bool output) {
     if (db > 0.0f) return kClipRed;
     if (db >= -10.0f) return output ? palette::kGoldLight : palette::kGoldAccent;
     return output ? palette::kGoldAccent : palette::kCyanAccent;
+}
+
+float meterLeft(bool output) {
+    return output ? 1220.0f : 12.0f;
+}
+
+float segmentTop(int i) {
+    return kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f;
 }
 
 void fillTriangle(GraphicsTarget& g, PointF a, PointF b, PointF c, Argb colour) {
@@ -60,6 +69,30 @@ PointF orbitPoint(float l, float r, float z) {
 
 void disc(GraphicsTarget& g, PointF c, float diameter, Argb colour) {
     g.fillEllipse({c.x - 0.5f * diameter, c.y - 0.5f * diameter, diameter, diameter}, Fill::solid(colour));
+}
+
+constexpr float kPhaserDotDiameter = 13.0f;
+
+// The two figures' points at u radians: the phaser's from its depth and spread, the delay line's
+// from its own.
+PointF phaserFigurePoint(float depth, float spread, float u) {
+    const float z = (0.56f * std::clamp(depth, 0.0f, 1.0f) + 0.28f) * kScopeRadius;
+    const float s = std::clamp(spread, 0.0f, 1.0f) * kPi;
+    return orbitPoint(std::sin(u), std::sin(u + s), z);
+}
+PointF delayFigurePoint(float depth, float spread, float u) {
+    const float z = (0.58f * std::clamp(depth, 0.0f, 1.0f) + 0.24f) * kScopeRadius;
+    const float s = std::clamp(spread, 0.0f, 1.0f) * kPi;
+    return orbitPoint(std::cos(u), std::cos(u + s + 0.35f), z);
+}
+
+RectI dotArea(PointF c, float diameter) {
+    if (diameter <= 0.0f) return {};
+    const float r = 0.5f * diameter;
+    const int left = static_cast<int>(std::floor(c.x - r)) - 1;
+    const int top = static_cast<int>(std::floor(c.y - r)) - 1;
+    return {left, top, static_cast<int>(std::ceil(c.x + r)) + 1 - left,
+            static_cast<int>(std::ceil(c.y + r)) + 1 - top};
 }
 
 // A Lissajous figure of 49 points, drawn as a wide soft stroke under a thin bright one.
@@ -97,6 +130,31 @@ void advanceMeterBallistics(EditorWindow& ed, const std::array<float, 4>& raw) {
     }
 }
 
+MeterLook meterLook(bool output, float levelL, float levelR, float peakL, float peakR) {
+    MeterLook look;
+    const float m = meterDb(std::max(levelL, levelR));
+    look.clipping = output && m > 0.0f;
+    look.readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
+    for (int i = 0; i < kSegments; ++i) {
+        look.segments[static_cast<size_t>(i)] = segmentColour(i, levelL, peakL, output);
+        look.segments[static_cast<size_t>(kSegments + i)] = segmentColour(i, levelR, peakR, output);
+    }
+    return look;
+}
+
+// The read-out's text box, whole pixels.
+RectI meterReadoutArea(bool output) {
+    return {static_cast<int>(meterLeft(output)), 87, 48, 14};
+}
+
+// Both columns (x + 10 to x + 38) over the rows, a pixel wider all round than the segments'
+// own pixels.
+RectI meterSegmentRowsArea(bool output, int lowest, int highest) {
+    const int top = static_cast<int>(std::floor(segmentTop(highest))) - 1;
+    const int bottom = static_cast<int>(std::ceil(segmentTop(lowest) + kSegmentHeight)) + 1;
+    return {static_cast<int>(meterLeft(output)) + 9, top, 30, bottom - top};
+}
+
 float meterDb(float v) {
     return v > 0.00001f ? 20.0f * std::log10(v) : -72.0f;
 }
@@ -108,8 +166,8 @@ float meterPosition(float v) {
 void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float levelR, float peakL,
                     float peakR, float trimValue, float trimDb, bool dragging, bool typingTarget,
                     bool hovered) {
-    const float m = meterDb(std::max(levelL, levelR));
-    const bool clipping = output && m > 0.0f;
+    const MeterLook look = meterLook(output, levelL, levelR, peakL, peakR);
+    const bool clipping = look.clipping;
     const Argb accent = clipping ? kClipRed : output ? palette::kGoldAccent : palette::kCyanAccent;
     const Argb light = clipping ? kClipRed : output ? palette::kGoldLight : palette::kCyanLight;
 
@@ -118,11 +176,9 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
     if (g.isVisible({x + 2, 62, 44, 24}))
         drawPillButton(g, x + 4, 64, 40, 20, output ? "OUT" : "IN", true, output && !clipping, clipping, 9.0f,
                        4.0f);
-    if (g.isVisible({x, 87, 48, 14})) {
-        const std::string readout = m <= -71.5f ? "-INF" : formatDb(m >= 0.0f ? "+%.1f" : "%.1f", m);
-        centredText(g, readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
+    if (g.isVisible({x, 87, 48, 14}))
+        centredText(g, look.readout, 8.5f, clipping ? FontStyle::Bold : FontStyle::Regular, {x, 87, 48, 14},
                     clipping ? kClipRed : palette::kSecondaryText);
-    }
     if (g.isVisible({x, 104, 48, 544})) {
         drawRoundedBox(g, x + 6, 106, 36, 540, 4.0f, Fill::solid(kTrackFill), Pen::solid(kTrackBorder, 1.0f));
 
@@ -134,35 +190,35 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
             std::vector<RectF> rects;
         };
         std::vector<Batch> batches;
-        const struct {
-            float left;
-            float level;
-            float peak;
-        } columns[] = {{x + 10, levelL, peakL}, {x + 27, levelR, peakR}};
-        for (const auto& col : columns)
+        // Only the segments inside the clip: a tick repaints the rows that changed.
+        for (int column = 0; column < 2; ++column)
             for (int i = 0; i < kSegments; ++i) {
-                const Argb colour = segmentColour(i, col.level, col.peak, output);
+                const RectF segment{x + (column == 0 ? 10.0f : 27.0f), segmentTop(i), 11.0f, kSegmentHeight};
+                if (!g.isVisible(segment)) continue;
+                const Argb colour = look.segments[static_cast<size_t>(column * kSegments + i)];
                 auto batch = std::find_if(batches.begin(), batches.end(),
                                           [colour](const Batch& b) { return b.colour == colour; });
                 if (batch == batches.end()) batch = batches.insert(batches.end(), Batch{colour, {}});
-                batch->rects.push_back({col.left,
-                                        kScaleBottom - kSegmentPitch * static_cast<float>(i + 1) + 1.0f,
-                                        11.0f, 10.466667f});
+                batch->rects.push_back(segment);
             }
         for (const Batch& b : batches)
             g.fillRectangles(b.rects, Fill::solid(b.colour));
         g.setSmoothing(SmoothingMode::HighQuality);
 
+        // The unity marks and the trim handle lie beside the columns, the trim line between them.
         const float y0 = kScaleBottom - kScaleSpan * (output ? 0.6666667f : 0.5f);
         const Pen unity = Pen::solid(0x5F8CA0B9, 1.0f);
-        g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
-        g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
+        if (g.isVisible({x + 1, y0 - 1, 5, 2})) g.drawLine({x + 2, y0}, {x + 5, y0}, unity);
+        if (g.isVisible({x + 42, y0 - 1, 5, 2})) g.drawLine({x + 43, y0}, {x + 46, y0}, unity);
 
         const float yt = kScaleBottom - kScaleSpan * std::clamp(trimValue, 0.0f, 1.0f);
         const Argb handle = dragging || hovered ? light : accent;
-        fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
-        fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
-        g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
+        if (g.isVisible({x + 1, yt - 4.5f, 7, 9}))
+            fillTriangle(g, {x + 7, yt}, {x + 2, yt - 3.5f}, {x + 2, yt + 3.5f}, handle);
+        if (g.isVisible({x + 40, yt - 4.5f, 7, 9}))
+            fillTriangle(g, {x + 41, yt}, {x + 46, yt - 3.5f}, {x + 46, yt + 3.5f}, handle);
+        if (g.isVisible({x + 21, yt - 1.5f, 6, 3}))
+            g.drawLine({x + 22, yt}, {x + 26, yt}, Pen::solid(withAlpha(accent, 0xA5), 1.4f));
     }
 
     if (!g.isVisible({x + 3, 655, 42, 68})) return;
@@ -177,6 +233,28 @@ void drawLevelMeter(GraphicsTarget& g, float x, bool output, float levelL, float
                 {x + 4, 675, 40, 16}, dragging || hovered ? light : palette::kBrightText);
     centredText(g, "dB", 8.0f, FontStyle::Bold, {x + 4, 692, 40, 13}, accent);
     centredText(g, "\u25B4 \u25BE", 7.0f, FontStyle::Regular, {x + 4, 707, 40, 11}, 0x7D7688A0);
+}
+
+OrbitDots orbitDots(float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
+                    float delaySpread, float orbitFlanger, float outputL, float outputR, float orbitPhase) {
+    OrbitDots dots;
+    dots.phaser = phaserFigurePoint(phaserDepth, phaserSpread, 2.0f * kPi * orbitPhaser + orbitPhase);
+    if (delayDepth > 0.01f) {
+        dots.delay = delayFigurePoint(delayDepth, delaySpread, 2.0f * kPi * orbitFlanger - 0.7f * orbitPhase);
+        dots.delayDiameter = 11.0f;
+    }
+    const float level = std::min((outputL + outputR) * 0.5f, 1.0f);
+    if (level > 0.002f) {
+        const float b = std::clamp(2.5f * (outputR - outputL), -1.0f, 1.0f);
+        dots.output = {kOrbitCentre.x + 22.0f * b, kOrbitCentre.y - 22.0f * level};
+        dots.outputDiameter = 2.0f * (6.0f * level + 3.5f);
+    }
+    return dots;
+}
+
+std::array<RectI, 3> orbitDotAreas(const OrbitDots& dots) {
+    return {dotArea(dots.phaser, kPhaserDotDiameter), dotArea(dots.delay, dots.delayDiameter),
+            dotArea(dots.output, dots.outputDiameter)};
 }
 
 void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float orbitPhaser, float delayDepth,
@@ -218,32 +296,25 @@ void drawOrbit(GraphicsTarget& g, float phaserDepth, float phaserSpread, float o
     label("L", 7.5f, FontStyle::Bold, {896, 499, 12, 12}, palette::kMutedText);
     label("R", 7.5f, FontStyle::Bold, {992, 499, 12, 12}, palette::kMutedText);
 
-    const float zp = (0.56f * std::clamp(phaserDepth, 0.0f, 1.0f) + 0.28f) * R;
-    const float sp = std::clamp(phaserSpread, 0.0f, 1.0f) * kPi;
-    const auto phaserPoint = [&](float u) { return orbitPoint(std::sin(u), std::sin(u + sp), zp); };
-    drawFigure(g, phaserPoint, 0x306EC4E8, 3.6f, 0xC36EC4E8, 1.45f);
-    const PointF pd = phaserPoint(2.0f * kPi * orbitPhaser + orbitPhase);
-    disc(g, pd, 13.0f, 0x466EC4E8);
-    disc(g, pd, 5.6f, palette::kCyanLight);
+    const OrbitDots dots = orbitDots(phaserDepth, phaserSpread, orbitPhaser, delayDepth, delaySpread,
+                                     orbitFlanger, outputL, outputR, orbitPhase);
+    drawFigure(
+        g, [&](float u) { return phaserFigurePoint(phaserDepth, phaserSpread, u); }, 0x306EC4E8, 3.6f,
+        0xC36EC4E8, 1.45f);
+    disc(g, dots.phaser, kPhaserDotDiameter, 0x466EC4E8);
+    disc(g, dots.phaser, 5.6f, palette::kCyanLight);
 
-    if (delayDepth > 0.01f) {
-        const float zd = (0.58f * std::clamp(delayDepth, 0.0f, 1.0f) + 0.24f) * R;
-        const float sd = std::clamp(delaySpread, 0.0f, 1.0f) * kPi;
-        const auto delayPoint = [&](float u) {
-            return orbitPoint(std::cos(u), std::cos(u + sd + 0.35f), zd);
-        };
-        drawFigure(g, delayPoint, 0x2AE2BC7A, 3.2f, 0xC3E2BC7A, 1.35f);
-        const PointF dd = delayPoint(2.0f * kPi * orbitFlanger - 0.7f * orbitPhase);
-        disc(g, dd, 11.0f, 0x46E2BC7A);
-        disc(g, dd, 5.0f, palette::kGoldLight);
+    if (dots.delayDiameter > 0.0f) {
+        drawFigure(
+            g, [&](float u) { return delayFigurePoint(delayDepth, delaySpread, u); }, 0x2AE2BC7A, 3.2f,
+            0xC3E2BC7A, 1.35f);
+        disc(g, dots.delay, dots.delayDiameter, 0x46E2BC7A);
+        disc(g, dots.delay, 5.0f, palette::kGoldLight);
     }
 
-    const float level = std::min((outputL + outputR) * 0.5f, 1.0f);
-    if (level > 0.002f) {
-        const float b = std::clamp(2.5f * (outputR - outputL), -1.0f, 1.0f);
-        const PointF o{c.x + 22.0f * b, c.y - 22.0f * level};
-        disc(g, o, 2.0f * (6.0f * level + 3.5f), 0x50E2BC7A);
-        disc(g, o, 4.4f, palette::kGoldLight);
+    if (dots.outputDiameter > 0.0f) {
+        disc(g, dots.output, dots.outputDiameter, 0x50E2BC7A);
+        disc(g, dots.output, 4.4f, palette::kGoldLight);
     }
 
     char readout[96];

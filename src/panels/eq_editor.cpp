@@ -180,23 +180,45 @@ void paintGrids(GraphicsTarget& g) {
     }
 }
 
-void paintSpectrum(GraphicsTarget& g, const PluginInstance& instance) {
-    const auto& bins = instance.engine.telemetry.notchSpectrum;
-    constexpr int n = static_cast<int>(std::tuple_size_v<std::decay_t<decltype(bins)>>);
-    PointF points[n + 2];
+constexpr int kSpectrumPoints = kSpectrumHistoryBins + 2;
+
+// The spectrum's outline: the plot's bottom corners around one point per bin.
+std::array<PointF, kSpectrumPoints> spectrumOutline(const EqSpectrum& bins) {
+    constexpr int n = kSpectrumHistoryBins;
+    std::array<PointF, kSpectrumPoints> points;
     points[0] = {kPlotLeft, kPlotBottom};
-    for (int i = 0; i < n; ++i) {
-        const float v = bins[static_cast<size_t>(i)].load(kRelaxed);
-        points[i + 1] = {kPlotLeft + kPlotWidth * static_cast<float>(i) / static_cast<float>(n - 1),
-                         std::max(110.0f, kPlotBottom - 115.2f * v)};
-    }
+    for (int i = 0; i < n; ++i)
+        points[static_cast<size_t>(i + 1)] = {
+            kPlotLeft + kPlotWidth * static_cast<float>(i) / static_cast<float>(n - 1),
+            std::max(110.0f, kPlotBottom - 115.2f * bins[static_cast<size_t>(i)])};
     points[n + 1] = {kPlotRight, kPlotBottom};
-    g.fillPath(polygon(points, n + 2, true), Fill::solid(0x1C6EC4E8));
+    return points;
+}
+
+void paintSpectrum(GraphicsTarget& g, const PluginInstance& instance) {
+    const auto points = spectrumOutline(instance.editor.eqSpectrumShown);
+    g.fillPath(polygon(points.data(), points.size(), true), Fill::solid(0x1C6EC4E8));
+}
+
+// Half the widest stroke of the curve, the selection ring and a pixel of smoothing.
+constexpr float kCurveReach = 3.5f;
+
+RectF boundsOf(const PointF* points, size_t n, float pad) {
+    float left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (size_t i = 1; i < n; ++i) {
+        left = std::min(left, points[i].x);
+        right = std::max(right, points[i].x);
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    return {left - pad, top - pad, right - left + 2.0f * pad, bottom - top + 2.0f * pad};
 }
 
 void paintCurve(GraphicsTarget& g, PluginInstance& instance) {
     refreshEqCurve(instance);
     const EqCurveCache& cache = instance.editor.eqCurve;
+    // Left out where a tick repaints only the spectrum's moving outline below it.
+    if (!g.isVisible(boundsOf(cache.fill.data(), cache.fill.size(), kCurveReach))) return;
     g.fillPath(polygon(cache.fill.data(), cache.fill.size(), true), Fill::solid(0x1E6EC4E8));
     const Path line = polygon(cache.curve.data(), cache.curve.size(), false);
     g.drawPath(line, Pen::solid(0x446EC4E8, 4.2f));
@@ -215,12 +237,29 @@ void paintNodes(GraphicsTarget& g, PluginInstance& instance) {
         const Argb light = notch ? kNotchLight : palette::kCyanLight;
         const Argb base = notch ? kNotchBase : palette::kCyanAccent;
         const float q = band.q.load(kRelaxed);
+        const float freqHz = band.freq.load(kRelaxed);
+        const float swing = std::exp2(2.5f * band.lfoDepth.load(kRelaxed));
+        const float x0 = eqFreqToX(freqHz / swing);
+        const float x1 = eqFreqToX(freqHz * swing);
+        const bool lfoOn = band.lfoOn.load(kRelaxed);
+        const bool isSelected = i == selected;
+        const float ring = std::clamp(12.0f / std::max(q, 0.2f) + 10.5f, 11.0f, 28.0f);
+        const float r = isSelected ? 7.5f : 6.0f;
+        // What the node covers, each part with its pen and a pixel of smoothing: the selection
+        // ring, or the disc with its number (a few pixels wider for two digits); the swing bar
+        // with its moving dot.
+        const float reach = (isSelected ? ring + 0.6f : r + 4.0f) + 1.5f;
+        float left = p.x - reach;
+        float right = p.x + reach;
+        float half = reach;
+        if (lfoOn) {
+            left = std::min(left, x0 - 4.5f);
+            right = std::max(right, x1 + 4.5f);
+            half = std::max(half, 5.5f);
+        }
+        if (!g.isVisible({left, p.y - half, right - left, 2.0f * half})) continue;
 
-        if (band.lfoOn.load(kRelaxed)) {
-            const float freqHz = band.freq.load(kRelaxed);
-            const float swing = std::exp2(2.5f * band.lfoDepth.load(kRelaxed));
-            const float x0 = eqFreqToX(freqHz / swing);
-            const float x1 = eqFreqToX(freqHz * swing);
+        if (lfoOn) {
             const Pen bar = Pen::solid(withAlpha(base, 0x73), 1.2f);
             g.drawLine({x0, p.y}, {x1, p.y}, bar);
             g.drawLine({x0, p.y - 4.0f}, {x0, p.y + 4.0f}, bar);
@@ -228,12 +267,9 @@ void paintNodes(GraphicsTarget& g, PluginInstance& instance) {
             const float mx = eqFreqToX(band.modFreq.load(kRelaxed));
             g.fillEllipse({mx - 3.5f, p.y - 3.5f, 7.0f, 7.0f}, Fill::solid(withAlpha(light, 0xAA)));
         }
-        const bool isSelected = i == selected;
-        if (isSelected) {
-            const float r = std::clamp(12.0f / std::max(q, 0.2f) + 10.5f, 11.0f, 28.0f);
-            g.drawEllipse({p.x - r, p.y - r, 2 * r, 2 * r}, Pen::solid(withAlpha(light, 0x73), 1.15f));
-        }
-        const float r = isSelected ? 7.5f : 6.0f;
+        if (isSelected)
+            g.drawEllipse({p.x - ring, p.y - ring, 2 * ring, 2 * ring},
+                          Pen::solid(withAlpha(light, 0x73), 1.15f));
         const RectF disc{p.x - r, p.y - r, 2 * r, 2 * r};
         g.fillEllipse(disc, Fill::solid(isSelected ? light : base));
         g.drawEllipse(disc, Pen::solid(0xFFF0F8FF, isSelected ? 1.6f : 0.9f));
@@ -463,6 +499,54 @@ uint32_t eqBandKey(const Equaliser& eq, float sampleRateHz) {
     return key;
 }
 
+uint32_t eqPlotKey(const PluginInstance& instance) {
+    const Equaliser& eq = instance.engine.eq;
+    uint32_t key = eqBandKey(eq, sampleRateForCurve(instance));
+    combine(key, static_cast<uint32_t>(instance.selectedEqBand.load(kRelaxed)));
+    for (int i = 0; i < bandsInUse(eq); ++i)
+        combine(key, std::bit_cast<uint32_t>(eq.bands[static_cast<size_t>(i)].lfoDepth.load(kRelaxed)));
+    return key;
+}
+
+std::vector<RectI> eqSpectrumChangeAreas(const EqSpectrum& before, const EqSpectrum& after) {
+    const auto a = spectrumOutline(before);
+    const auto b = spectrumOutline(after);
+    std::vector<RectI> areas;
+    RectF run{};
+    bool inRun = false;
+    const auto close = [&] {
+        const int left = static_cast<int>(std::floor(run.x)) - 2;
+        const int top = static_cast<int>(std::floor(run.y)) - 2;
+        const int right = static_cast<int>(std::ceil(run.x + run.w)) + 2;
+        const int bottom = static_cast<int>(std::ceil(run.y + run.h)) + 2;
+        if (const RectI r = intersect({left, top, right - left, bottom - top}, kEqPlotArea);
+            r.w > 0 && r.h > 0)
+            areas.push_back(r);
+        inRun = false;
+    };
+    // Segment k joins outline points k and k + 1.
+    for (size_t k = 0; k + 1 < a.size(); ++k) {
+        const bool moved = a[k].y != b[k].y || a[k + 1].y != b[k + 1].y;
+        if (!moved) {
+            if (inRun) close();
+            continue;
+        }
+        const PointF corners[] = {a[k], a[k + 1], b[k], b[k + 1]};
+        const RectF segment = boundsOf(corners, 4, 0.0f);
+        if (!inRun) {
+            run = segment;
+            inRun = true;
+        } else {
+            const float right = std::max(run.x + run.w, segment.x + segment.w);
+            const float top = std::min(run.y, segment.y);
+            const float bottom = std::max(run.y + run.h, segment.y + segment.h);
+            run = {run.x, top, right - run.x, bottom - top};
+        }
+    }
+    if (inRun) close();
+    return areas;
+}
+
 bool refreshEqCurve(PluginInstance& instance) {
     const Equaliser& eq = instance.engine.eq;
     EqCurveCache& cache = instance.editor.eqCurve;
@@ -506,18 +590,21 @@ void paintEqBackdrop(GraphicsTarget& g) {
 }
 
 void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
-    const bool backdrop = !instance.editor.eqBackdropInLayer;
-    if (backdrop) paintPlotBox(g);
-    g.pushClip(kPlotInterior);
-    if (backdrop) {
-        paintRegions(g);
-        paintGrids(g);
+    if (g.isVisible(toRectF(kEqPlotArea))) {
+        const bool backdrop = !instance.editor.eqBackdropInLayer;
+        if (backdrop) paintPlotBox(g);
+        g.pushClip(kPlotInterior);
+        if (backdrop) {
+            paintRegions(g);
+            paintGrids(g);
+        }
+        paintSpectrum(g, instance);
+        paintCurve(g, instance);
+        paintNodes(g, instance);
+        g.popClip();
     }
-    paintSpectrum(g, instance);
-    paintCurve(g, instance);
-    paintNodes(g, instance);
-    g.popClip();
-
+    // Below the plot: what a timer tick leaves alone while the spectrum moves.
+    if (!g.isVisible({444.0f, 257.0f, 392.0f, 123.0f})) return;
     const int d = displayedBand(instance);
     if (bandsInUse(instance.engine.eq) >= 1) paintTypeButtonsAndReadout(g, instance, d);
     paintLfoStrip(g, instance, d);

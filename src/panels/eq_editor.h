@@ -7,9 +7,12 @@
 // panels/panel_input.h. User-interface thread.
 
 #include "dsp/equaliser.h"
+#include "editor/editor_state.h"
 #include "editor/graphics_target.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace zephyl {
 
@@ -32,6 +35,18 @@ int eqNodeAt(const Equaliser& eq, float x, float y);
 // Hash of what the drawn response depends on: the count and, per band in use, its switch, type,
 // frequency, swung frequency, gain, Q and LFO switch, then the sample rate it is evaluated at.
 uint32_t eqBandKey(const Equaliser& eq, float sampleRateHz);
+
+// The live spectrum's bins, as the plot shows them.
+using EqSpectrum = std::array<float, kSpectrumHistoryBins>;
+
+// What the plot's picture depends on besides the spectrum: the band key at the curve's sample
+// rate, the selected band and each band's swing depth.
+uint32_t eqPlotKey(const PluginInstance& instance);
+
+// The client areas where the spectrum's outline moved between two sets of bins: one rectangle
+// per run of changed segments, between the old and the new outline with two pixels to spare.
+// Below both outlines the fill covers the same pixels, so nothing else of the plot changes.
+std::vector<RectI> eqSpectrumChangeAreas(const EqSpectrum& before, const EqSpectrum& after);
 
 // Recomputes the cached response curve when the bands changed or eqCurveDirty is set; true when
 // it did.

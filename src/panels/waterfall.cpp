@@ -85,6 +85,7 @@ void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
                 palette::kCyanLight);
     paintMarker(g, t.orbitFlanger.load(std::memory_order_relaxed), 0xA5E2BC7A, "TZF COMB", 28, 768, 336,
                 palette::kGoldLight);
+    if (!g.isVisible({444, 364, 392, 14})) return;
     g.drawText("3D SPECTRAL WATERFALL  //  LIVE PHASER NOTCH & BBD COMB TELEMETRY",
                makeFont(kEditorFont, 8.0f, FontStyle::Regular), {444, 364, 392, 14}, TextFormat::centred(),
                palette::kMutedText);

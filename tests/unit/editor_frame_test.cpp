@@ -1,5 +1,6 @@
 #include "editor/editor_frame.h"
 #include "editor/vault_link.h"
+#include "editor/visualizers.h"
 #include "panels/gate_step_editor.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 using namespace zephyl;
@@ -96,12 +99,12 @@ TEST_F(FrameTest, ResizedClientRemakesBothLayers) {
 TEST_F(FrameTest, UpdateRegionIsCopiedClippedAndPresented) {
     paintAll();
     host.back.lines.clear();
-    const ClipRegion region{{{300, 300, 10, 10}}};
-    paintEditor(host, instance, &region, {300, 300, 10, 10});
-    EXPECT_TRUE(sameRect(host.staticCopies.back(), {300, 300, 10, 10}));
-    EXPECT_TRUE(sameRect(host.presents.back(), {300, 300, 10, 10}));
-    EXPECT_EQ(host.back.lines.front(), "setClip (300,300,10,10)");
-    EXPECT_EQ(countLines(host.back.lines, "\"STEREO SPREAD\""), 1);
+    const ClipRegion region{{{240, 300, 10, 10}}};
+    paintEditor(host, instance, &region, {240, 300, 10, 10});
+    EXPECT_TRUE(sameRect(host.staticCopies.back(), {240, 300, 10, 10}));
+    EXPECT_TRUE(sameRect(host.presents.back(), {240, 300, 10, 10}));
+    EXPECT_EQ(host.back.lines.front(), "setClip (240,300,10,10)");
+    EXPECT_EQ(countLines(host.back.lines, "drawBitmap 60x60 (217,266,60,60)"), 1); // STEREO SPREAD's dial
     EXPECT_EQ(countLines(host.back.lines, "\"CENTER FREQ\""), 0);
 }
 
@@ -190,15 +193,18 @@ TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepAnimatingAndRepaintWhatChanged) 
 
 TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     instance.engine.telemetry.meterInL.store(0.3f);
-    ticksThatInvalidate(1); // takes in the values on screen
+    ticksThatInvalidate(100); // the meters settle on a steady level
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     ticksThatInvalidate(1);
-    // The meters' read-outs and segments, the orbit's scope and the EQ plot without its buttons.
-    const RectI live[] = {{12, 86, 48, 562}, {1220, 86, 48, 562}, {908, 463, 84, 84}, {445, 93, 391, 163}};
-    ASSERT_EQ(host.invalidatedRects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(sameRect(host.invalidatedRects[i], live[i])) << i;
+    // Of the orbit only its dots' boxes, inside the scope disc; the steady meters and the
+    // unchanged spectrum are left alone.
+    const size_t live = host.invalidatedRects.size();
+    ASSERT_GE(live, 2u);
+    for (size_t i = 0; i < live; ++i) {
+        const RectI r = host.invalidatedRects[i];
+        EXPECT_TRUE(sameRect(intersect(r, {908, 463, 84, 84}), r) && r.w <= 16 && r.h <= 16) << i;
+    }
 
     // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
     // mode change that reaches further.
@@ -206,16 +212,16 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     instance.engine.telemetry.gateStep.store(5);
     storeParameter(instance, param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 7u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {454, 542, 23, 160})) << "step 1 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {570, 542, 23, 160})) << "step 6 entered";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[6], {76, 116, 125, 125}));
+    ASSERT_EQ(host.invalidatedRects.size(), live + 3);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live], {454, 542, 23, 160})) << "step 1 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 1], {570, 542, 23, 160})) << "step 6 entered";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 2], {76, 116, 125, 125}));
     host.invalidatedRects.clear();
     instance.engine.telemetry.gateStep.store(6);
     ticksThatInvalidate(1);
-    ASSERT_EQ(host.invalidatedRects.size(), 6u);
-    EXPECT_TRUE(sameRect(host.invalidatedRects[4], {570, 542, 23, 160})) << "step 6 left";
-    EXPECT_TRUE(sameRect(host.invalidatedRects[5], {594, 542, 22, 160})) << "step 7 entered";
+    ASSERT_EQ(host.invalidatedRects.size(), live + 2);
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live], {570, 542, 23, 160})) << "step 6 left";
+    EXPECT_TRUE(sameRect(host.invalidatedRects[live + 1], {594, 542, 22, 160})) << "step 7 entered";
     // The waterfall's live area reaches below the plot.
     instance.editor.centreTab = 0;
     host.invalidatedRects.clear();
@@ -249,6 +255,177 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
         return sameRect(r, {866, 666, 334, 27});
     }));
+}
+
+// A meter repaints its read-out when the text changes and, of its segments, only the rows from
+// the lowest to the highest that changed colour; with nothing changed it is left alone.
+TEST_F(FrameTest, AMeterRepaintsOnlyThePartsWhoseLookChanged) {
+    const RectI readout{12, 87, 48, 14};
+    const auto meterRects = [this] {
+        std::vector<RectI> rects;
+        for (const RectI& r : host.invalidatedRects)
+            if (r.x < 70) rects.push_back(r);
+        return rects;
+    };
+    // The input meter's top lit segment for a level: 42 segments over -60 to +12 dB.
+    const auto topSegment = [](float level) { return static_cast<int>(41.0f * meterPosition(level)); };
+
+    instance.engine.telemetry.meterInL.store(0.3f);
+    instance.engine.telemetry.meterInR.store(0.3f);
+    ticksThatInvalidate(100);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(meterRects().empty()) << "a steady level paints the same meter";
+
+    // The level falls: each tick repaints the read-out, and once the top of the bar drops, the
+    // rows that went dark and nothing above (the held peak) or below (still lit).
+    instance.engine.telemetry.meterInL.store(0.05f);
+    instance.engine.telemetry.meterInR.store(0.05f);
+    const auto segmentTop = [](int i) { return 643.0f - 12.666667f * static_cast<float>(i + 1); };
+    const int peak = topSegment(instance.editor.peakLevels[0]);
+    int before = topSegment(instance.editor.smoothedLevels[0]);
+    int after = before;
+    std::vector<RectI> rects;
+    for (int tick = 0; tick < 20 && rects.size() < 2; ++tick) {
+        before = after;
+        host.invalidatedRects.clear();
+        ticksThatInvalidate(1);
+        after = topSegment(instance.editor.smoothedLevels[0]);
+        rects = meterRects();
+        ASSERT_FALSE(rects.empty());
+        EXPECT_TRUE(sameRect(rects[0], readout)) << tick;
+    }
+    ASSERT_EQ(rects.size(), 2u);
+    ASSERT_EQ(topSegment(instance.editor.peakLevels[0]), peak) << "the peak holds";
+    // The segments that went dark on this tick: above the new top, below the old top and the peak.
+    const int highestDark = std::min(before, peak - 1);
+    ASSERT_LE(after + 1, highestDark);
+    const RectI rows = rects[1];
+    EXPECT_EQ(rows.x, 21);
+    EXPECT_EQ(rows.w, 30);
+    EXPECT_LE(static_cast<float>(rows.y), segmentTop(highestDark));
+    EXPECT_GT(static_cast<float>(rows.y), segmentTop(highestDark + 1) + 10.466667f);
+    EXPECT_GE(static_cast<float>(rows.y + rows.h), segmentTop(after + 1) + 10.466667f);
+    EXPECT_LT(static_cast<float>(rows.y + rows.h), segmentTop(after));
+
+    // What such a rectangle repaints: the segments inside it and no handle, mark or read-out.
+    paintAll();
+    host.back.lines.clear();
+    const ClipRegion region{{rows}};
+    paintEditor(host, instance, &region, rows);
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0);
+    EXPECT_EQ(countLines(host.back.lines, "drawLine"), 0) << "unity marks and trim line lie elsewhere";
+    const int segments = countLines(host.back.lines, "fillRect (");
+    EXPECT_EQ(segments, 2 * (highestDark - after)) << ::testing::PrintToString(host.back.lines);
+}
+
+// The orbit's dots as a paint draws them: the fills of 13, 11 and (output) 2 (6 level + 3.5) px.
+std::vector<RectF> drawnDots(const std::vector<std::string>& lines, float diameter) {
+    std::vector<RectF> dots;
+    for (const std::string& line : lines) {
+        RectF r;
+        if (std::sscanf(line.c_str(), "fillEllipse (%f,%f,%f,%f)", &r.x, &r.y, &r.w, &r.h) == 4 &&
+            std::fabs(r.w - diameter) < 0.01f)
+            dots.push_back(r);
+    }
+    return dots;
+}
+
+bool within(RectF dot, RectI area) {
+    return dot.x >= static_cast<float>(area.x) && dot.y >= static_cast<float>(area.y) &&
+           dot.x + dot.w <= static_cast<float>(area.x + area.w) &&
+           dot.y + dot.h <= static_cast<float>(area.y + area.h);
+}
+
+// While only the levels move, a tick repaints the boxes the dots leave and enter, and the paint
+// draws them there even when the engine has published newer sweep positions in between.
+TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
+    EngineTelemetry& t = instance.engine.telemetry;
+    storeParameter(instance, param::F_Dpth, 0.6f); // the delay line's dot shows
+    t.meterOutL.store(0.4f);
+    t.meterOutR.store(0.3f);
+    t.orbitPhaser.store(0.2f);
+    t.orbitFlanger.store(0.7f);
+    ticksThatInvalidate(60);
+    paintAll();
+    const std::vector<RectF> phaserBefore = drawnDots(host.back.lines, 13.0f);
+    ASSERT_EQ(phaserBefore.size(), 1u);
+
+    t.orbitPhaser.store(0.45f);
+    t.orbitFlanger.store(0.1f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    std::vector<RectI> dotAreas;
+    for (const RectI& r : host.invalidatedRects)
+        if (r.x >= 908 && r.x + r.w <= 992 && r.y >= 463 && r.y + r.h <= 547) dotAreas.push_back(r);
+    ASSERT_EQ(dotAreas.size(), 6u) << "three dots, where they were and where they go";
+    EXPECT_TRUE(within(phaserBefore[0], dotAreas[0]));
+
+    t.orbitPhaser.store(0.9f); // a block rendered between the tick and its paint
+    host.back.lines.clear();
+    const ClipRegion region{dotAreas};
+    paintEditor(host, instance, &region, {908, 463, 84, 84});
+    const struct {
+        float diameter;
+        size_t area;
+    } dots[] = {{13.0f, 3}, {11.0f, 4}};
+    for (const auto& d : dots) {
+        const std::vector<RectF> drawn = drawnDots(host.back.lines, d.diameter);
+        ASSERT_EQ(drawn.size(), 1u) << d.diameter;
+        EXPECT_TRUE(within(drawn[0], dotAreas[d.area])) << d.diameter;
+    }
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no label or read-out near the dots";
+}
+
+// The EQ plot repaints where the spectrum's outline moved, which leaves the curve and the nodes
+// above it alone, and all of itself when a swinging LFO moves the curve.
+TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
+    EngineTelemetry& t = instance.engine.telemetry;
+    const auto setBins = [&t](int from, int to, float v) {
+        for (int i = from; i < to; ++i)
+            t.notchSpectrum[static_cast<size_t>(i)].store(v);
+    };
+    setBins(0, kSpectrumBins, 0.2f);
+    t.meterInL.store(0.3f);
+    ticksThatInvalidate(100);
+    const auto plotRects = [this] {
+        std::vector<RectI> rects;
+        for (const RectI& r : host.invalidatedRects)
+            if (sameRect(intersect(r, kEqPlotArea), r)) rects.push_back(r);
+        return rects;
+    };
+
+    // Bins 10 to 13 rise from y 231 to 219.4: the segments from bin 9 to bin 14 change, between
+    // the two outlines (x 558.7 to 621.2, 12.5 px a bin), two pixels to spare.
+    setBins(10, 14, 0.3f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    std::vector<RectI> rects = plotRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(sameRect(rects[0], {556, 217, 68, 16}));
+    host.offerEqBackdrop = true; // as the window does: the plot's backdrop is copied in
+    paintAll();
+    host.back.lines.clear();
+    const ClipRegion region{rects};
+    paintEditor(host, instance, &region, rects[0]);
+    EXPECT_EQ(countLines(host.back.lines, "fillPath"), 1) << "the spectrum only";
+    EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no node number";
+    EXPECT_EQ(countLines(host.back.lines, "drawPath"), 0) << "no curve stroke";
+
+    // Unchanged bins: nothing of the plot.
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    EXPECT_TRUE(plotRects().empty());
+
+    // A band's swung frequency moved (its LFO runs): the curve and its node move, the whole plot.
+    EqBand& band = instance.engine.eq.bands[0];
+    band.lfoOn.store(true);
+    band.modFreq.store(band.freq.load() * 1.5f);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    rects = plotRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_TRUE(sameRect(rects[0], kEqPlotArea));
 }
 
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {

@@ -83,16 +83,24 @@ TEST_F(LayoutTest, StaticLayerHoldsBackgroundPanelsFootersAndVersionLine) {
 }
 
 TEST_F(LayoutTest, SmallUpdateRegionDrawsOnlyTheBlocksThatTouchIt) {
-    RecordingTarget g;
-    g.setClip(ClipRegion{{{300, 300, 10, 10}}});
-    paintDynamicContent(g, instance, 1280, 760);
-    // Only knob rows 4 (STEREO SPREAD at 247, 296) and 5 (TEMPO SYNC at 358, 296) reach (300, 300).
-    EXPECT_EQ(countLines(g.lines(), "drawText"), 4) << ::testing::PrintToString(g.lines());
-    EXPECT_EQ(countLines(g.lines(), "\"STEREO SPREAD\""), 1);
-    EXPECT_EQ(countLines(g.lines(), "\"TEMPO SYNC\""), 1);
-    EXPECT_EQ(countLines(g.lines(), "drawBitmap 60x60 (217,266,60,60)"), 1);
-    EXPECT_EQ(countLines(g.lines(), "drawBitmap 60x60 (328,266,60,60)"), 1);
-    EXPECT_EQ(countLines(g.lines(), "fillPath"), 0); // no pill, glow or box
+    // Around the STEREO SPREAD knob at (247, 296): its caption above (y 257), its dial, and the
+    // gap between it and the TEMPO SYNC knob at (358, 296), which no part of either reaches.
+    const struct {
+        RectI region;
+        int texts;
+        int dials;
+    } cases[] = {{{240, 252, 10, 6}, 1, 0}, {{240, 300, 10, 10}, 0, 1}, {{300, 300, 10, 10}, 0, 0}};
+    for (const auto& c : cases) {
+        RecordingTarget g;
+        g.setClip(ClipRegion{{c.region}});
+        paintDynamicContent(g, instance, 1280, 760);
+        const std::string where = ::testing::PrintToString(g.lines());
+        EXPECT_EQ(countLines(g.lines(), "drawText"), c.texts) << where;
+        EXPECT_EQ(countLines(g.lines(), "drawText \"STEREO SPREAD\""), c.texts) << where;
+        EXPECT_EQ(countLines(g.lines(), "drawBitmap"), c.dials) << where;
+        EXPECT_EQ(countLines(g.lines(), "drawBitmap 60x60 (217,266,60,60)"), c.dials) << where;
+        EXPECT_EQ(countLines(g.lines(), "fillPath"), 0) << where; // no pill, glow or box
+    }
 }
 
 TEST_F(LayoutTest, FullFrameDrawsEveryBlockInOrder) {

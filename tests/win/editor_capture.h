@@ -37,8 +37,9 @@ inline std::string describe(Rgb c) {
     return buf;
 }
 
-// Asks the editor to paint itself into a memory DIB, as a host or screenshot tool does.
-inline Frame capture(HWND editor) {
+// The editor's client area as `draw` puts it into a memory DIB (given the DIB's and the window's
+// device contexts); pixels it leaves alone read 0x55555555.
+template <typename Draw> Frame clientFrame(HWND editor, Draw draw) {
     Frame f;
     RECT client{};
     GetClientRect(editor, &client);
@@ -57,7 +58,7 @@ inline Frame capture(HWND editor) {
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bitmap);
     std::memset(bits, 0x55, static_cast<size_t>(f.w) * f.h * 4);
-    SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    draw(dc, screen);
     GdiFlush();
     const auto* p = static_cast<const uint32_t*>(bits);
     f.pixels.assign(p, p + static_cast<size_t>(f.w) * f.h);
@@ -66,6 +67,22 @@ inline Frame capture(HWND editor) {
     DeleteDC(dc);
     ReleaseDC(editor, screen);
     return f;
+}
+
+// Asks the editor to paint itself into a memory DIB, as a host or screenshot tool does.
+inline Frame capture(HWND editor) {
+    return clientFrame(editor, [editor](HDC dc, HDC) {
+        SendMessageW(editor, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    });
+}
+
+// What the window shows, read back from its device context.
+inline Frame windowPixels(HWND editor) {
+    return clientFrame(editor, [editor](HDC dc, HDC window) {
+        RECT client{};
+        GetClientRect(editor, &client);
+        BitBlt(dc, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    });
 }
 
 // build/artifacts beside the build folder of the DLL under test (or ZEPHYL_ARTIFACTS_DIR). The

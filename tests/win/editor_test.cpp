@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -374,6 +375,41 @@ TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
     EXPECT_EQ(gStartups.load(), 1);
 }
 
+// The timer repaints only what changed, piece by piece, while audio plays on another thread;
+// what the window shows then must be the picture a whole repaint of the same moment draws.
+TEST_F(EditorWindowTest, PartialRepaintsWhileAudioPlaysShowTheWholeFramesPicture) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    {
+        AudioThread audio(*slot);
+        pumpMessagesBounded(1500);
+    }
+    for (int round = 0; round < 3; ++round) {
+        pumpMessagesBounded(round == 0 ? 0 : 200); // the meters fall, the dots keep moving
+        UpdateWindow(editor);                      // the last tick's areas are painted
+        const Frame shown = windowPixels(editor);
+        const Frame whole = capture(editor);
+        ASSERT_EQ(shown.w, whole.w);
+        ASSERT_EQ(shown.h, whole.h);
+        // Only the part of the window on the desktop can be read back.
+        RECT onScreen{};
+        GetWindowRect(editor, &onScreen);
+        const int w = std::min(shown.w, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(onScreen.left));
+        const int h = std::min(shown.h, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(onScreen.top));
+        ASSERT_GT(w, 900); // the meters, the centre section and most of the orbit
+        ASSERT_GT(h, 600);
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((shown.pixels[static_cast<size_t>(y) * shown.w + x] & 0xFFFFFF) !=
+                    (whole.pixels[static_cast<size_t>(y) * whole.w + x] & 0xFFFFFF)) {
+                    if (differing++ == 0) firstX = x, firstY = y;
+                }
+        EXPECT_EQ(differing, 0) << "round " << round << ", first at (" << firstX << ", " << firstY << ")";
+    }
+    slot->dispatch(vst2::kEditClose);
+}
+
 TEST_F(EditorWindowTest, RepaintTimings) {
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
@@ -431,7 +467,9 @@ TEST_F(EditorWindowTest, RepaintTimings) {
                 {"centre display", {434, 58, 846, 384}},
                 {"EQ plot (the live spectrum)", {445, 93, 836, 256}},
                 {"gate editor", {444, 538, 836, 708}},
-                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}}};
+                {"one gate step column (a playhead move repaints two)", {570, 542, 593, 702}},
+                {"orbit scope disc", {908, 463, 992, 547}},
+                {"master status pills", {866, 666, 1200, 693}}};
     for (const auto& l : live) {
         QueryPerformanceCounter(&t0);
         for (int i = 0; i < kRuns; ++i) {
@@ -441,13 +479,26 @@ TEST_F(EditorWindowTest, RepaintTimings) {
         QueryPerformanceCounter(&t1);
         std::printf("editor repaint: %s %.1f ms\n", l.name, ms() / kRuns);
     }
+
+    // The four live areas a tick used to repaint whole while audio plays with the EQ editor
+    // shown (both meters' levels, the scope disc and the EQ plot), together as one update region.
+    const RECT tick[] = {{12, 86, 60, 648}, {1220, 86, 1268, 648}, {908, 463, 992, 547}, {445, 93, 836, 256}};
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        for (const RECT& r : tick)
+            InvalidateRect(editor, &r, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    std::printf("editor repaint: the four live areas together %.1f ms\n", ms() / kRuns);
     slot->dispatch(vst2::kEditClose);
 }
 
 namespace {
 // Time the editor's window procedure spends on its timer ticks and paints.
 LARGE_INTEGER gFrequency;
-std::atomic<long long> gBusyCounts{0};
+std::atomic<long long> gPaintCounts{0};
+std::atomic<long long> gTickCounts{0};
 std::atomic<int> gTimedPaints{0};
 std::atomic<int> gTimedTicks{0};
 WNDPROC gTimedProc = nullptr;
@@ -457,7 +508,7 @@ LRESULT CALLBACK timingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     QueryPerformanceCounter(&t0);
     const LRESULT r = CallWindowProcW(gTimedProc, w, m, wp, lp);
     QueryPerformanceCounter(&t1);
-    gBusyCounts.fetch_add(t1.QuadPart - t0.QuadPart);
+    (m == WM_PAINT ? gPaintCounts : gTickCounts).fetch_add(t1.QuadPart - t0.QuadPart);
     (m == WM_PAINT ? gTimedPaints : gTimedTicks).fetch_add(1);
     return r;
 }
@@ -472,23 +523,38 @@ TEST_F(EditorWindowTest, UiThreadLoadWhileAudioPlays) {
     gTimedProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timingProc)));
     AudioThread audio(*slot);
-    pumpMessagesBounded(500); // meters rising
-    gBusyCounts = 0;
-    gTimedPaints = 0;
-    gTimedTicks = 0;
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    pumpMessagesBounded(3000);
-    QueryPerformanceCounter(&t1);
-    const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
-    const double busyMs = 1000.0 * static_cast<double>(gBusyCounts.load()) / gFrequency.QuadPart;
-    const int paints = gTimedPaints.load();
-    const int ticks = gTimedTicks.load();
-    std::printf("UI thread with audio playing: %d ticks and %d paints in %.0f ms, %.1f ms per tick, "
-                "%.1f ms per paint, busy %.1f %%\n",
-                ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0, paints > 0 ? busyMs / paints : 0.0,
-                100.0 * busyMs / wallMs);
-    EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
+    // The editor opens on the EQ editor; the waterfall, whose rows all move on every tick, after.
+    const struct {
+        const char* centre;
+        int tabX;
+    } views[] = {{"EQ editor", 0}, {"waterfall", 688}};
+    for (const auto& view : views) {
+        if (view.tabX > 0) {
+            SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(view.tabX, 76));
+            SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(view.tabX, 76));
+        }
+        pumpMessagesBounded(500); // meters rising, or the whole window after the tab change
+        gPaintCounts = 0;
+        gTickCounts = 0;
+        gTimedPaints = 0;
+        gTimedTicks = 0;
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        pumpMessagesBounded(3000);
+        QueryPerformanceCounter(&t1);
+        const double wallMs = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / gFrequency.QuadPart;
+        const double paintMs = 1000.0 * static_cast<double>(gPaintCounts.load()) / gFrequency.QuadPart;
+        const double timerMs = 1000.0 * static_cast<double>(gTickCounts.load()) / gFrequency.QuadPart;
+        const double busyMs = paintMs + timerMs;
+        const int paints = gTimedPaints.load();
+        const int ticks = gTimedTicks.load();
+        std::printf("UI thread with audio playing, %s: %d ticks and %d paints in %.0f ms, %.1f ms per tick "
+                    "(timer %.2f ms, paint %.1f ms), busy %.1f %%\n",
+                    view.centre, ticks, paints, wallMs, ticks > 0 ? busyMs / ticks : 0.0,
+                    ticks > 0 ? timerMs / ticks : 0.0, paints > 0 ? paintMs / paints : 0.0,
+                    100.0 * busyMs / wallMs);
+        EXPECT_GT(paints, 0) << "the meters keep the editor repainting";
+    }
     SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTimedProc));
     slot->dispatch(vst2::kEditClose);
 }
