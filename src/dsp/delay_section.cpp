@@ -25,7 +25,7 @@
 
 #include "dsp/parameter_laws.h"
 
-#include "dsp/vector_trig.h"
+#include "dsp/simd/vector_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +161,7 @@ struct EnsembleLanes {
     FloatVec4 wL1, wL2, wR1, wR2;
     if (isSineWave(p.F_Wave)) {
         FloatVec4 s, c;
-        sinCos4(kTwoPi * phase, s, c);
+        sinCosLanes(kTwoPi * phase, s, c);
         wL1 = s;
         wL2 = c; // a quarter cycle on
         wR1 = s * rot.cosA + c * rot.sinA;
@@ -190,12 +190,12 @@ struct EnsembleLanes {
                                                            FloatVec4 gateModR, SpreadRotation rot) {
     FloatVec4 aL[3], aR[3], bL[3], bR[3];
     FloatVec4 ds, dc;
-    sinCos4(kTwoPi * driftPhase, ds, dc);
+    sinCosLanes(kTwoPi * driftPhase, ds, dc);
     thirdsOfACycle(ds, dc, bL);
     thirdsOfACycle(ds * rot.cosA + dc * rot.sinA, dc * rot.cosA - ds * rot.sinA, bR);
     if (isSineWave(p.F_Wave)) {
         FloatVec4 s, c;
-        sinCos4(kTwoPi * phase, s, c);
+        sinCosLanes(kTwoPi * phase, s, c);
         thirdsOfACycle(s, c, aL);
         thirdsOfACycle(s * rot.cosA + c * rot.sinA, c * rot.cosA - s * rot.sinA, aR);
     } else {

@@ -25,8 +25,6 @@ constexpr int kDelayModeThruZero = 1;
     return (x - x) == zero ? x : zero;
 }
 
-using DoubleVec4 = double __attribute__((vector_size(32)));
-
 // A block's sum of squares for a meter, in double precision, as eight partial sums (one per
 // lane of a FloatVec8) so that the additions do not form one serial chain. The meters are
 // display values: the order of the additions moves only the last bits of the sum.

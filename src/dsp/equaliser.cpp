@@ -10,8 +10,8 @@
 
 #include "dsp/equaliser.h"
 
-#include "dsp/double_lanes.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/double_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // back the same way for the editor's response curve.
 
 #include "dsp/stereo.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 #include <array>
 #include <atomic>

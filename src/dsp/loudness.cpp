@@ -8,8 +8,8 @@
 
 #include "dsp/loudness.h"
 
-#include "dsp/chunk.h"
-#include "dsp/double_lanes.h"
+#include "dsp/simd/lanes.h"
+#include "dsp/simd/double_lanes.h"
 
 #include <cmath>
 #include <numbers>
@@ -62,7 +62,7 @@ void keepFinite(float& meanSquare) {
     if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
 }
 
-// Both channels of one filter run as two lanes (dsp/double_lanes.h) on a float in/out pair; the
+// Both channels of one filter run as two lanes (dsp/simd/double_lanes.h) on a float in/out pair; the
 // per-channel arithmetic is exactly that of KWeightingBiquad::process.
 using FloatLanes = float __attribute__((vector_size(8)));
 

@@ -3,7 +3,7 @@
 // through the K-weighting pair (high shelf, then high-pass), smoothed over 350 ms, and the
 // output is corrected towards the input's level with a 160 ms glide, never by more than 12 dB.
 
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 namespace zephyl {
 

@@ -3,7 +3,7 @@
 // phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down, saturated
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
-#include "dsp/chunk.h"
+#include "dsp/render_chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"

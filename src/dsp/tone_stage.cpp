@@ -72,11 +72,6 @@ void ToneStage::prepareBlock(const EngineParams& p, float fs) {
 }
 
 namespace {
-template <class V> [[gnu::always_inline]] inline V absLanes(V v) {
-    using Bits = decltype(v < v); // the int vector of the same shape
-    return (V)((Bits)v & 0x7fffffff);
-}
-
 // Block-rate shapes of the drive (a gain plus a small even-symmetric square term into the
 // soft clipper) and of the Fatness low-band return.
 struct BandShapes {
