@@ -30,9 +30,6 @@ struct LoudnessMatcher {
     float cG = 0.0f; // gain coefficient, 160 ms
     float msRef = 0.0f, msOut = 0.0f;
     float gain = 1.0f; // autoGainLinear
-    // Whether matchBlock may run the four K-weighting filters in 256-bit registers (see the
-    // equaliser's flag of the same name): the same bits either way.
-    bool wideVectors = wideVectorsAvailable();
 
     // Control thread (or audio thread when handed over). Limits the rate (Hz) to [8000, 384000],
     // designs the four filters, clears states and mean squares, gain 1.
@@ -43,9 +40,11 @@ struct LoudnessMatcher {
     // (the input after InGain) and the output pair, and scales l and r in place.
     void match(float refL, float refR, float& l, float& r);
     // Audio thread, per chunk, real-time safe: match for samples 0..n-1, l/r scaled in place.
-    // The output is measured before its correction.
+    // The output is measured before its correction. With `wide` (the engine's choice, only where
+    // wideVectorsAvailable() holds) the four K-weighting filters run in 256-bit registers; the
+    // same bits either way. Returns whether that AVX form ran.
     // Kept out of line like Equaliser::processBlock, for the same reason.
-    [[gnu::noinline]] void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
+    [[gnu::noinline]] bool matchBlock(const float* refL, const float* refR, float* l, float* r, int n, bool wide);
 
   private:
     float targetGain() const;

@@ -115,41 +115,26 @@ ZEPHYL_WIDE void spectrumUpdatesWide(std::array<float, kSpectrumBins>& bins, con
                                      const float* orbitPhaser, const float* orbitFlanger, int count) {
     spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
 }
-const bool kWideSpectrum = wideVectorsAvailable();
 #endif
 } // namespace
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors) {
-    if (count < 1) return;
+bool updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
+                         const float* orbitFlanger, int count, bool wide) {
+    if (count < 1) return false;
     if (count > kMaxSpectrumUpdates) count = kMaxSpectrumUpdates;
 #if ZEPHYL_WIDE_LANES
-    if (wideVectors) {
+    if (wide) {
         spectrumUpdatesWide(bins, levels, orbitPhaser, orbitFlanger, count);
-        return;
+        return true;
     }
 #endif
-    (void)wideVectors;
     spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
-}
-
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count) {
-#if ZEPHYL_WIDE_LANES
-    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, kWideSpectrum);
-#else
-    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, false);
-#endif
+    return false;
 }
 
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger, bool wideVectors) {
-    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1, wideVectors);
-}
-
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger) {
-    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1);
+                         float orbitFlanger, bool wide) {
+    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1, wide);
 }
 
 } // namespace zephyl
