@@ -19,15 +19,15 @@ constexpr int kDelayLineLength = 16384;
 constexpr float kMaxDelaySamples = 16380.0f;
 
 // Rational soft clipper, lane by lane (FloatVec2, FloatVec4, FloatVec8): odd, monotonic, reaches
-// exactly +-1 at |v| = 3 and stays there; NaN stays NaN.
+// exactly +-1 at |v| = 3 and stays there; NaN stays NaN. Limiting the input to +-3 first gives
+// exactly +-1 beyond (3 x 36 / 108), and keeps the feedback loops' per-sample chain to two
+// limits on each side, one min/max instruction each on four lanes.
 template <class V> inline V softClipLanes(V v) {
-    const V one = V{} + 1.0f;
+    v = clampLanes(v, -3.0f, 3.0f);
     const V v2 = v * v;
-    V y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    const V y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
     // Just below |v| = 3 rounding can land one ulp beyond full scale.
-    y = y > one ? one : (y < -one ? -one : y);
-    y = v < -3.0f ? -one : y;
-    return v > 3.0f ? one : y;
+    return clampLanes(y, -1.0f, 1.0f);
 }
 // The same for one value.
 inline float softClip(float v) {

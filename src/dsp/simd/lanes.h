@@ -90,4 +90,17 @@ inline FloatVec4 maxLanes(FloatVec4 a, FloatVec4 b) {
     return joinHalves(maxLanes(lowHalf(a), lowHalf(b)), maxLanes(highHalf(a), highHalf(b)));
 }
 
+// v limited to [lo, hi] lane by lane; NaN passes through. Four and eight lanes take one min and
+// one max instruction per four lanes; two lanes compare and select.
+template <class V> [[gnu::always_inline]] inline V clampLanes(V v, float lo, float hi) {
+    v = v > hi ? V{} + hi : v;
+    return v < lo ? V{} + lo : v;
+}
+[[gnu::always_inline]] inline FloatVec4 clampLanes(FloatVec4 v, float lo, float hi) {
+    return maxLanes(FloatVec4{} + lo, minLanes(FloatVec4{} + hi, v));
+}
+[[gnu::always_inline]] inline FloatVec8 clampLanes(FloatVec8 v, float lo, float hi) {
+    return maxLanes(FloatVec8{} + lo, minLanes(FloatVec8{} + hi, v));
+}
+
 } // namespace zephyl
