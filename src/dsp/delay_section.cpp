@@ -25,7 +25,7 @@
 
 #include "dsp/parameter_laws.h"
 
-#include "dsp/vector_trig.h"
+#include "dsp/simd/vector_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,20 +72,6 @@ inline FloatVec2 finiteOrZeroPair(FloatVec2 v) {
 inline FloatVec2 flushTinyPair(FloatVec2 v) {
     const IntVec2 magnitude = {0x7fffffff, 0x7fffffff};
     return (FloatVec2)((IntVec2)v & magnitude) < kFlushThreshold ? FloatVec2{} : v;
-}
-
-// softClip on both lanes, bit for bit, for any v but NaN (the feedback never sees one). The curve
-// is odd and every step of it keeps the sign exactly, so it runs on |v| with two limits instead
-// of four and takes v's sign back at the end.
-inline FloatVec2 softClipPair(FloatVec2 v) {
-    const IntVec2 sign = {static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)};
-    const FloatVec2 three = FloatVec2{} + 3.0f, one = FloatVec2{} + 1.0f;
-    FloatVec2 a = (FloatVec2)((IntVec2)v & ~sign);
-    a = a < three ? a : three;
-    const FloatVec2 a2 = a * a;
-    FloatVec2 y = a * (a2 + 27.0f) / (9.0f * a2 + 27.0f);
-    y = y < one ? y : one; // rounding just below 3 can land one ulp beyond full scale
-    return (FloatVec2)((IntVec2)y | ((IntVec2)v & sign));
 }
 
 // Wave index of lfoWave4 that yields the sine (0 and anything outside 1..5).
@@ -161,7 +147,7 @@ struct EnsembleLanes {
     FloatVec4 wL1, wL2, wR1, wR2;
     if (isSineWave(p.F_Wave)) {
         FloatVec4 s, c;
-        sinCos4(kTwoPi * phase, s, c);
+        sinCosLanes(kTwoPi * phase, s, c);
         wL1 = s;
         wL2 = c; // a quarter cycle on
         wR1 = s * rot.cosA + c * rot.sinA;
@@ -190,12 +176,12 @@ struct EnsembleLanes {
                                                            FloatVec4 gateModR, SpreadRotation rot) {
     FloatVec4 aL[3], aR[3], bL[3], bR[3];
     FloatVec4 ds, dc;
-    sinCos4(kTwoPi * driftPhase, ds, dc);
+    sinCosLanes(kTwoPi * driftPhase, ds, dc);
     thirdsOfACycle(ds, dc, bL);
     thirdsOfACycle(ds * rot.cosA + dc * rot.sinA, dc * rot.cosA - ds * rot.sinA, bR);
     if (isSineWave(p.F_Wave)) {
         FloatVec4 s, c;
-        sinCos4(kTwoPi * phase, s, c);
+        sinCosLanes(kTwoPi * phase, s, c);
         thirdsOfACycle(s, c, aL);
         thirdsOfACycle(s * rot.cosA + c * rot.sinA, c * rot.cosA - s * rot.sinA, aR);
     } else {
@@ -534,8 +520,9 @@ void DelaySection::processSample(int j) {
     }
     publishedPosition = position[j];
 
-    // Without feedback the injected value would be a signed zero: nothing to add.
-    if (feedbackGain != 0.0f) feedBack(softClipPair(feedbackGain * w));
+    // Without feedback the injected value would be a signed zero: nothing to add. w and the gain
+    // are finite, so the clipper never passes a NaN into the lines.
+    if (feedbackGain != 0.0f) feedBack(softClipLanes(feedbackGain * w));
     out = {w[0], w[1]};
 }
 

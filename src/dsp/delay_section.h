@@ -6,7 +6,7 @@
 // The per-sample taps read four neighbouring samples with one load from rings that carry copies
 // of their ends, against interpolation weights computed a chunk ahead.
 
-#include "dsp/chunk.h"
+#include "dsp/render_chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"

@@ -25,8 +25,6 @@ constexpr int kDelayModeThruZero = 1;
     return (x - x) == zero ? x : zero;
 }
 
-using DoubleVec4 = double __attribute__((vector_size(32)));
-
 // A block's sum of squares for a meter, in double precision, as eight partial sums (one per
 // lane of a FloatVec8) so that the additions do not form one serial chain. The meters are
 // display values: the order of the additions moves only the last bits of the sum.
@@ -129,8 +127,7 @@ void DspEngine::publishTelemetry() {
 }
 
 void DspEngine::setWideVectors(bool on) {
-    const bool available = on && wideVectorsAvailable();
-    wideVectors = eq.wideVectors = loudness.wideVectors = available;
+    wideVectors = on && wideVectorsAvailable();
 }
 
 void DspEngine::processEngineBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
@@ -138,8 +135,10 @@ void DspEngine::processEngineBlock(const float* inL, const float* inR, float* ou
     // The block's arithmetic is defined with denormals flushed: the same bits whether a host,
     // the renderer or a benchmark calls it, and no denormal slow path in decaying recursions.
     const ScopedDenormalFlush flush;
+    widePaths = 0;
 #if ZEPHYL_WIDE_LANES
     if (wideVectors) {
+        widePaths = kWideBlock;
         renderBlockWide(*this, inL, inR, outL, outR, frames, playing, tempoBpm, ppq);
         return;
     }
@@ -250,7 +249,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
-            loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+            if (loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
         }
     }
     eq.advanceLfos(frames, block.fs, block.tempo);
@@ -378,8 +377,8 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     }
 
     tone.subBassAnchorBlock(c.outL, c.outR, n, p);
-    if (p.EQ_En) eq.processBlock(c.outL, c.outR, n);
-    if (p.AutoGn) loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n);
+    if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
+    if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
     // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
     for (int j = 0; j < roundUpToVec8(n); j += 8) {
@@ -421,7 +420,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     }
     orbitPhaser = phaserAt[updates - 1];
     orbitFlanger = flangerAt[updates - 1];
-    updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates, wideVectors);
+    if (updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates, wideVectors)) widePaths |= kWideSpectrum;
 }
 
 // Block end: the meters, the sleep count, then the telemetry for the editor.

@@ -51,13 +51,20 @@ class DspEngine {
     Equaliser eq;
     EngineTelemetry telemetry;
 
-    // Control thread, while no block runs: whether the block may run compiled for AVX (and the
-    // equaliser and loudness match their four-lane forms). On at construction when the processor
-    // and the system support AVX; the same bits either way, so only tests switch it off.
+    // Control thread, while no block runs: whether the block may run compiled for AVX, with the
+    // equaliser, the loudness match and the display spectrum in their four-lane forms. The one
+    // place that decides: on at construction when the processor and the system support AVX,
+    // never where they do not; the same bits either way, so only tests switch it off.
     void setWideVectors(bool on);
+
+    // The parts of the block that have an AVX form, as bits of the last block's widePathsRun().
+    static constexpr unsigned kWideBlock = 1, kWideEqualiser = 2, kWideLoudness = 4, kWideSpectrum = 8;
+    // Audio thread, or a test once a block has returned: which AVX forms the last block ran.
+    unsigned widePathsRun() const { return widePaths; }
 
   private:
     bool wideVectors = wideVectorsAvailable();
+    unsigned widePaths = 0;
     void renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames, bool playing,
                      float tempoBpm, double ppq);
 #if ZEPHYL_WIDE_LANES

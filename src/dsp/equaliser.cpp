@@ -10,8 +10,8 @@
 
 #include "dsp/equaliser.h"
 
-#include "dsp/double_lanes.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/double_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,7 +387,7 @@ ZEPHYL_WIDE inline void storeWide(const WideBiquads& w, const Equaliser::ActiveB
 ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lanes* in, Lanes* out, int m) {
     WideBiquads p = loadWide(bands[0], bands[1]), q = loadWide(bands[2], bands[3]);
     if (!statesInMotionWide(p) || !statesInMotionWide(q)) return false;
-    WideWatch watch = freshWideWatch();
+    WideWatch watch;
     __m256d yp = _mm256_setzero_pd(), yq = _mm256_setzero_pd();
     // Step t: band 0 takes sample t, band k the output of band k - 1 for sample t - k.
     for (int t = 0; t < m + 3; ++t) {
@@ -413,9 +413,10 @@ ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lane
 #endif
 } // namespace
 
-void Equaliser::processBlock(float* l, float* r, int n) {
+bool Equaliser::processBlock(float* l, float* r, int n, bool wide) {
     const int count = activeCount;
-    if (count == 0 || n < 1) return;
+    if (count == 0 || n < 1) return false;
+    bool ranWide = false;
     constexpr int kMaxFrames = 256;
     Lanes buffers[2][kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
@@ -431,8 +432,9 @@ void Equaliser::processBlock(float* l, float* r, int n) {
         // so its input is still there should it need the repeat with recovery.
         int i = 0;
 #if ZEPHYL_WIDE_LANES
-        if (wideVectors) {
+        if (wide) {
             for (; i + 4 <= count; i += 4) {
+                ranWide = true;
                 const ActiveBand* group = active.data() + i;
                 if (runFourBandsWide(group, x, y, m)) [[likely]] {
                     std::swap(x, y);
@@ -442,6 +444,8 @@ void Equaliser::processBlock(float* l, float* r, int n) {
                 }
             }
         }
+#else
+        (void)wide;
 #endif
         for (; i < count; i += 2) {
             const ActiveBand* second = i + 1 < count ? &active[static_cast<size_t>(i + 1)] : nullptr;
@@ -453,6 +457,7 @@ void Equaliser::processBlock(float* l, float* r, int n) {
             r[base + j] = static_cast<float>(x[j][1]);
         }
     }
+    return ranWide;
 }
 
 } // namespace zephyl

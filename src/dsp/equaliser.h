@@ -7,8 +7,8 @@
 // every setting is a relaxed atomic; the designed coefficients and `modFreq` are published
 // back the same way for the editor's response curve.
 
+#include "dsp/simd/wide_lanes.h"
 #include "dsp/stereo.h"
-#include "dsp/wide_lanes.h"
 
 #include <array>
 #include <atomic>
@@ -102,15 +102,12 @@ struct Equaliser {
     void advanceLfos(int frames, float fs, float tempoBpm);
     // Audio thread, per chunk, real-time safe: samples 0..n-1 of l/r in place through the bands
     // chosen by the last prepareBlock, in double precision, band by band over the whole chunk
-    // (each sample still passes the bands in band order).
+    // (each sample still passes the bands in band order). With `wide` (the engine's choice, only
+    // where wideVectorsAvailable() holds) four bands at a time run in 256-bit registers; the same
+    // bits either way. Returns whether that AVX form ran.
     // Kept out of line: inlined into the engine's block, its recursions lost their registers to the
     // rest of the block and went through memory on every sample.
-    [[gnu::noinline]] void processBlock(float* l, float* r, int n);
-
-    // Whether processBlock may run four bands at a time in 256-bit registers: set at
-    // construction when the processor and the system support AVX. Both ways give the same bits;
-    // tests switch it off to compare them.
-    bool wideVectors = wideVectorsAvailable();
+    [[gnu::noinline]] bool processBlock(float* l, float* r, int n, bool wide);
 
     // A band processed this block (enabled and below the count): its coefficients copied once
     // per block, each duplicated for the left/right lanes, and where its states live.

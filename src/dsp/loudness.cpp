@@ -8,8 +8,8 @@
 
 #include "dsp/loudness.h"
 
-#include "dsp/chunk.h"
-#include "dsp/double_lanes.h"
+#include "dsp/simd/double_lanes.h"
+#include "dsp/simd/lanes.h"
 
 #include <cmath>
 #include <numbers>
@@ -61,7 +61,7 @@ void keepFinite(float& meanSquare) {
     if (!std::isfinite(meanSquare)) meanSquare = 0.0f;
 }
 
-// Both channels of one filter run as two lanes (dsp/double_lanes.h) on a float in/out pair.
+// Both channels of one filter run as two lanes (dsp/simd/double_lanes.h) on a float in/out pair.
 using FloatLanes = float __attribute__((vector_size(8)));
 
 // One K-weighting stage on both channels, as left/right lanes.
@@ -217,7 +217,7 @@ ZEPHYL_WIDE bool matchFusedWide(LoudnessMatcher& lm, const float* refL, const fl
                                 const float* r, float* gains, int m) {
     WideBiquads p = loadWide(lm.refShelf, lm.outShelf), q = loadWide(lm.refHighPass, lm.outHighPass);
     if (!statesInMotionWide(p) || !statesInMotionWide(q)) return false;
-    WideWatch watch = freshWideWatch();
+    WideWatch watch;
     FloatVec2 ms = {lm.msRef, lm.msOut};
     float g = lm.gain;
     __m128 shelved = _mm256_cvtpd_ps(stepWide(p, inputsAt(refL, refR, l, r, 0), watch));
@@ -228,7 +228,7 @@ ZEPHYL_WIDE bool matchFusedWide(LoudnessMatcher& lm, const float* refL, const fl
         __builtin_memcpy(&kv, &k, sizeof kv);
         gains[t - 1] = glideStep(ms, g, kv, lm.cM, lm.cG);
     }
-    watch.seen = _mm256_setzero_pd(); // see finishFused
+    watch.seen = DoubleVec4{}; // see finishFused
     if (!chunkNeededNoChecksWide(watch, p, q) || !finishFused(lm, ms, g)) return false;
     storeWide(p, lm.refShelf, lm.outShelf);
     storeWide(q, lm.refHighPass, lm.outHighPass);
@@ -285,7 +285,7 @@ void LoudnessMatcher::reset() {
     gain = 1.0f;
 }
 
-void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n) {
+bool LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l, float* r, int n, bool wide) {
     constexpr int kMaxFrames = 256;
     alignas(16) float gains[kMaxFrames];
     for (int base = 0; base < n; base += kMaxFrames) {
@@ -293,9 +293,10 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
         const float *rl = refL + base, *rr = refR + base;
         float *ol = l + base, *orr = r + base;
 #if ZEPHYL_WIDE_LANES
-        const bool fused = wideVectors ? matchFusedWide(*this, rl, rr, ol, orr, gains, m)
-                                       : matchFused(*this, rl, rr, ol, orr, gains, m);
+        const bool fused = wide ? matchFusedWide(*this, rl, rr, ol, orr, gains, m)
+                                : matchFused(*this, rl, rr, ol, orr, gains, m);
 #else
+        wide = false;
         const bool fused = matchFused(*this, rl, rr, ol, orr, gains, m);
 #endif
         if (!fused) matchChecked(rl, rr, ol, orr, gains, m);
@@ -304,6 +305,7 @@ void LoudnessMatcher::matchBlock(const float* refL, const float* refR, float* l,
             orr[j] *= gains[j];
         }
     }
+    return wide && n > 0;
 }
 
 void LoudnessMatcher::matchChecked(const float* refL, const float* refR, const float* l, const float* r,

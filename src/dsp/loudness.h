@@ -3,7 +3,7 @@
 // through the K-weighting pair (high shelf, then high-pass), smoothed over 350 ms, and the
 // output is corrected towards the input's level with a 160 ms glide, never by more than 12 dB.
 
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 namespace zephyl {
 
@@ -29,9 +29,6 @@ struct LoudnessMatcher {
     float cG = 0.0f; // gain coefficient, 160 ms
     float msRef = 0.0f, msOut = 0.0f;
     float gain = 1.0f; // autoGainLinear
-    // Whether matchBlock may run the four K-weighting filters in 256-bit registers (see the
-    // equaliser's flag of the same name): the same bits either way.
-    bool wideVectors = wideVectorsAvailable();
 
     // Control thread (or audio thread when handed over). Limits the rate (Hz) to [8000, 384000],
     // designs the four filters, clears states and mean squares, gain 1.
@@ -40,9 +37,12 @@ struct LoudnessMatcher {
     void reset();
     // Audio thread, per chunk, real-time safe, while AutoGn is on: measures the reference pair
     // (the input after InGain) and the output pair of samples 0..n-1, and scales l/r in place.
-    // The output is measured before its correction.
+    // The output is measured before its correction. With `wide` (the engine's choice, only where
+    // wideVectorsAvailable() holds) the four K-weighting filters run in 256-bit registers; the
+    // same bits either way. Returns whether that AVX form ran.
     // Kept out of line like Equaliser::processBlock, for the same reason.
-    [[gnu::noinline]] void matchBlock(const float* refL, const float* refR, float* l, float* r, int n);
+    [[gnu::noinline]] bool matchBlock(const float* refL, const float* refR, float* l, float* r, int n,
+                                      bool wide);
 
   private:
     // matchBlock's path with every check, for a chunk of at most 256 frames: each sample's gain

@@ -4,10 +4,10 @@
 // envelope follower on the driven high band (5 ms attack, 150 ms release one-pole smoothing).
 // Synced LFOs lock their rate only; phases run free and never jump to the host's position.
 
-#include "dsp/chunk.h"
+#include "dsp/render_chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/primitives.h"
-#include "dsp/vector_trig.h"
+#include "dsp/simd/vector_math.h"
 
 namespace zephyl {
 

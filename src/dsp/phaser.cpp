@@ -155,15 +155,6 @@ inline void storeStereo(StereoPair& s, FloatVec4 v) {
     storePair4(&s.l, v);
 }
 
-// softClip, lane for lane the same results: limiting the input to +-3 first gives exactly +-1
-// there (3 x 36 / 108), which is what softClip returns beyond +-3.
-template <class K> inline FloatVec4 softClipFeedback(FloatVec4 v, const K& k) {
-    v = maxLanes(k.minus3, minLanes(k.plus3, v));
-    const FloatVec4 v2 = v * v;
-    const FloatVec4 y = v * (v2 + k.twentySeven) / (k.nine * v2 + k.twentySeven);
-    return maxLanes(k.minus1, minLanes(k.plus1, y));
-}
-
 // The all-pass coefficient tan(pi f / fs - pi/4) of the limited stage frequency, for four
 // frequencies, with maxHz = max(0.48 fs, 20 Hz). Every stage frequency is at least 0.84 x 50 Hz,
 // so the 20 Hz floor only matters where 0.48 fs lies below it, and then it replaces the ceiling.
@@ -555,7 +546,7 @@ void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input
     // Saturated feedback of the previous output around the ladder; the pair rides in the low
     // two lanes.
     const SampleConstants& k = sampleConst;
-    FloatVec4 x = softClipFeedback(feedbackGain * loadStereo(out), k) + loadStereo(input);
+    FloatVec4 x = softClipLanes(feedbackGain * loadStereo(out)) + loadStereo(input);
     if (anySweepFell && sweepFell[j] != 0) settleAfterFall(sweepFell[j]);
     constexpr int kStride = 2;
     const float* c = coef[j][0];

@@ -3,7 +3,7 @@
 // phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down, saturated
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
-#include "dsp/chunk.h"
+#include "dsp/render_chunk.h"
 #include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"
@@ -94,9 +94,6 @@ struct PhaserSection {
     struct SampleConstants {
         IntVec4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
         FloatVec4 flushLimit = {kFlushThreshold, kFlushThreshold, kFlushThreshold, kFlushThreshold};
-        FloatVec4 plus3 = {3.0f, 3.0f, 3.0f, 3.0f}, minus3 = {-3.0f, -3.0f, -3.0f, -3.0f};
-        FloatVec4 plus1 = {1.0f, 1.0f, 1.0f, 1.0f}, minus1 = {-1.0f, -1.0f, -1.0f, -1.0f};
-        FloatVec4 nine = {9.0f, 9.0f, 9.0f, 9.0f}, twentySeven = {27.0f, 27.0f, 27.0f, 27.0f};
     };
     SampleConstants sampleConst;
     // Per sample of the chunk, bit 0 (left) and bit 1 (right): the sweep fell by more than two

@@ -1,8 +1,9 @@
 #include "dsp/telemetry.h"
 
-#include "dsp/chunk.h"
 #include "dsp/primitives.h"
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/lanes.h"
+#include "dsp/simd/vector_math.h"
+#include "dsp/simd/wide_lanes.h"
 
 #include <cmath>
 
@@ -14,59 +15,14 @@ namespace zephyl {
 // exp(-120 (x - o)^2) by its ratio between bins four apart, whose own ratio is constant. In
 // double precision both stay within 1e-12 of the direct formula over 32 bins.
 namespace {
-using Vec = double __attribute__((vector_size(32)));
-using IntVec = long long __attribute__((vector_size(32)));
+using Vec = DoubleVec4;
+using IntVec = decltype(Vec{} < Vec{});
 
 // The transcendentals of one update: cos theta of the comb, e = exp(240 s o) and
 // exp(-120 o^2) of the notch.
 struct UpdateStart {
     double cos1, e, dip0;
 };
-
-// kInverseFactorial[k] = 1 / k! (every k! up to 17! is exact in double precision).
-constexpr std::array<double, 18> kInverseFactorial = [] {
-    std::array<double, 18> t{};
-    double f = 1.0;
-    for (int k = 0; k < 18; ++k) {
-        f *= k > 1 ? k : 1;
-        t[static_cast<size_t>(k)] = 1.0 / f;
-    }
-    return t;
-}();
-
-// Round to the nearest integer (|t| < 2^51) and that integer's low bits, by the 1.5 * 2^52 shift.
-constexpr double kRoundShift = 6755399441055744.0;
-
-// e^x for |x| <= 700: x = n ln2 + r with |r| <= ln2 / 2 (ln2 in two parts, so n ln2 is exact),
-// e^r by its Taylor series to r^13 (truncation below 1e-17), scaled by 2^n through the exponent.
-[[gnu::always_inline]] inline Vec expLanes(Vec x) {
-    const Vec shifted = x * 1.4426950408889634 + kRoundShift;
-    const Vec n = shifted - kRoundShift;
-    const Vec r = (x - n * 0.693147180369123816490) - n * 1.90821492927058770002e-10;
-    Vec p = Vec{} + kInverseFactorial[13];
-    for (int k = 12; k >= 0; --k)
-        p = p * r + kInverseFactorial[k];
-    const IntVec bits = ((IntVec)shifted - (IntVec)(Vec{} + kRoundShift) + 1023) << 52;
-    return p * (Vec)bits;
-}
-
-// cos x for |x| <= 1e4: x = q pi/2 + r with |r| <= pi/4 (pi/2 in two parts), then cos r, -sin r,
-// -cos r or sin r by the quadrant, both by their Taylor series to r^16 and r^17.
-[[gnu::always_inline]] inline Vec cosLanes(Vec x) {
-    const Vec shifted = x * 0.63661977236758134308 + kRoundShift;
-    const Vec q = shifted - kRoundShift;
-    const Vec r = (x - q * 1.57079632673412561417) - q * 6.07710050650619224932e-11;
-    const Vec r2 = r * r;
-    Vec c = Vec{}, sn = Vec{};
-    for (int k = 16; k >= 0; k -= 2)
-        c = c * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
-    for (int k = 17; k >= 1; k -= 2)
-        sn = sn * r2 + ((k / 2) % 2 ? -kInverseFactorial[k] : kInverseFactorial[k]);
-    sn *= r;
-    const IntVec quadrant = (IntVec)shifted & 3;
-    const Vec v = (quadrant & 1) != 0 ? sn : c;
-    return ((quadrant + 1) & 2) != 0 ? -v : v;
-}
 
 // The starts of updates from..from+3 (lanes past count repeat the last update).
 [[gnu::always_inline]] inline void updateStarts(const float* orbitPhaser, const float* orbitFlanger, int from,
@@ -86,7 +42,8 @@ constexpr double kRoundShift = 6755399441055744.0;
     };
     Vec cosine, e, dip0;
     if (inside(theta, Vec{} + 1e4) && inside(eArg, limit) && inside(dipArg, limit)) {
-        cosine = cosLanes(theta);
+        Vec sine;
+        sinCosLanes(theta, sine, cosine);
         e = expLanes(eArg);
         dip0 = expLanes(dipArg);
     } else {
@@ -158,41 +115,26 @@ ZEPHYL_WIDE void spectrumUpdatesWide(std::array<float, kSpectrumBins>& bins, con
                                      const float* orbitPhaser, const float* orbitFlanger, int count) {
     spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
 }
-const bool kWideSpectrum = wideVectorsAvailable();
 #endif
 } // namespace
 
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors) {
-    if (count < 1) return;
+bool updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
+                         const float* orbitFlanger, int count, bool wide) {
+    if (count < 1) return false;
     if (count > kMaxSpectrumUpdates) count = kMaxSpectrumUpdates;
 #if ZEPHYL_WIDE_LANES
-    if (wideVectors) {
+    if (wide) {
         spectrumUpdatesWide(bins, levels, orbitPhaser, orbitFlanger, count);
-        return;
+        return true;
     }
 #endif
-    (void)wideVectors;
     spectrumUpdates(bins, levels, orbitPhaser, orbitFlanger, count);
-}
-
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count) {
-#if ZEPHYL_WIDE_LANES
-    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, kWideSpectrum);
-#else
-    updateNotchSpectrum(bins, levels, orbitPhaser, orbitFlanger, count, false);
-#endif
+    return false;
 }
 
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger, bool wideVectors) {
-    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1, wideVectors);
-}
-
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger) {
-    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1);
+                         float orbitFlanger, bool wide) {
+    updateNotchSpectrum(bins, &level, &orbitPhaser, &orbitFlanger, 1, wide);
 }
 
 } // namespace zephyl

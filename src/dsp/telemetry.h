@@ -21,19 +21,15 @@ struct EngineTelemetry {
 
 // The synthetic display spectrum: a level-scaled curve with a notch on the phaser position and
 // a comb ripple whose density follows the flanger position, with a 0.92 peak-hold decay.
-// Audio thread, real-time safe.
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser, float orbitFlanger);
-// The same, choosing whether AVX may be used (only where wideVectorsAvailable() holds); the
-// same bits either way, for tests that compare the two.
+// Audio thread, real-time safe. With `wide` (the engine's choice, only where
+// wideVectorsAvailable() holds) the bins run in 256-bit registers; the same bits either way.
 void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, float level, float orbitPhaser,
-                         float orbitFlanger, bool wideVectors);
+                         float orbitFlanger, bool wide);
 // A chunk's updates at once: update u with levels[u], orbitPhaser[u] and orbitFlanger[u], in
 // order, for u < count (at most kMaxSpectrumUpdates; the rest are ignored). The same bins as
-// that many single updates.
+// that many single updates. Returns whether the AVX form ran.
 constexpr int kMaxSpectrumUpdates = 8;
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count);
-void updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels,
-                         const float* orbitPhaser, const float* orbitFlanger, int count, bool wideVectors);
+bool updateNotchSpectrum(std::array<float, kSpectrumBins>& bins, const float* levels, const float* orbitPhaser,
+                         const float* orbitFlanger, int count, bool wide);
 
 } // namespace zephyl

@@ -16,6 +16,8 @@
 // filter and delay states are left exactly as they were, so they resume without a click.
 #include "dsp/tone_stage.h"
 
+#include "dsp/simd/flush_watch.h"
+
 #include <cmath>
 
 namespace zephyl {
@@ -72,11 +74,6 @@ void ToneStage::prepareBlock(const EngineParams& p, float fs) {
 }
 
 namespace {
-template <class V> [[gnu::always_inline]] inline V absLanes(V v) {
-    using Bits = decltype(v < v); // the int vector of the same shape
-    return (V)((Bits)v & 0x7fffffff);
-}
-
 // Block-rate shapes of the drive (a gain plus a small even-symmetric square term into the
 // soft clipper) and of the Fatness low-band return.
 struct BandShapes {
@@ -120,25 +117,22 @@ inline void splitExact(SplitLanes& f, const float* inL, const float* inR, int fr
     }
 }
 
-// The same recursion without the flush, which sits on the per-sample dependency chain. Beside
-// it, off the chain, the smallest state magnitude it produced: while that stays at or above the
-// flush threshold, no flush would have fired and the results are exactly the flushed ones.
-// NaN never flushes and is passed over.
+// The same recursion without the flush, which sits on the per-sample dependency chain, and the
+// flush watch beside it. The input is finite (the engine's input check), so only the flush is
+// watched.
 inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, int from, int to, float* lowL,
-                           float* lowR, FloatVec2& smallest) {
-    FloatVec2 m = smallest;
+                           float* lowR, FlushWatch<FloatVec2>& watch) {
+    FlushWatch<FloatVec2> w = watch;
     for (int j = from; j < to; ++j) {
         const FloatVec2 x = {inL[j], inR[j]};
         const FloatVec2 y = f.b0 * x + f.s1;
         f.s1 = f.b1 * x - f.a1 * y + f.s2;
         f.s2 = f.b2 * x - f.a2 * y;
-        const FloatVec2 a = absLanes(f.s1), b = absLanes(f.s2);
-        m = a < m ? a : m;
-        m = b < m ? b : m;
+        w.states(f.s1, f.s2);
         lowL[j] = y[0];
         lowR[j] = y[1];
     }
-    smallest = m;
+    watch = w;
 }
 
 // For the eight samples from j: high = in - low with the drive, and the low band's return.
@@ -167,28 +161,24 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
                               {splitL.s2, splitR.s2}};
     const BandShapes shapes = bandShapes(p);
     SplitLanes lanes = start;
-    // A state at exactly 0 (a split at rest, or one whose tail was flushed) would fail the
-    // watch at once: such a chunk takes the flushed recursion straight away.
-    const bool inMotion =
-        start.s1[0] != 0.0f && start.s1[1] != 0.0f && start.s2[0] != 0.0f && start.s2[1] != 0.0f;
-    FloatVec2 smallest = {0.0f, 0.0f};
+    const bool inMotion = statesInMotion(start.s1, start.s2);
+    FlushWatch<FloatVec2> watch;
     if (inMotion) {
-        smallest = FloatVec2{__builtin_inff(), __builtin_inff()};
         // Eight samples of the recursion, then the bands of the eight before them: the vector
         // work fills the gaps in the recursion's latency-bound chain, and it reads low-band
         // values whose stores have long completed.
         int j = 0;
         for (; j + 8 <= n; j += 8) {
-            splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, smallest);
+            splitUnflushed(lanes, inL, inR, j, j + 8, lowL, lowR, watch);
             if (j >= 8) bands8(inL, inR, lowL, lowR, j - 8, shapes, highL, highR, addL, addR);
         }
-        splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, smallest);
+        splitUnflushed(lanes, inL, inR, j, n, lowL, lowR, watch);
         for (int k = j >= 8 ? j - 8 : 0; k < n; k += 8)
             bands8(inL, inR, lowL, lowR, k, shapes, highL, highR, addL, addR);
     }
-    if (smallest[0] < kFlushThreshold || smallest[1] < kFlushThreshold) {
-        // A state came near the denormal range (or is exactly 0): the chunk again from its
-        // starting states, with the flush.
+    if (!inMotion || !watch.stayedAbove(kFlushThreshold)) {
+        // A state came near the denormal range (or was exactly 0 at the start): the chunk again
+        // from its starting states, with the flush.
         lanes = start;
         splitExact(lanes, inL, inR, 0, n, lowL, lowR);
         for (int j = 0; j < n; j += 8)

@@ -1,6 +1,5 @@
 #include "plugin/host_interface.h"
 
-#include "dsp/denormal_guard.h"
 #include "editor/typed_entry.h"
 #include "plugin/parameters.h"
 #include "plugin/platform_hooks.h"
@@ -140,7 +139,6 @@ void processBody(vst2::AEffect* effect, float** inputs, float** outputs, int32_t
         std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(frames));
         return;
     }
-    ScopedDenormalFlush flush;
     const TimeInfo time = queryHostTime(*instance, effect);
     if (instance->userBypass.load(std::memory_order_relaxed) || instance->shieldBypass.load(std::memory_order_relaxed)) {
         passThroughOrSilence(inputs, outputs, effect->numInputs, effect->numOutputs, frames);

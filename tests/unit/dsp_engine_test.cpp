@@ -253,16 +253,16 @@ TEST(EngineFrame, GateStepsAreLimitedAndOutOfRangeIgnored) {
 
 TEST(Telemetry, SpectrumNotchSitsOnThePhaserPositionAndDecaysInSilence) {
     std::array<float, kSpectrumBins> bins{};
-    updateNotchSpectrum(bins, 1.0f, 0.0f, 0.0f);
+    updateNotchSpectrum(bins, 1.0f, 0.0f, 0.0f, false);
     // bin 0 carries the notch: 15 % of the undipped level.
     const float comb0 = 0.3f + 0.35f * 2.0f;
     EXPECT_NEAR(bins[0], 0.15f * comb0, 1e-5f);
     std::array<float, kSpectrumBins> held = bins;
-    updateNotchSpectrum(bins, 0.0f, 0.5f, 0.5f);
+    updateNotchSpectrum(bins, 0.0f, 0.5f, 0.5f, false);
     for (int k = 0; k < kSpectrumBins; ++k) EXPECT_FLOAT_EQ(bins[k], 0.92f * held[k]);
     // The comb's density follows the flanger position: 15 + 45 x orbitFlanger half-periods.
     std::array<float, kSpectrumBins> dense{};
-    updateNotchSpectrum(dense, 1.0f, 2.0f, 1.0f); // notch far off the scale
+    updateNotchSpectrum(dense, 1.0f, 2.0f, 1.0f, false); // notch far off the scale
     const float x = 10.0f / 31.0f;
     const float comb = 0.3f + 0.35f * (1.0f + std::cos(kPi * x * 60.0f));
     const float dip = std::exp(-120.0f * (x - 2.0f) * (x - 2.0f));
@@ -309,7 +309,7 @@ TEST(Telemetry, ChunkOfSpectrumUpdatesEqualsTheUpdatesOneByOne) {
             EXPECT_EQ(chunk, one) << count << " " << wide;
         }
     std::array<float, kSpectrumBins> bins{};
-    updateNotchSpectrum(bins, 0.8f, 0.2f, -300.0f);
+    updateNotchSpectrum(bins, 0.8f, 0.2f, -300.0f, false);
     for (int k = 0; k < kSpectrumBins; ++k) {
         const double x = k / 31.0;
         const double dip = std::exp(-120.0 * (x - 0.2) * (x - 0.2));
@@ -375,6 +375,23 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
             EXPECT_EQ(out.r, reference.r)
                 << s.name << ", blocks of " << run.blockSize << (run.wide ? "" : ", no AVX");
         }
+    }
+}
+
+// The engine decides AVX in one place: switched off, no part of the block runs its AVX form;
+// switched on where the processor has AVX, every part that has one does.
+TEST(DspEngine, TheVectorChoiceReachesEveryPartThatHasAnAvxForm) {
+    const unsigned every =
+        DspEngine::kWideBlock | DspEngine::kWideEqualiser | DspEngine::kWideLoudness | DspEngine::kWideSpectrum;
+    for (bool wide : {false, true}) {
+        auto e = std::make_unique<DspEngine>();
+        e->setSampleRate(kFs);
+        e->params.AutoGn = true;
+        for (int k = 0; k < 4; ++k)
+            e->eq.setBandGain(k, 6.0f); // four bands in use: one group of the four-band form
+        e->setWideVectors(wide);
+        render(*e, sine(1024, 0.5f, 440.0f, kFs), 512);
+        EXPECT_EQ(e->widePathsRun(), wide && wideVectorsAvailable() ? every : 0u) << wide;
     }
 }
 

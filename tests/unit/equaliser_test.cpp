@@ -741,7 +741,6 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
             }
             eq->prepareBlock(512, 48000.0f, 120.0f);
         }
-        eqs[1]->wideVectors = false;
         // A sine pair, then silence long enough for every band to decay through the flush
         // threshold, which the chunk paths must apply exactly where the per-sample chain does.
         std::vector<float> l(700 + 24000, 0.0f), r(700 + 24000, 0.0f);
@@ -775,7 +774,8 @@ TEST(BandProcess, ChunkPathsMatchThePerSampleChainIncludingRecovery) {
                 outR[0][i] = io.r;
             }
             for (int e = 1; e < 3; ++e)
-                eqs[e]->processBlock(outL[e].data() + done, outR[e].data() + done, chunk);
+                eqs[e]->processBlock(outL[e].data() + done, outR[e].data() + done, chunk,
+                                     e == 2 && wideVectorsAvailable());
             done += static_cast<size_t>(chunk);
         }
         ASSERT_EQ(done, l.size());
@@ -801,7 +801,7 @@ TEST(BandProcess, ABandReturnedToZeroDecibelsRingsOutBeforeItPassesSamplesUnchan
     std::vector<float> l(512), r(512);
     for (size_t j = 0; j < l.size(); ++j)
         l[j] = r[j] = std::sin(0.13f * static_cast<float>(j));
-    eq->processBlock(l.data(), r.data(), 512);
+    eq->processBlock(l.data(), r.data(), 512, wideVectorsAvailable());
     eq->setBandGain(0, 0.0f);
     eq->prepareBlock(512, kFs, 120.0f);
     EqBandFilter f = eq->filters[0];
@@ -810,7 +810,7 @@ TEST(BandProcess, ABandReturnedToZeroDecibelsRingsOutBeforeItPassesSamplesUnchan
     // Silence in: the tail of the resonance, exactly as the biquad gives it from its states.
     for (int block = 0; block < 40; ++block) {
         std::vector<float> zl(512, 0.0f), zr(512, 0.0f);
-        eq->processBlock(zl.data(), zr.data(), 512);
+        eq->processBlock(zl.data(), zr.data(), 512, wideVectorsAvailable());
         for (size_t j = 0; j < zl.size(); ++j) {
             const double y = f.s1L;
             const double n1 = -f.a1 * y + f.s2L, n2 = -f.a2 * y;
@@ -826,7 +826,7 @@ TEST(BandProcess, ABandReturnedToZeroDecibelsRingsOutBeforeItPassesSamplesUnchan
     for (size_t j = 0; j < x.size(); ++j)
         x[j] = 0.7f * std::sin(0.31f * static_cast<float>(j));
     std::vector<float> yl = x, yr = x;
-    eq->processBlock(yl.data(), yr.data(), 512);
+    eq->processBlock(yl.data(), yr.data(), 512, wideVectorsAvailable());
     EXPECT_EQ(yl, x);
     EXPECT_EQ(yr, x);
 }

@@ -215,7 +215,6 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
     LoudnessMatcher m[3];
     for (LoudnessMatcher& x : m)
         x.prepareLoudness(kFs);
-    m[1].wideVectors = false;
     // The signals, then silence long enough for every K-weighting state to decay through the
     // flush threshold, which the chunk paths must apply exactly where the per-sample match does.
     std::vector<float> refL(900 + 16000, 0.0f), refR = refL, l = refL, r = refL;
@@ -253,7 +252,7 @@ TEST(LoudnessMatch, ChunkPathsMatchThePerSampleMatchIncludingRecovery) {
         }
         for (int e = 1; e < 3; ++e)
             m[e].matchBlock(refL.data() + done, refR.data() + done, outL[e].data() + done,
-                            outR[e].data() + done, chunk);
+                            outR[e].data() + done, chunk, e == 2 && wideVectorsAvailable());
         done += static_cast<size_t>(chunk);
     }
     ASSERT_EQ(done, l.size());

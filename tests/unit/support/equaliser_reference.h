@@ -3,7 +3,7 @@
 // computes band by band over a whole chunk, for tests that compare the two.
 #pragma once
 
-#include "dsp/double_lanes.h"
+#include "dsp/simd/double_lanes.h"
 #include "dsp/equaliser.h"
 
 #include <cmath>

@@ -1,6 +1,8 @@
-// Four-lane sine and cosine: within 2e-7 of the library sinf/cosf over the angles the LFO waves
-// produce from phases in [0, 1), checked densely, and the quadrant boundaries and negative angles.
-#include "dsp/vector_trig.h"
+// Four-lane sine and cosine: on float lanes within 2e-7 of the library sinf/cosf over the angles
+// the LFO waves produce from phases in [0, 1), checked densely, and the quadrant boundaries and
+// negative angles; on double lanes (the display spectrum) within a few double ulps of the library
+// over the comb's angles, as e^x on double lanes over the notch's arguments.
+#include "dsp/simd/vector_math.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ TEST(VectorTrig, MatchesTheLibraryOverEveryLfoPhase) {
                 x[l] = m.scale * q + m.offset;
             }
             FloatVec4 s, c;
-            sinCos4(x, s, c);
+            sinCosLanes(x, s, c);
             for (int l = 0; l < 4; ++l) {
                 worstSin = std::fmax(worstSin, std::fabs(s[l] - std::sin(x[l])));
                 worstCos = std::fmax(worstCos, std::fabs(c[l] - std::cos(x[l])));
@@ -59,6 +61,35 @@ TEST(VectorTrig, QuadrantBoundariesAndNegativeAngles) {
     const FloatVec4 zero = {};
     EXPECT_EQ(sin4(zero)[0], 0.0f);
     EXPECT_EQ(cos4(zero)[0], 1.0f);
+}
+
+TEST(VectorMath, DoubleLanesKeepDoublePrecision) {
+    // The comb's angles pi (15 + 45 f) / 31 and a few turns beyond, negative ones included.
+    double worstCos = 0.0, worstSin = 0.0;
+    for (double x = -40.0; x <= 40.0; x += 0.000731) {
+        const DoubleVec4 v = {x, x + 0.25, -x, 0.01 * x};
+        DoubleVec4 s, c;
+        sinCosLanes(v, s, c);
+        for (int l = 0; l < 4; ++l) {
+            worstSin = std::fmax(worstSin, std::fabs(s[l] - std::sin(v[l])));
+            worstCos = std::fmax(worstCos, std::fabs(c[l] - std::cos(v[l])));
+        }
+    }
+    EXPECT_LT(worstSin, 1e-15);
+    EXPECT_LT(worstCos, 1e-15);
+
+    // The notch's arguments 240 o / 31 and -120 o^2, and the ends of the range.
+    double worstExp = 0.0;
+    for (double x = -700.0; x <= 700.0; x += 0.0137) {
+        const DoubleVec4 v = {x, -x, 0.01 * x, 0.0001 * x};
+        const DoubleVec4 e = expLanes(v);
+        for (int l = 0; l < 4; ++l) {
+            const double exact = std::exp(v[l]);
+            worstExp = std::fmax(worstExp, std::fabs((e[l] - exact) / exact));
+        }
+    }
+    EXPECT_LT(worstExp, 1e-15);
+    EXPECT_EQ(expLanes(DoubleVec4{})[0], 1.0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // two filters side by side, in one SSE2 register. Used by the equaliser and the loudness match,
 // whose filters run in double precision.
 
+#include "dsp/simd/flush_watch.h"
+
 #include <cstring>
 
 namespace zephyl {
@@ -66,47 +68,30 @@ inline Lanes biquadStep(BiquadLanes& b, Lanes in) {
     return y;
 }
 
-// What a chunk run with biquadStepUnchecked must show at its end for its results to be those of
-// biquadStep: the sum of the outputs, finite while everything was, and the smallest magnitude
-// any new state had, at least the flush threshold so that no flush would have fired.
-struct ChunkWatch {
-    Lanes seen = {0.0, 0.0};
-    Lanes least = {1.0, 1.0};
-};
-
-inline Lanes magnitudeLanes(Lanes v) {
-    const Bits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-    return (Lanes)((Bits)v & magnitude);
-}
-
 // biquadStep for the common case: no recovery and no flush on the recursion's dependency chain,
-// only the watch kept beside it. A non-finite state shows in the output within two samples, so
-// when chunkNeededNoChecks holds at the chunk's end, no check or flush of biquadStep would have
-// fired and the results are exactly its results; otherwise the caller repeats the chunk with
+// only the watch (simd/flush_watch.h) kept beside it. When chunkNeededNoChecks holds at the
+// chunk's end, the results are exactly biquadStep's; otherwise the caller repeats the chunk with
 // biquadStep from the saved states.
+using ChunkWatch = FlushWatch<Lanes>;
 inline Lanes biquadStepUnchecked(BiquadLanes& b, Lanes in, ChunkWatch& watch) {
     const Lanes y = b.b0 * in + b.s1;
     const Lanes n1 = b.b1 * in - b.a1 * y + b.s2;
     const Lanes n2 = b.b2 * in - b.a2 * y;
-    watch.seen += y;
-    const Lanes m1 = magnitudeLanes(n1), m2 = magnitudeLanes(n2);
-    const Lanes m = m1 < m2 ? m1 : m2;
-    watch.least = m < watch.least ? m : watch.least;
+    watch.output(y);
+    watch.states(n1, n2);
     b.s1 = n1;
     b.s2 = n2;
     return y;
 }
 
+// Whether a chunk of biquadStepUnchecked on first and second gave exactly biquadStep's results.
 inline bool chunkNeededNoChecks(const ChunkWatch& watch, const BiquadLanes& first,
                                 const BiquadLanes& second) {
-    const Lanes probe = (watch.seen + first.s1 + first.s2 + second.s1 + second.s2) * Lanes{0.0, 0.0};
-    return probe[0] == 0.0 && probe[1] == 0.0 && watch.least[0] >= 1e-15 && watch.least[1] >= 1e-15;
+    return watch.allowsUnchecked(first.s1 + first.s2 + second.s1 + second.s2, 1e-15);
 }
 
-// Whether the unchecked run can pay off: a state at exactly 0 (a filter at rest, or one whose
-// tail was flushed) would fail the watch at once, so such a chunk goes straight to biquadStep.
 inline bool statesInMotion(const BiquadLanes& b) {
-    return b.s1[0] != 0.0 && b.s1[1] != 0.0 && b.s2[0] != 0.0 && b.s2[1] != 0.0;
+    return statesInMotion(b.s1, b.s2);
 }
 
 // Two recursive filters in series from in[0..m) to out[0..m) (in place when in == out), the

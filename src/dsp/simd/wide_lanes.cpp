@@ -1,4 +1,4 @@
-#include "dsp/wide_lanes.h"
+#include "dsp/simd/wide_lanes.h"
 
 namespace zephyl {
 

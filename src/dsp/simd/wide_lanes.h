@@ -4,6 +4,8 @@
 // attribute, no fused multiply-add) and only called when wideVectorsAvailable() holds; their
 // arithmetic is that of double_lanes.h operation for operation, so both give the same bits.
 
+#include "dsp/simd/flush_watch.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define ZEPHYL_WIDE_LANES 1
@@ -25,22 +27,8 @@ ZEPHYL_WIDE inline __m256d packLanes(const double* lo, const double* hi) {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
 }
 
-// ChunkWatch on four lanes; made by freshWideWatch, as its registers need the AVX target.
-struct WideWatch {
-    __m256d seen, least;
-};
-
-ZEPHYL_WIDE inline WideWatch freshWideWatch() {
-    return {_mm256_setzero_pd(), _mm256_set1_pd(1.0)};
-}
-
-ZEPHYL_WIDE inline __m256d magnitudeWide(__m256d v) {
-    return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)));
-}
-
-ZEPHYL_WIDE inline void watchStates(WideWatch& watch, __m256d s1, __m256d s2) {
-    watch.least = _mm256_min_pd(watch.least, _mm256_min_pd(magnitudeWide(s1), magnitudeWide(s2)));
-}
+// The flush watch on four lanes.
+using WideWatch = FlushWatch<DoubleVec4>;
 
 // biquadStepUnchecked on both biquads; lanes whose bits are set in `hold` keep their states (a
 // biquad with no sample at this step).
@@ -48,10 +36,10 @@ ZEPHYL_WIDE inline __m256d stepWide(WideBiquads& w, __m256d x, WideWatch& watch,
     const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
     const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
     const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
-    watch.seen = _mm256_add_pd(watch.seen, y);
+    watch.output(y);
     w.s1 = _mm256_blendv_pd(n1, w.s1, hold);
     w.s2 = _mm256_blendv_pd(n2, w.s2, hold);
-    watchStates(watch, w.s1, w.s2);
+    watch.states(w.s1, w.s2);
     return y;
 }
 
@@ -59,29 +47,21 @@ ZEPHYL_WIDE inline __m256d stepWide(WideBiquads& w, __m256d x, WideWatch& watch)
     const __m256d y = _mm256_add_pd(_mm256_mul_pd(w.b0, x), w.s1);
     const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(w.b1, x), _mm256_mul_pd(w.a1, y)), w.s2);
     const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(w.b2, x), _mm256_mul_pd(w.a2, y));
-    watch.seen = _mm256_add_pd(watch.seen, y);
+    watch.output(y);
     w.s1 = n1;
     w.s2 = n2;
-    watchStates(watch, n1, n2);
+    watch.states(n1, n2);
     return y;
 }
 
 // chunkNeededNoChecks for four biquads held in two registers.
 ZEPHYL_WIDE inline bool chunkNeededNoChecksWide(const WideWatch& watch, const WideBiquads& p,
                                                 const WideBiquads& q) {
-    const __m256d sum =
-        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(watch.seen, p.s1), _mm256_add_pd(p.s2, q.s1)), q.s2);
-    const __m256d probe = _mm256_mul_pd(sum, _mm256_setzero_pd());
-    const __m256d bad = _mm256_or_pd(_mm256_cmp_pd(probe, _mm256_setzero_pd(), _CMP_NEQ_UQ),
-                                     _mm256_cmp_pd(watch.least, _mm256_set1_pd(1e-15), _CMP_LT_OQ));
-    return _mm256_movemask_pd(bad) == 0;
+    return watch.allowsUnchecked(((p.s1 + p.s2) + (q.s1 + q.s2)), 1e-15);
 }
 
-// statesInMotion for two biquads in one register pair.
 ZEPHYL_WIDE inline bool statesInMotionWide(const WideBiquads& w) {
-    const __m256d zero = _mm256_setzero_pd();
-    return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(w.s1, zero, _CMP_EQ_OQ),
-                                           _mm256_cmp_pd(w.s2, zero, _CMP_EQ_OQ))) == 0;
+    return statesInMotion(w.s1, w.s2);
 }
 
 // A hold mask: lanes 0-1 from `lowIdle`, lanes 2-3 from `highIdle`.
