@@ -33,7 +33,6 @@ template <class V> inline V softClipLanes(V v) {
 inline float softClip(float v) {
     return softClipLanes(FloatVec4{} + v)[0];
 }
-inline FloatVec4 softClip4(FloatVec4 v) { return softClipLanes(v); }
 
 // Filter states that decay into the denormal range are set to 0 so they stop costing CPU.
 inline float flushTiny(float v) { return std::fabs(v) < kFlushThreshold ? 0.0f : v; }

@@ -122,7 +122,7 @@ TEST(DenormalGuard, SetsFlushBitsAndRestoresTheCallersWord) {
 TEST(VectorExp, WithinOneUlpAcrossTheFloatRange) {
     double worst = 0.0;
     for (float x = -87.0f; x <= 87.0f; x += 0.00113f) {
-        const FloatVec4 v = exp4(FloatVec4{x, -x, 0.5f * x, 0.01f * x});
+        const FloatVec4 v = expLanes(FloatVec4{x, -x, 0.5f * x, 0.01f * x});
         const float in[4] = {x, -x, 0.5f * x, 0.01f * x};
         for (int k = 0; k < 4; ++k) {
             const long double exact = std::exp(static_cast<long double>(in[k]));
@@ -130,17 +130,17 @@ TEST(VectorExp, WithinOneUlpAcrossTheFloatRange) {
         }
     }
     EXPECT_LT(worst, 1.2e-7);
-    const FloatVec4 exact = exp4(FloatVec4{0.0f, 0.0f, 0.0f, 0.0f});
+    const FloatVec4 exact = expLanes(FloatVec4{0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_EQ(exact[0], 1.0f);
 }
 
 TEST(VectorSoftClip, MatchesTheScalarClipperLaneForLane) {
     for (float v = -5.0f; v <= 5.0f; v += 0.0137f) {
-        const FloatVec4 y = softClip4(FloatVec4{v, -v, 3.0f * v, 0.1f * v});
+        const FloatVec4 y = softClipLanes(FloatVec4{v, -v, 3.0f * v, 0.1f * v});
         const float in[4] = {v, -v, 3.0f * v, 0.1f * v};
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(y[k], softClip(in[k])) << in[k];
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_TRUE(std::isnan(softClip4(FloatVec4{nan, 0.0f, 0.0f, 0.0f})[0]));
+    EXPECT_TRUE(std::isnan(softClipLanes(FloatVec4{nan, 0.0f, 0.0f, 0.0f})[0]));
 }

@@ -61,9 +61,6 @@ template <class V> [[gnu::always_inline]] inline V expLanes(V x) {
         e = e * r + inverseFactorial[static_cast<unsigned>(k)];
     return e * (V)((n + exponentBias) << mantissaBits);
 }
-inline FloatVec4 exp4(FloatVec4 x) {
-    return expLanes(x);
-}
 
 // Sine and cosine of four angles (FloatVec4 or DoubleVec4), x in radians, computed in double:
 // x = k pi/2 + r with |r| <= pi/4, sin r and cos r by their Taylor series, then the pair the
