@@ -86,11 +86,11 @@ void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
     if (g.isVisible(toRectF(kWaterfallArea))) {
         if (!instance.editor.backdropInLayer) paintWaterfallBackdrop(g);
         paintRows(g, instance.editor);
-        const EngineTelemetry& t = instance.engine.telemetry;
-        paintMarker(g, t.orbitPhaser.load(std::memory_order_relaxed), 0xA56EC4E8, "PHASER NOTCH", 36, 748,
-                    102, palette::kCyanLight);
-        paintMarker(g, t.orbitFlanger.load(std::memory_order_relaxed), 0xA5E2BC7A, "TZF COMB", 28, 768, 336,
-                    palette::kGoldLight);
+        // The sweep positions the tick took, as the orbit's dots show them, so that a paint
+        // draws the markers where the tick invalidated the waterfall for them.
+        const EditorWindow& ed = instance.editor;
+        paintMarker(g, ed.orbitPhaserShown, 0xA56EC4E8, "PHASER NOTCH", 36, 748, 102, palette::kCyanLight);
+        paintMarker(g, ed.orbitFlangerShown, 0xA5E2BC7A, "TZF COMB", 28, 768, 336, palette::kGoldLight);
     }
     if (!g.isVisible({444, 364, 392, 14})) return;
     g.drawText("3D SPECTRAL WATERFALL  //  LIVE PHASER NOTCH & BBD COMB TELEMETRY",
