@@ -53,8 +53,6 @@ bool editorBusy(const EditorWindow& ed) {
 constexpr RectI kInputMeterArea{10, 56, 52, 678};
 constexpr RectI kOutputMeterArea{1218, 56, 52, 678};
 constexpr RectI kOrbitArea{866, 432, 168, 142};
-// The waterfall and its read-outs, below the section's title and tabs.
-constexpr RectI kCentreLiveArea{444, 92, 392, 266};
 // The low-end and output status pills (the output one follows the loudness match).
 constexpr RectI kStatusPillsArea{866, 666, 334, 27};
 
@@ -189,7 +187,7 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
             for (const RectI& r : eqSpectrumChangeAreas(spectrumBefore, ed.eqSpectrumShown))
                 host.invalidateRect(r);
     } else if (levelsMove) {
-        host.invalidateRect(kCentreLiveArea);
+        host.invalidateRect(kWaterfallArea);
     }
     // A playhead move changes only the columns it leaves and enters.
     if (gateStep != gateStepBefore)
@@ -249,35 +247,39 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
         for (const RectI& r : updateRegion->rects)
             if (const RectI c = intersect(r, area); c.w > 0 && c.h > 0) pieces.push_back(c);
     if (pieces.empty()) pieces.push_back(area);
-    // The EQ plot's backdrop (box, regions, grids and their labels: a score of GDI+ text calls,
-    // each rasterised glyph by glyph under wine) is drawn once over a copy of the static layer
-    // and copied in like the static layer, so a tick draws only the spectrum, curve and nodes.
+    // What does not move of the centre display (the EQ plot's box, regions, grids and their
+    // labels: a score of GDI+ text calls, each rasterised glyph by glyph under wine; the
+    // waterfall's rounded box and grid) is drawn once over a copy of the static layer and copied
+    // in like the static layer, so a tick draws only what moves. A tab change redraws it.
     EditorWindow& ed = instance.editor;
-    ed.eqBackdropInLayer = false;
-    if (haveStatic && ed.centreTab == 1) {
-        const int bw = kEqPlotArea.x + kEqPlotArea.w;
-        const int bh = kEqPlotArea.y + kEqPlotArea.h;
+    ed.backdropInLayer = false;
+    const RectI backdropArea = ed.centreTab == 1 ? kEqPlotArea : kWaterfallArea;
+    if (haveStatic) {
+        const int bw = backdropArea.x + backdropArea.w;
+        const int bh = backdropArea.y + backdropArea.h;
         bool freshBackdrop = false;
-        if (bw <= w && bh <= h && host.prepareLayer(EditorLayer::EqBackdrop, bw, bh, freshBackdrop)) {
-            if (freshBackdrop || freshStatic) {
-                host.copyLayer(EditorLayer::Static, EditorLayer::EqBackdrop, kEqPlotArea);
-                if (std::unique_ptr<GraphicsTarget> b = host.layerTarget(EditorLayer::EqBackdrop)) {
+        if (bw <= w && bh <= h && host.prepareLayer(EditorLayer::Backdrop, bw, bh, freshBackdrop)) {
+            if (freshBackdrop || freshStatic || ed.backdropTab != ed.centreTab) {
+                ed.backdropTab = -1;
+                host.copyLayer(EditorLayer::Static, EditorLayer::Backdrop, backdropArea);
+                if (std::unique_ptr<GraphicsTarget> b = host.layerTarget(EditorLayer::Backdrop)) {
                     setFrameModes(*b);
-                    paintEqBackdrop(*b);
-                    ed.eqBackdropReady = true;
-                } else {
-                    ed.eqBackdropReady = false;
+                    if (ed.centreTab == 1)
+                        paintEqBackdrop(*b);
+                    else
+                        paintWaterfallBackdrop(*b);
+                    ed.backdropTab = ed.centreTab;
                 }
             }
-            ed.eqBackdropInLayer = ed.eqBackdropReady;
+            ed.backdropInLayer = ed.backdropTab == ed.centreTab;
         }
     }
     if (haveStatic)
         for (const RectI& piece : pieces) {
             host.copyStaticToBack(piece);
-            if (!ed.eqBackdropInLayer) continue;
-            if (const RectI c = intersect(piece, kEqPlotArea); c.w > 0 && c.h > 0)
-                host.copyLayer(EditorLayer::EqBackdrop, EditorLayer::BackBuffer, c);
+            if (!ed.backdropInLayer) continue;
+            if (const RectI c = intersect(piece, backdropArea); c.w > 0 && c.h > 0)
+                host.copyLayer(EditorLayer::Backdrop, EditorLayer::BackBuffer, c);
         }
 
     if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {

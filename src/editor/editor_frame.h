@@ -12,9 +12,10 @@ namespace zephyl {
 
 struct PluginInstance;
 
-// Static: the window's unchanging picture. EqBackdrop: the static picture with the EQ plot's
-// box, frequency regions and grids over it, below the live spectrum that moves on every tick.
-enum class EditorLayer { BackBuffer, Static, EqBackdrop };
+// Static: the window's unchanging picture. Backdrop: the static picture with what does not move
+// of the centre display over it (the EQ plot's box, frequency regions and grids, or the
+// waterfall's box and grid), below what moves on every tick (the spectrum, the rows).
+enum class EditorLayer { BackBuffer, Static, Backdrop };
 
 // What the frame loop needs from the window that shows it.
 class WindowHost {
@@ -49,9 +50,12 @@ class WindowHost {
     virtual int64_t steadyNowNs() = 0;
 };
 
-// The EQ plot with its border, in client pixels; the EqBackdrop layer spans from the client's
-// origin to this area's far corner, so that painters draw into it at client positions.
+// The EQ plot with its border, in client pixels; the Backdrop layer spans from the client's
+// origin to the far corner of the shown display's area, so that painters draw into it at client
+// positions.
 constexpr RectI kEqPlotArea{445, 93, 391, 163};
+// The waterfall with its box and read-outs, below the section's title and tabs.
+constexpr RectI kWaterfallArea{444, 92, 392, 266};
 
 // The overlap of two rectangles (width or height 0 or less when they do not meet).
 RectI intersect(RectI a, RectI b);

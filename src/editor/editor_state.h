@@ -73,11 +73,11 @@ struct EditorWindow {
     uintptr_t gdiplusToken = 0; // copy of the process-wide start-up token
     OffscreenLayer backBuffer;
     OffscreenLayer staticLayer;
-    OffscreenLayer eqBackdrop;
-    // The EqBackdrop layer holds the EQ plot's backdrop; for the paint under way, it was copied
-    // into the back buffer, so the EQ painter leaves the backdrop out.
-    bool eqBackdropReady = false;
-    bool eqBackdropInLayer = false;
+    OffscreenLayer backdrop;
+    // The centre tab whose display backdrop the Backdrop layer holds (-1: none); for the paint
+    // under way, it was copied into the back buffer, so the centre painter leaves it out.
+    int backdropTab = -1;
+    bool backdropInLayer = false;
     KnobFaceCache knobFaceCache;
     bool animating = false;
 

@@ -591,7 +591,7 @@ void paintEqBackdrop(GraphicsTarget& g) {
 
 void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
     if (g.isVisible(toRectF(kEqPlotArea))) {
-        const bool backdrop = !instance.editor.eqBackdropInLayer;
+        const bool backdrop = !instance.editor.backdropInLayer;
         if (backdrop) paintPlotBox(g);
         g.pushClip(kPlotInterior);
         if (backdrop) {

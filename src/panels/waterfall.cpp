@@ -1,5 +1,6 @@
 #include "panels/waterfall.h"
 
+#include "editor/editor_frame.h"
 #include "editor/toolkit.h"
 #include "plugin/plugin_instance.h"
 
@@ -68,7 +69,7 @@ void takeSpectrumSnapshot(PluginInstance& instance) {
     ed.spectrumRow = (ed.spectrumRow + 1) % kRows;
 }
 
-void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
+void paintWaterfallBackdrop(GraphicsTarget& g) {
     drawRoundedBox(g, 446, 94, 388, 262, 6, Fill::solid(0xFF06090F), Pen::solid(0xA51C2738, 1.0f));
     const Pen grid = Pen::solid(0x223E5472, 1.0f);
     for (int i = 1; i <= 5; ++i) {
@@ -79,12 +80,18 @@ void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
         const float x = 446.0f + 48.5f * static_cast<float>(i);
         g.drawLine({x, 98}, {x, 352}, grid);
     }
-    paintRows(g, instance.editor);
-    const EngineTelemetry& t = instance.engine.telemetry;
-    paintMarker(g, t.orbitPhaser.load(std::memory_order_relaxed), 0xA56EC4E8, "PHASER NOTCH", 36, 748, 102,
-                palette::kCyanLight);
-    paintMarker(g, t.orbitFlanger.load(std::memory_order_relaxed), 0xA5E2BC7A, "TZF COMB", 28, 768, 336,
-                palette::kGoldLight);
+}
+
+void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
+    if (g.isVisible(toRectF(kWaterfallArea))) {
+        if (!instance.editor.backdropInLayer) paintWaterfallBackdrop(g);
+        paintRows(g, instance.editor);
+        // The sweep positions the tick took, as the orbit's dots show them, so that a paint
+        // draws the markers where the tick invalidated the waterfall for them.
+        const EditorWindow& ed = instance.editor;
+        paintMarker(g, ed.orbitPhaserShown, 0xA56EC4E8, "PHASER NOTCH", 36, 748, 102, palette::kCyanLight);
+        paintMarker(g, ed.orbitFlangerShown, 0xA5E2BC7A, "TZF COMB", 28, 768, 336, palette::kGoldLight);
+    }
     if (!g.isVisible({444, 364, 392, 14})) return;
     g.drawText("3D SPECTRAL WATERFALL  //  LIVE PHASER NOTCH & BBD COMB TELEMETRY",
                makeFont(kEditorFont, 8.0f, FontStyle::Regular), {444, 364, 392, 14}, TextFormat::centred(),

@@ -14,7 +14,11 @@ struct PluginInstance;
 // advances the index; a fixed copy into preallocated storage, called from every editor tick.
 void takeSpectrumSnapshot(PluginInstance& instance);
 
-// Draws the waterfall panel, rows, markers and caption inside section 02.
+// The waterfall's rounded box and grid: what does not move of it, drawn into the Backdrop layer.
+void paintWaterfallBackdrop(GraphicsTarget& g);
+
+// Draws the waterfall panel, rows, markers and caption inside section 02; the box and grid only
+// when the Backdrop layer was not copied in under them.
 void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance);
 
 } // namespace zephyl

@@ -403,7 +403,7 @@ TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
     std::vector<RectI> rects = plotRects();
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_TRUE(sameRect(rects[0], {556, 217, 68, 16}));
-    host.offerEqBackdrop = true; // as the window does: the plot's backdrop is copied in
+    host.offerBackdrop = true; // as the window does: the plot's backdrop is copied in
     paintAll();
     host.back.lines.clear();
     const ClipRegion region{rects};
@@ -497,7 +497,7 @@ TEST_F(FrameTest, EditorStateSurvivesClosingAndReopening) {
 }
 
 TEST_F(FrameTest, EqBackdropIsDrawnOnceIntoItsLayerAndCopiedUnderThePlot) {
-    host.offerEqBackdrop = true;
+    host.offerBackdrop = true;
     const ClipRegion plot{{kEqPlotArea}};
     const auto paintPlot = [&] {
         host.back.lines.clear();
@@ -506,14 +506,14 @@ TEST_F(FrameTest, EqBackdropIsDrawnOnceIntoItsLayerAndCopiedUnderThePlot) {
     };
     paintPlot();
     paintPlot();
-    EXPECT_EQ(host.eqBackdrop.creations, 1);
-    EXPECT_EQ(host.eqBackdrop.w, 836); // from the origin to the plot's far corner
-    EXPECT_EQ(host.eqBackdrop.h, 256);
-    EXPECT_EQ(countLines(host.eqBackdrop.lines, "\"BASS\""), 1);
-    EXPECT_EQ(countLines(host.eqBackdrop.lines, "\"10k\""), 1);
+    EXPECT_EQ(host.backdrop.creations, 1);
+    EXPECT_EQ(host.backdrop.w, 836); // from the origin to the plot's far corner
+    EXPECT_EQ(host.backdrop.h, 256);
+    EXPECT_EQ(countLines(host.backdrop.lines, "\"BASS\""), 1);
+    EXPECT_EQ(countLines(host.backdrop.lines, "\"10k\""), 1);
     // The back buffer gets the backdrop by a copy over the static layer's and draws only what moves.
     ASSERT_EQ(host.layerCopies.size(), 1u);
-    EXPECT_EQ(host.layerCopies[0].from, EditorLayer::EqBackdrop);
+    EXPECT_EQ(host.layerCopies[0].from, EditorLayer::Backdrop);
     EXPECT_EQ(host.layerCopies[0].to, EditorLayer::BackBuffer);
     EXPECT_TRUE(sameRect(host.layerCopies[0].area, kEqPlotArea));
     EXPECT_EQ(countLines(host.back.lines, "\"BASS\""), 0);
@@ -523,21 +523,61 @@ TEST_F(FrameTest, EqBackdropIsDrawnOnceIntoItsLayerAndCopiedUnderThePlot) {
     // A new static layer (a reopened editor) makes the backdrop again from a copy of it.
     host.releaseLayers();
     paintPlot();
-    EXPECT_EQ(host.eqBackdrop.creations, 2);
+    EXPECT_EQ(host.backdrop.creations, 2);
     ASSERT_EQ(host.layerCopies.size(), 2u);
     EXPECT_EQ(host.layerCopies[0].from, EditorLayer::Static);
-    EXPECT_EQ(host.layerCopies[0].to, EditorLayer::EqBackdrop);
+    EXPECT_EQ(host.layerCopies[0].to, EditorLayer::Backdrop);
 
-    // The waterfall tab and a host without the layer draw everything into the back buffer.
-    instance.editor.centreTab = 0;
-    paintPlot();
-    EXPECT_TRUE(host.layerCopies.empty());
-    instance.editor.centreTab = 1;
-    host.offerEqBackdrop = false;
+    // A host without the layer draws everything into the back buffer.
+    host.offerBackdrop = false;
     host.releaseLayers();
     paintPlot();
     EXPECT_TRUE(host.layerCopies.empty());
     EXPECT_EQ(countLines(host.back.lines, "\"BASS\""), 1);
+}
+
+// The layer holds the backdrop of the tab shown: a tab change redraws it for the other display,
+// and what it holds is left out of the back buffer, the moving parts drawn over the copy.
+TEST_F(FrameTest, BackdropLayerFollowsTheCentreTab) {
+    host.offerBackdrop = true;
+    const struct {
+        int tab;
+        RectI area;
+        const char* inLayer;   // drawn once into the layer only
+        const char* whatMoves; // drawn into the back buffer on every paint
+    } cases[] = {{0, kWaterfallArea, "solid #FF06090F", "pen 2 solid #FFA2E0F8"},
+                 {1, kEqPlotArea, "\"BASS\"", "solid #1C6EC4E8"},
+                 {0, kWaterfallArea, "solid #FF06090F", "pen 2 solid #FFA2E0F8"}};
+    int creations = 0;
+    for (const auto& c : cases) {
+        instance.editor.centreTab = c.tab;
+        const ClipRegion region{{c.area}};
+        for (int paint = 0; paint < 2; ++paint) {
+            host.back.lines.clear();
+            host.backdrop.lines.clear();
+            host.layerCopies.clear();
+            paintEditor(host, instance, &region, c.area);
+            EXPECT_EQ(countLines(host.backdrop.lines, c.inLayer), paint == 0 ? 1 : 0) << c.tab << paint;
+            EXPECT_EQ(countLines(host.back.lines, c.inLayer), 0) << c.tab << paint;
+            EXPECT_GE(countLines(host.back.lines, c.whatMoves), 1) << c.tab << paint;
+            ASSERT_FALSE(host.layerCopies.empty());
+            const auto& copyIn = host.layerCopies.back();
+            EXPECT_EQ(copyIn.from, EditorLayer::Backdrop);
+            EXPECT_EQ(copyIn.to, EditorLayer::BackBuffer);
+            EXPECT_TRUE(sameRect(copyIn.area, c.area));
+        }
+        // From the origin to the far corner of the display shown: made again for the other tab.
+        EXPECT_EQ(host.backdrop.w, c.area.x + c.area.w);
+        EXPECT_EQ(host.backdrop.h, c.area.y + c.area.h);
+        EXPECT_EQ(host.backdrop.creations, ++creations);
+    }
+    // The layer of the right size but holding the other tab's backdrop (a host that keeps one
+    // size) is redrawn all the same.
+    instance.editor.backdropTab = 1;
+    host.backdrop.lines.clear();
+    const ClipRegion region{{kWaterfallArea}};
+    paintEditor(host, instance, &region, kWaterfallArea);
+    EXPECT_EQ(countLines(host.backdrop.lines, "solid #FF06090F"), 1);
 }
 
 TEST_F(FrameTest, GateColumnRegionPaintsOnlyThatStep) {

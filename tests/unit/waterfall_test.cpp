@@ -119,8 +119,9 @@ TEST_F(WaterfallTest, MarkersFollowTheSweepsClampedWithTheirLabels) {
         {0.5f, 0.25f, "(640,100)(640,350)", "(604,102,0,0)", "(548,100)(548,350)", "(520,336,0,0)"},
     };
     for (const Case& c : cases) {
-        instance.engine.telemetry.orbitPhaser.store(c.phaser);
-        instance.engine.telemetry.orbitFlanger.store(c.flanger);
+        // The sweep positions the timer took from the telemetry for the orbit's dots.
+        instance.editor.orbitPhaserShown = c.phaser;
+        instance.editor.orbitFlangerShown = c.flanger;
         const auto lines = paint();
         EXPECT_NE(findLine(lines, "pen 1.3 solid #A56EC4E8").find(c.phaserLine), std::string::npos)
             << c.phaser;

@@ -380,32 +380,41 @@ TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {
 TEST_F(EditorWindowTest, PartialRepaintsWhileAudioPlaysShowTheWholeFramesPicture) {
     HWND editor = openEditor(slot, parent);
     ASSERT_NE(editor, nullptr);
-    {
-        AudioThread audio(*slot);
-        pumpMessagesBounded(1500);
-    }
-    for (int round = 0; round < 3; ++round) {
-        pumpMessagesBounded(round == 0 ? 0 : 200); // the meters fall, the dots keep moving
-        UpdateWindow(editor);                      // the last tick's areas are painted
-        const Frame shown = windowPixels(editor);
-        const Frame whole = capture(editor);
-        ASSERT_EQ(shown.w, whole.w);
-        ASSERT_EQ(shown.h, whole.h);
-        // Only the part of the window on the desktop can be read back.
-        RECT onScreen{};
-        GetWindowRect(editor, &onScreen);
-        const int w = std::min(shown.w, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(onScreen.left));
-        const int h = std::min(shown.h, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(onScreen.top));
-        ASSERT_GT(w, 900); // the meters, the centre section and most of the orbit
-        ASSERT_GT(h, 600);
-        int differing = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if ((shown.pixels[static_cast<size_t>(y) * shown.w + x] & 0xFFFFFF) !=
-                    (whole.pixels[static_cast<size_t>(y) * whole.w + x] & 0xFFFFFF)) {
-                    if (differing++ == 0) firstX = x, firstY = y;
-                }
-        EXPECT_EQ(differing, 0) << "round " << round << ", first at (" << firstX << ", " << firstY << ")";
+    // The EQ editor in the centre, then the waterfall, whose rows all move on every tick over
+    // the box and grid copied in from their layer.
+    for (const int tabX : {0, 688}) {
+        if (tabX > 0) {
+            SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tabX, 76));
+            SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(tabX, 76));
+        }
+        {
+            AudioThread audio(*slot);
+            pumpMessagesBounded(1500);
+        }
+        for (int round = 0; round < 3; ++round) {
+            pumpMessagesBounded(round == 0 ? 0 : 200); // the meters fall, the dots keep moving
+            UpdateWindow(editor);                      // the last tick's areas are painted
+            const Frame shown = windowPixels(editor);
+            const Frame whole = capture(editor);
+            ASSERT_EQ(shown.w, whole.w);
+            ASSERT_EQ(shown.h, whole.h);
+            // Only the part of the window on the desktop can be read back.
+            RECT onScreen{};
+            GetWindowRect(editor, &onScreen);
+            const int w = std::min(shown.w, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(onScreen.left));
+            const int h = std::min(shown.h, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(onScreen.top));
+            ASSERT_GT(w, 900); // the meters, the centre section and most of the orbit
+            ASSERT_GT(h, 600);
+            int differing = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((shown.pixels[static_cast<size_t>(y) * shown.w + x] & 0xFFFFFF) !=
+                        (whole.pixels[static_cast<size_t>(y) * whole.w + x] & 0xFFFFFF)) {
+                        if (differing++ == 0) firstX = x, firstY = y;
+                    }
+            EXPECT_EQ(differing, 0) << "tab at x " << tabX << ", round " << round << ", first at (" << firstX
+                                    << ", " << firstY << ")";
+        }
     }
     slot->dispatch(vst2::kEditClose);
 }
@@ -491,6 +500,19 @@ TEST_F(EditorWindowTest, RepaintTimings) {
     }
     QueryPerformanceCounter(&t1);
     std::printf("editor repaint: the four live areas together %.1f ms\n", ms() / kRuns);
+
+    // With the waterfall shown: its area, which a tick repaints whole while levels move.
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(688, 76));
+    SendMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(688, 76));
+    UpdateWindow(editor);
+    const RECT waterfall{444, 92, 836, 358};
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < kRuns; ++i) {
+        InvalidateRect(editor, &waterfall, FALSE);
+        UpdateWindow(editor);
+    }
+    QueryPerformanceCounter(&t1);
+    std::printf("editor repaint: the waterfall (what a tick repaints of it) %.1f ms\n", ms() / kRuns);
     slot->dispatch(vst2::kEditClose);
 }
 

@@ -57,8 +57,8 @@ void releaseEditorResources(PluginInstance& instance) {
     releaseCachedFonts();
     releaseLayer(instance.editor.backBuffer);
     releaseLayer(instance.editor.staticLayer);
-    releaseLayer(instance.editor.eqBackdrop);
-    instance.editor.eqBackdropReady = false;
+    releaseLayer(instance.editor.backdrop);
+    instance.editor.backdropTab = -1;
 }
 
 bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
@@ -173,10 +173,10 @@ class Win32WindowHost : public WindowHost {
             return instance_.editor.backBuffer;
         case EditorLayer::Static:
             return instance_.editor.staticLayer;
-        case EditorLayer::EqBackdrop:
+        case EditorLayer::Backdrop:
             break;
         }
-        return instance_.editor.eqBackdrop;
+        return instance_.editor.backdrop;
     }
 
     HWND window_;

@@ -5,7 +5,7 @@ namespace zephyl::test {
 void RecordingHost::releaseLayers() {
     back.made = false;
     statics.made = false;
-    eqBackdrop.made = false;
+    backdrop.made = false;
 }
 
 RecordingHost::Layer& RecordingHost::layerOf(EditorLayer layer) {
@@ -14,16 +14,16 @@ RecordingHost::Layer& RecordingHost::layerOf(EditorLayer layer) {
         return back;
     case EditorLayer::Static:
         return statics;
-    case EditorLayer::EqBackdrop:
+    case EditorLayer::Backdrop:
         break;
     }
-    return eqBackdrop;
+    return backdrop;
 }
 
 bool RecordingHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
     Layer& l = layerOf(layer);
     fresh = false;
-    if (layer == EditorLayer::EqBackdrop && !offerEqBackdrop) return false;
+    if (layer == EditorLayer::Backdrop && !offerBackdrop) return false;
     if (l.made && l.w == w && l.h == h) return true;
     if (!layersAvailable) return false;
     l.made = true;

@@ -29,10 +29,10 @@ class RecordingHost : public WindowHost {
     Layer back;
     Layer statics;
     std::vector<RectI> staticCopies;
-    // The EQ backdrop layer is offered only when a test asks for it, so that the others see
+    // The centre display's backdrop layer is offered only when a test asks for it, so that the others see
     // every primitive of a frame in the back buffer's recording.
-    bool offerEqBackdrop = false;
-    Layer eqBackdrop;
+    bool offerBackdrop = false;
+    Layer backdrop;
     struct LayerCopy {
         EditorLayer from;
         EditorLayer to;
