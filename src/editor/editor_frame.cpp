@@ -223,10 +223,11 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
-    // The first paint after an open shows the whole window: the dots and the spectrum start from
-    // the telemetry as it is.
+    // The first paint after an open shows the whole window: the dots, the spectrum and the gate's
+    // playing step start from the telemetry as it is.
     if (freshBack) {
         showLiveTelemetry(instance);
+        instance.editor.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
         instance.editor.tickOrbitDots = orbitDotAreasOf(instance);
         instance.editor.tickEqPlotKey = eqPlotKey(instance);
     }

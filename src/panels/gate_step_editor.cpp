@@ -83,7 +83,8 @@ void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool
         const float y = 562.0f + 32.0f * static_cast<float>(i);
         g.drawLine({452, y}, {828, y}, guide);
     }
-    const int playing = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+    // The step the last tick saw, not the engine's newer one: the tick invalidated its columns.
+    const int playing = instance.editor.tickGateStep;
     for (int j = 0; j < kSteps; ++j) {
         // A playhead move repaints two columns; the other fourteen's text and gradients would
         // be drawn only to be clipped away.

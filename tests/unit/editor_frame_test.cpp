@@ -377,6 +377,27 @@ TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
     EXPECT_EQ(countLines(host.back.lines, "drawText"), 0) << "no label or read-out near the dots";
 }
 
+// The gate's playhead is painted on the step its tick saw: the tick invalidated that step's columns,
+// and the audio thread may have moved on before the paint.
+TEST_F(FrameTest, GatePlayheadIsPaintedWhereItsTickInvalidated) {
+    EngineTelemetry& t = instance.engine.telemetry;
+    t.meterOutL.store(0.4f); // the audio plays
+    t.meterOutR.store(0.3f);
+    t.gateStep.store(5);
+    ticksThatInvalidate(60);
+    paintAll();
+    t.gateStep.store(6);
+    host.invalidatedRects.clear();
+    ticksThatInvalidate(1);
+    t.gateStep.store(7); // a block rendered between the tick and its paint
+    host.back.lines.clear();
+    const ClipRegion region{host.invalidatedRects};
+    paintEditor(host, instance, &region, {0, 0, 1280, 760});
+    EXPECT_NE(zephyl::test::findLine(host.back.lines, "arc(596.5,694.5,4,4)"), "")
+        << "step 6, as the tick saw it";
+    EXPECT_EQ(zephyl::test::findLine(host.back.lines, "arc(619.75,694.5,4,4)"), "") << "not step 7";
+}
+
 // The EQ plot repaints where the spectrum's outline moved, which leaves the curve and the nodes
 // above it alone, and all of itself when a swinging LFO moves the curve.
 TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {

@@ -104,7 +104,7 @@ TEST_F(GateStepTest, DragPaintsTheColumnsItCrossesAndClampsOutsideThePanel) {
 }
 
 TEST_F(GateStepTest, BarsAndCapsByLevel) {
-    instance.engine.telemetry.gateStep.store(9);
+    instance.editor.tickGateStep = 9;
     instance.engine.setGateStep(0, 1.0f);
     instance.engine.setGateStep(1, 0.25f);
     instance.engine.setGateStep(2, 0.0119f); // below 1.5 px: no bar
@@ -120,7 +120,7 @@ TEST_F(GateStepTest, BarsAndCapsByLevel) {
 }
 
 TEST_F(GateStepTest, ColourSchemesLabelsPlayheadAndTicks) {
-    instance.engine.telemetry.gateStep.store(5);
+    instance.editor.tickGateStep = 5; // the step the last tick saw
     struct Case {
         bool gateOn, chop;
         const char* playingTop; // step 5 (odd: gold with chop)
@@ -155,6 +155,6 @@ TEST_F(GateStepTest, ColourSchemesLabelsPlayheadAndTicks) {
     EXPECT_NE(
         findLine(paint(true, false), "\"2\" font Segoe UI 8 bold (478.25,544,21,14) centre/centre #FF5C6C84"),
         "");
-    instance.engine.telemetry.gateStep.store(4); // the playhead replaces that step's beat tick
+    instance.editor.tickGateStep = 4; // the playhead replaces that step's beat tick
     EXPECT_EQ(countLines(paint(true, false), "solid #5A607692"), 3);
 }
