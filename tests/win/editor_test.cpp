@@ -200,7 +200,13 @@ TEST_F(EditorWindowTest, TimerRepaintsOnlyWhileLevelsMove) {
     ASSERT_NE(editor, nullptr);
     gEditorProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
-    pumpMessagesBounded(100);
+    // Let the opening settle first: the first frames, and a background update check whose end
+    // repaints the badge, may arrive late on a loaded machine.
+    for (int settle = 0; settle < 20; ++settle) {
+        gPaints = 0;
+        pumpMessagesBounded(100);
+        if (gPaints.load() == 0) break;
+    }
     gPaints = 0;
     gTicks = 0;
     pumpMessagesBounded(300); // silence and no interaction
