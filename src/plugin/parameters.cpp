@@ -79,9 +79,7 @@ constexpr const char* kEqDivisions[] = {"1/64", "1/32", "1/16", "3/32", "1/8", "
                                         "1/2", "3/4", "1 Bar", "1.5B", "2 Bar", "3 Bar", "4 Bar", "8 Bar"};
 // clang-format on
 
-float clamp01(float v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 std::string formatted(const char* format, double value) {
     char buffer[32];
@@ -89,14 +87,10 @@ std::string formatted(const char* format, double value) {
     return buffer;
 }
 
-template <class T> void store(std::atomic<T>& cell, T value) {
-    cell.store(value, std::memory_order_relaxed);
-}
+template <class T> void store(std::atomic<T>& cell, T value) { cell.store(value, std::memory_order_relaxed); }
 } // namespace
 
-const std::array<ParamInfo, kNumParams>& parameterTable() {
-    return kTable;
-}
+const std::array<ParamInfo, kNumParams>& parameterTable() { return kTable; }
 
 int decodeChoice(float value, int choices) {
     if (choices < 1) return 0;
@@ -113,24 +107,15 @@ int parameterChoice(int index, float value) {
 
 std::span<const char* const> choiceNames(ChoiceList list) {
     switch (list) {
-    case L::PhaserModes:
-        return kPhaserModes;
-    case L::DelayModes:
-        return kDelayModes;
-    case L::Waves:
-        return kWaves;
-    case L::Topologies:
-        return kTopologies;
-    case L::GateTargets:
-        return kGateTargets;
-    case L::LfoDivisions:
-        return kLfoDivisions;
-    case L::GateDivisions:
-        return kGateDivisions;
-    case L::EqDivisions:
-        return kEqDivisions;
-    case L::None:
-        break;
+    case L::PhaserModes: return kPhaserModes;
+    case L::DelayModes: return kDelayModes;
+    case L::Waves: return kWaves;
+    case L::Topologies: return kTopologies;
+    case L::GateTargets: return kGateTargets;
+    case L::LfoDivisions: return kLfoDivisions;
+    case L::GateDivisions: return kGateDivisions;
+    case L::EqDivisions: return kEqDivisions;
+    case L::None: break;
     }
     return {};
 }
@@ -168,25 +153,16 @@ std::string parameterDisplay(int index, std::span<const std::atomic<float>, kNum
     const ParamInfo& info = kTable[static_cast<size_t>(index)];
     const float v = values[static_cast<size_t>(index)].load(std::memory_order_relaxed);
     switch (info.display) {
-    case D::Percent:
-        return formatted("%.1f", v * 100.0);
-    case D::PercentWhole:
-        return formatted("%.0f%%", v * 100.0);
-    case D::CentreFreq:
-        return formatted("%.0f", sweepCentreHz(v));
+    case D::Percent: return formatted("%.1f", v * 100.0);
+    case D::PercentWhole: return formatted("%.0f%%", v * 100.0);
+    case D::CentreFreq: return formatted("%.0f", sweepCentreHz(v));
     case D::RateHz2:
-    case D::RateHz1:
-        return rateText(info, v);
-    case D::WidthPercent:
-        return formatted("%.0f%%", v * 200.0);
-    case D::GainDb:
-        return formatted("%+.1f", static_cast<double>(v) * info.rateSpan - 24.0);
-    case D::OnOff:
-        return v > 0.5f ? "ON" : "OFF";
-    case D::SyncFree:
-        return v > 0.5f ? "SYNC" : "FREE";
-    case D::GateDivision:
-        return kGateDivisions[decodeChoice(v, info.choices)];
+    case D::RateHz1: return rateText(info, v);
+    case D::WidthPercent: return formatted("%.0f%%", v * 200.0);
+    case D::GainDb: return formatted("%+.1f", static_cast<double>(v) * info.rateSpan - 24.0);
+    case D::OnOff: return v > 0.5f ? "ON" : "OFF";
+    case D::SyncFree: return v > 0.5f ? "SYNC" : "FREE";
+    case D::GateDivision: return kGateDivisions[decodeChoice(v, info.choices)];
     case D::DelayMs: {
         const float modeValue = values[param::F_Mode].load(std::memory_order_relaxed);
         return delayTimeText(parameterChoice(param::F_Mode, modeValue), v);
@@ -205,96 +181,36 @@ void applyParameter(DspEngine& engine, int selectedBand, int index, float value)
     const int choice = decodeChoice(value, info.choices);
     const bool bandValid = selectedBand >= 0 && selectedBand < kMaxEqBands;
     switch (index) {
-    case P_Mode:
-        store(e.P_Mode, choice);
-        break;
-    case P_Freq:
-        store(e.P_Freq, amount);
-        break;
-    case P_Dpth:
-        store(e.P_Dpth, amount);
-        break;
-    case P_Feed:
-        store(e.P_Feed, amount);
-        break;
-    case P_FbIv:
-        store(e.P_FbIv, on);
-        break;
-    case P_Rate:
-        store(e.P_Rate, rateFromNormalised(info, value));
-        break;
-    case P_Sync:
-        store(e.P_Sync, on);
-        break;
-    case P_Div:
-        store(e.P_Div, choice);
-        break;
-    case P_Wave:
-        store(e.P_Wave, choice);
-        break;
-    case P_Sprd:
-        store(e.P_Sprd, amount);
-        break;
-    case F_Mode:
-        store(e.F_Mode, choice);
-        break;
-    case F_Dly:
-        store(e.F_Dly, amount);
-        break;
-    case F_Dpth:
-        store(e.F_Dpth, amount);
-        break;
-    case F_Feed:
-        store(e.F_Feed, amount);
-        break;
-    case F_FbIv:
-        store(e.F_FbIv, on);
-        break;
-    case F_Rate:
-        store(e.F_Rate, rateFromNormalised(info, value));
-        break;
-    case F_Sync:
-        store(e.F_Sync, on);
-        break;
-    case F_Div:
-        store(e.F_Div, choice);
-        break;
-    case F_Wave:
-        store(e.F_Wave, choice);
-        break;
-    case F_Sprd:
-        store(e.F_Sprd, amount);
-        break;
-    case Topolgy:
-        store(e.Topolgy, choice);
-        break;
-    case Drive:
-        store(e.Drive, amount);
-        break;
-    case Color:
-        store(e.Color, amount);
-        break;
-    case Width:
-        store(e.Width, clampf(2.0f * value, 0.0f, 2.0f));
-        break;
-    case Gt_En:
-        store(e.Gt_En, on);
-        break;
-    case Gt_Tgt:
-        store(e.Gt_Tgt, choice);
-        break;
-    case Gt_Div:
-        store(e.Gt_Div, choice);
-        break;
-    case Gt_Smth:
-        store(e.Gt_Smth, amount);
-        break;
-    case Gt_Dpth:
-        store(e.Gt_Dpth, amount);
-        break;
-    case DryWet:
-        store(e.DryWet, amount);
-        break;
+    case P_Mode: store(e.P_Mode, choice); break;
+    case P_Freq: store(e.P_Freq, amount); break;
+    case P_Dpth: store(e.P_Dpth, amount); break;
+    case P_Feed: store(e.P_Feed, amount); break;
+    case P_FbIv: store(e.P_FbIv, on); break;
+    case P_Rate: store(e.P_Rate, rateFromNormalised(info, value)); break;
+    case P_Sync: store(e.P_Sync, on); break;
+    case P_Div: store(e.P_Div, choice); break;
+    case P_Wave: store(e.P_Wave, choice); break;
+    case P_Sprd: store(e.P_Sprd, amount); break;
+    case F_Mode: store(e.F_Mode, choice); break;
+    case F_Dly: store(e.F_Dly, amount); break;
+    case F_Dpth: store(e.F_Dpth, amount); break;
+    case F_Feed: store(e.F_Feed, amount); break;
+    case F_FbIv: store(e.F_FbIv, on); break;
+    case F_Rate: store(e.F_Rate, rateFromNormalised(info, value)); break;
+    case F_Sync: store(e.F_Sync, on); break;
+    case F_Div: store(e.F_Div, choice); break;
+    case F_Wave: store(e.F_Wave, choice); break;
+    case F_Sprd: store(e.F_Sprd, amount); break;
+    case Topolgy: store(e.Topolgy, choice); break;
+    case Drive: store(e.Drive, amount); break;
+    case Color: store(e.Color, amount); break;
+    case Width: store(e.Width, clampf(2.0f * value, 0.0f, 2.0f)); break;
+    case Gt_En: store(e.Gt_En, on); break;
+    case Gt_Tgt: store(e.Gt_Tgt, choice); break;
+    case Gt_Div: store(e.Gt_Div, choice); break;
+    case Gt_Smth: store(e.Gt_Smth, amount); break;
+    case Gt_Dpth: store(e.Gt_Dpth, amount); break;
+    case DryWet: store(e.DryWet, amount); break;
     case OutGain:
         store(e.OutGain, gainFromNormalised(info, value));
         store(e.OutGainKnob, value);
@@ -303,56 +219,27 @@ void applyParameter(DspEngine& engine, int selectedBand, int index, float value)
         store(e.InGain, gainFromNormalised(info, value));
         store(e.InGainKnob, value);
         break;
-    case Fatness:
-        store(e.Fatness, amount);
-        break;
-    case EQ_En:
-        store(e.EQ_En, on);
-        break;
+    case Fatness: store(e.Fatness, amount); break;
+    case EQ_En: store(e.EQ_En, on); break;
     case EQ_Lfo:
         if (bandValid) store(engine.eq.bands[static_cast<size_t>(selectedBand)].lfoOn, on);
         break;
     case EQ_Sync:
         if (bandValid) store(engine.eq.bands[static_cast<size_t>(selectedBand)].lfoSync, on);
         break;
-    case EQ_Div:
-        engine.eq.setBandLfoDiv(selectedBand, choice);
-        break;
-    case EQ_Rate:
-        engine.eq.setBandLfoRate(selectedBand, rateFromNormalised(info, value));
-        break;
-    case EQ_Dpth:
-        engine.eq.setBandLfoDepth(selectedBand, amount);
-        break;
-    case EQ_Wave:
-        engine.eq.setBandLfoWave(selectedBand, choice);
-        break;
-    case Gt_Sync:
-        store(e.Gt_Sync, on);
-        break;
-    case Gt_Rate:
-        store(e.Gt_Rate, rateFromNormalised(info, value));
-        break;
-    case Gt_Chop:
-        store(e.Gt_Chop, on);
-        break;
-    case Gt_Wet:
-        store(e.Gt_Wet, amount);
-        break;
-    case SubSafe:
-        store(e.SubSafe, amount);
-        break;
-    case Formant:
-        store(e.Formant, amount);
-        break;
-    case Prism3D:
-        store(e.Prism3D, amount);
-        break;
-    case AutoGn:
-        store(e.AutoGn, on);
-        break;
-    default:
-        break;
+    case EQ_Div: engine.eq.setBandLfoDiv(selectedBand, choice); break;
+    case EQ_Rate: engine.eq.setBandLfoRate(selectedBand, rateFromNormalised(info, value)); break;
+    case EQ_Dpth: engine.eq.setBandLfoDepth(selectedBand, amount); break;
+    case EQ_Wave: engine.eq.setBandLfoWave(selectedBand, choice); break;
+    case Gt_Sync: store(e.Gt_Sync, on); break;
+    case Gt_Rate: store(e.Gt_Rate, rateFromNormalised(info, value)); break;
+    case Gt_Chop: store(e.Gt_Chop, on); break;
+    case Gt_Wet: store(e.Gt_Wet, amount); break;
+    case SubSafe: store(e.SubSafe, amount); break;
+    case Formant: store(e.Formant, amount); break;
+    case Prism3D: store(e.Prism3D, amount); break;
+    case AutoGn: store(e.AutoGn, on); break;
+    default: break;
     }
 }
 

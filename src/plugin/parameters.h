@@ -16,54 +16,11 @@ constexpr int kNumParams = 48;
 
 namespace param {
 enum Index : int {
-    P_Mode,
-    P_Freq,
-    P_Dpth,
-    P_Feed,
-    P_FbIv,
-    P_Rate,
-    P_Sync,
-    P_Div,
-    P_Wave,
-    P_Sprd,
-    F_Mode,
-    F_Dly,
-    F_Dpth,
-    F_Feed,
-    F_FbIv,
-    F_Rate,
-    F_Sync,
-    F_Div,
-    F_Wave,
-    F_Sprd,
-    Topolgy,
-    Drive,
-    Color,
-    Width,
-    Gt_En,
-    Gt_Tgt,
-    Gt_Div,
-    Gt_Smth,
-    Gt_Dpth,
-    DryWet,
-    OutGain,
-    InGain,
-    Fatness,
-    EQ_En,
-    EQ_Lfo,
-    EQ_Sync,
-    EQ_Div,
-    EQ_Rate,
-    EQ_Dpth,
-    EQ_Wave,
-    Gt_Sync,
-    Gt_Rate,
-    Gt_Chop,
-    Gt_Wet,
-    SubSafe,
-    Formant,
-    Prism3D,
-    AutoGn,
+    P_Mode, P_Freq, P_Dpth, P_Feed, P_FbIv, P_Rate, P_Sync, P_Div, P_Wave, P_Sprd,
+    F_Mode, F_Dly, F_Dpth, F_Feed, F_FbIv, F_Rate, F_Sync, F_Div, F_Wave, F_Sprd,
+    Topolgy, Drive, Color, Width, Gt_En, Gt_Tgt, Gt_Div, Gt_Smth, Gt_Dpth, DryWet,
+    OutGain, InGain, Fatness, EQ_En, EQ_Lfo, EQ_Sync, EQ_Div, EQ_Rate, EQ_Dpth, EQ_Wave,
+    Gt_Sync, Gt_Rate, Gt_Chop, Gt_Wet, SubSafe, Formant, Prism3D, AutoGn,
 };
 } // namespace param
 
@@ -71,39 +28,29 @@ enum class ParamKind { Amount, Switch, Choice, Rate, Gain, Width };
 
 // How the host's display text is formed from the stored value.
 enum class DisplayKind {
-    Percent,      // v x 100, "%.1f"
-    PercentWhole, // v x 100, "%.0f%%"
-    CentreFreq,   // 50 x 220^v, "%.0f"
-    RateHz2,      // rate formula, "%.2f"
-    RateHz1,      // rate formula, "%.1f"
-    DelayMs,      // by F_Mode
-    WidthPercent, // v x 200, "%.0f%%"
-    GainDb,       // v x span - 24, "%+.1f"
-    OnOff,        // "ON" above 0.5, else "OFF"
-    SyncFree,     // "SYNC" above 0.5, else "FREE"
-    GateDivision, // gate division name
+    Percent,        // v x 100, "%.1f"
+    PercentWhole,   // v x 100, "%.0f%%"
+    CentreFreq,     // 50 x 220^v, "%.0f"
+    RateHz2,        // rate formula, "%.2f"
+    RateHz1,        // rate formula, "%.1f"
+    DelayMs,        // by F_Mode
+    WidthPercent,   // v x 200, "%.0f%%"
+    GainDb,         // v x span - 24, "%+.1f"
+    OnOff,          // "ON" above 0.5, else "OFF"
+    SyncFree,       // "SYNC" above 0.5, else "FREE"
+    GateDivision,   // gate division name
 };
 
-enum class ChoiceList {
-    None,
-    PhaserModes,
-    DelayModes,
-    Waves,
-    Topologies,
-    GateTargets,
-    LfoDivisions,
-    GateDivisions,
-    EqDivisions
-};
+enum class ChoiceList { None, PhaserModes, DelayModes, Waves, Topologies, GateTargets, LfoDivisions, GateDivisions, EqDivisions };
 
 struct ParamInfo {
-    const char* name; // host name, at most 7 characters
+    const char* name;  // host name, at most 7 characters
     ParamKind kind;
     int choices;       // n for a choice of n, else 0
     ChoiceList list;   // names of the choices
     const char* label; // host unit label
     DisplayKind display;
-    float rateMin; // Rate: min + v^2 x span; Gain: span in dB (min is -24)
+    float rateMin;     // Rate: min + v^2 x span; Gain: span in dB (min is -24)
     float rateSpan;
     float defaultValue; // factory preset 0
 };
