@@ -190,6 +190,20 @@ void Equaliser::setBandLfoWave(int band, int wave) {
     if (EqBand* b = bandAt(bands, band)) b->lfoWave.store(limited(wave, 0, 5), kRelaxed);
 }
 
+void storeBandSettings(EqBand& band, const EqBandSettings& s) {
+    band.type.store(s.type, kRelaxed);
+    band.freq.store(s.freqHz, kRelaxed);
+    band.gain.store(s.gainDb, kRelaxed);
+    band.q.store(s.q, kRelaxed);
+    band.lfoOn.store(s.lfoOn, kRelaxed);
+    band.lfoSync.store(s.lfoSync, kRelaxed);
+    band.lfoDiv.store(s.lfoDiv, kRelaxed);
+    band.lfoRate.store(s.lfoRate, kRelaxed);
+    band.lfoDepth.store(s.lfoDepth, kRelaxed);
+    band.lfoWave.store(s.lfoWave, kRelaxed);
+    band.enabled.store(true, kRelaxed);
+}
+
 void Equaliser::setEqDefaults() {
     struct Layout {
         int type;
@@ -213,11 +227,8 @@ void Equaliser::setEqDefaults() {
     // and every program leave the spectrum alone. Band 1 carries a ready-made sweep: switching
     // its LFO on (or picking NOTCH) gives a quarter-note swing around 950 Hz.
     EqBand& swept = bands[1];
-    swept.lfoSync.store(true, kRelaxed);
-    swept.lfoDiv.store(6, kRelaxed);
-    swept.lfoRate.store(1.0f, kRelaxed);
-    swept.lfoDepth.store(0.45f, kRelaxed);
-    swept.lfoWave.store(0, kRelaxed);
+    storeBandSettings(
+        swept, {.type = kLayout[1].type, .freqHz = kLayout[1].freqHz, .q = kLayout[1].q, .lfoDepth = 0.45f});
     swept.lfoPhase.store(0.0, kRelaxed);
     swept.modFreq.store(950.0f, kRelaxed);
 }

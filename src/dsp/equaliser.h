@@ -37,6 +37,18 @@ struct EqBand {
     std::array<std::atomic<double>, 5> shownCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
 };
 
+// Every setting of a band at once, for a control-thread writer (a new band, a loaded chunk, the
+// default layout): the same stores in one place. Leaves the LFO phase and the telemetry alone.
+struct EqBandSettings {
+    int type = kBell;
+    float freqHz = 1000.0f, gainDb = 0.0f, q = 1.0f;
+    bool lfoOn = false, lfoSync = true;
+    int lfoDiv = 6;
+    float lfoRate = 1.0f, lfoDepth = 0.5f;
+    int lfoWave = 0;
+};
+void storeBandSettings(EqBand& band, const EqBandSettings& s);
+
 // Audio-thread state of one band's filter.
 struct EqBandFilter {
     int typeUsed = kBell;

@@ -1,5 +1,6 @@
 #include "editor/visualizers.h"
 
+#include "dsp/primitives.h"
 #include "editor/editor_state.h"
 #include "editor/toolkit.h"
 
@@ -12,7 +13,6 @@ namespace zephyl {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr Argb kClipRed = 0xFFEF6262;
 constexpr Argb kTrackFill = 0xFF06090F;
 constexpr Argb kTrackBorder = 0xA51C2738;

@@ -374,17 +374,7 @@ void addBand(PluginInstance& instance, float x, float y) {
     const int index = bandsInUse(eq);
     EqBand& band = eq.bands[static_cast<size_t>(index)];
     const float freqHz = eqXToFreq(x);
-    band.enabled.store(true, kRelaxed);
-    band.type.store(kBell, kRelaxed);
-    band.freq.store(freqHz, kRelaxed);
-    band.gain.store(eqYToGain(y), kRelaxed);
-    band.q.store(1.2f, kRelaxed);
-    band.lfoOn.store(false, kRelaxed);
-    band.lfoSync.store(true, kRelaxed);
-    band.lfoDiv.store(6, kRelaxed);
-    band.lfoRate.store(1.0f, kRelaxed);
-    band.lfoDepth.store(0.5f, kRelaxed);
-    band.lfoWave.store(0, kRelaxed);
+    storeBandSettings(band, {.type = kBell, .freqHz = freqHz, .gainDb = eqYToGain(y), .q = 1.2f});
     band.lfoPhase.store(0.0, kRelaxed);
     band.modFreq.store(freqHz, kRelaxed);
     eq.bandCount.store(index + 1, kRelaxed);

@@ -169,17 +169,16 @@ int parseBandRecord(std::string_view text, size_t pos, BandRecord& r) {
 }
 
 void storeBand(EqBand& band, const BandRecord& r) {
-    band.type.store(r.type, kRelaxed);
-    band.freq.store(clampTo(r.freq, 20.0, 20000.0), kRelaxed);
-    band.gain.store(clampTo(r.gain, -24.0, 24.0), kRelaxed);
-    band.q.store(clampTo(r.q, 0.1, 18.0), kRelaxed);
-    band.lfoOn.store(r.lfoOn != 0, kRelaxed);
-    band.lfoSync.store(r.lfoSync != 0, kRelaxed);
-    band.lfoDiv.store(clampTo(r.lfoDiv, 0, 15), kRelaxed);
-    band.lfoRate.store(clampTo(r.lfoRate, 0.01, 20.0), kRelaxed);
-    band.lfoDepth.store(clampTo(r.lfoDepth, 0.0, 1.0), kRelaxed);
-    band.lfoWave.store(clampTo(r.lfoWave, 0, 5), kRelaxed);
-    band.enabled.store(true, kRelaxed);
+    storeBandSettings(band, {.type = r.type,
+                             .freqHz = clampTo(r.freq, 20.0, 20000.0),
+                             .gainDb = clampTo(r.gain, -24.0, 24.0),
+                             .q = clampTo(r.q, 0.1, 18.0),
+                             .lfoOn = r.lfoOn != 0,
+                             .lfoSync = r.lfoSync != 0,
+                             .lfoDiv = clampTo(r.lfoDiv, 0, 15),
+                             .lfoRate = clampTo(r.lfoRate, 0.01, 20.0),
+                             .lfoDepth = clampTo(r.lfoDepth, 0.0, 1.0),
+                             .lfoWave = clampTo(r.lfoWave, 0, 5)});
 }
 
 void readVersion2(PluginInstance& instance, std::string_view text) {
