@@ -3,6 +3,7 @@
 #include "editor/recording_target.h"
 #include "panels/panel_input.h"
 #include "plugin/plugin_instance.h"
+#include "support/automation_log.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@ using zephyl::test::findLine;
 
 namespace {
 
-int gAutomations = 0;
-intptr_t countAutomation(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    if (opcode == vst2::kHostAutomate) ++gAutomations;
-    return 0;
-}
-
 class GateStepTest : public ::testing::Test {
   protected:
     PluginInstance instance;
@@ -32,9 +27,9 @@ class GateStepTest : public ::testing::Test {
         for (int j = 0; j < 16; ++j)
             instance.engine.setGateStep(j, 0.5f);
         instance.vaultSavePending = false;
-        instance.hostCallback = countAutomation;
+        instance.hostCallback = zephyl::test::recordAutomation;
         instance.effect = &effect;
-        gAutomations = 0;
+        zephyl::test::gAutomation.clear();
     }
     float level(int j) const { return instance.engine.gateStepLevel(j); }
     std::vector<std::string> paint(bool gateOn, bool chop) {
@@ -71,7 +66,7 @@ TEST_F(GateStepTest, PressSetsTheStepUnderThePointerAtTheLevelOfItsHeight) {
         }
     }
     EXPECT_EQ(host.captures, 7);
-    EXPECT_EQ(gAutomations, 0); // steps are not host parameters
+    EXPECT_TRUE(zephyl::test::gAutomation.empty()); // steps are not host parameters
 }
 
 TEST_F(GateStepTest, PressOutsideTheStepAreaDoesNothing) {
@@ -96,7 +91,7 @@ TEST_F(GateStepTest, DragPaintsTheColumnsItCrossesAndClampsOutsideThePanel) {
     EXPECT_FLOAT_EQ(level(15), 0.0f); // beyond the right and bottom edges
     EXPECT_EQ(instance.editor.gateStepDrag, 15);
     EXPECT_GT(instance.lastEditTime, 0);
-    EXPECT_EQ(gAutomations, 0);
+    EXPECT_TRUE(zephyl::test::gAutomation.empty());
 
     instance.editor.gateStepDrag = -1; // released
     gateStepDragMove(instance, 500, 562);

@@ -7,6 +7,7 @@
 #include "plugin/plugin_instance.h"
 #include "plugin/state_chunk.h"
 #include "protection/crash_vault.h"
+#include "support/automation_log.h"
 #include "support/recording_host.h"
 #include "support/temp_app_data.h"
 
@@ -16,20 +17,12 @@
 #include <vector>
 
 using namespace zephyl;
+using zephyl::test::gAutomation;
+using zephyl::test::recordAutomation;
 using zephyl::test::RecordingHost;
 using zephyl::test::VaultSaveCounter;
 
 namespace {
-
-struct Automation {
-    int index;
-    float value;
-};
-std::vector<Automation> gAutomation;
-intptr_t recordAutomation(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == vst2::kHostAutomate) gAutomation.push_back({index, opt});
-    return 0;
-}
 
 // An instance with a host that records automation, the native window host and a vault whose
 // saves are counted.

@@ -1,6 +1,7 @@
 #include "plugin/plugin_instance.h"
 
 #include "plugin/host_interface.h"
+#include "support/automation_log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 using namespace zephyl;
+using zephyl::test::gAutomation;
+using zephyl::test::recordAutomation;
 
 namespace {
 std::vector<float> values(const PluginInstance& p) {
@@ -16,15 +19,6 @@ std::vector<float> values(const PluginInstance& p) {
     return v;
 }
 
-struct AutomateRecord {
-    int32_t index;
-    float value;
-};
-std::vector<AutomateRecord> gAutomation;
-intptr_t recordingHost(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == vst2::kHostAutomate) gAutomation.push_back({index, opt});
-    return 0;
-}
 } // namespace
 
 TEST(Programs, NewInstanceLoadsPresetZero) {
@@ -69,7 +63,7 @@ TEST(Programs, AllOnesPresetAfterAGatePresetResetsTheSteps) {
 
 TEST(Parameters, EditorWritesNotifyTheHostAndMarkASave) {
     gAutomation.clear();
-    vst2::AEffect* e = createPluginDescriptor(recordingHost);
+    vst2::AEffect* e = createPluginDescriptor(recordAutomation);
     PluginInstance& p = *instanceOf(e);
     p.vaultSavePending = false;
     setParameterFromEditor(p, param::DryWet, 1.7f);
