@@ -2,7 +2,7 @@
 // counter is seconds of audio rendered per second of CPU (of wall-clock time in the Windows
 // build, which runs these cases under its own small runner).
 #include "dsp/dsp_engine.h"
-#include "plugin/plugin_instance.h"
+#include "core/plugin_core.h"
 
 #include "bench_support.h"
 
@@ -24,14 +24,14 @@ using Settings = std::initializer_list<std::pair<int, float>>;
 // a host sees after the first blocks, not with cold caches and branch predictors.
 constexpr double kWarmUpSeconds = 0.3;
 
-std::unique_ptr<PluginInstance> makeInstance(Settings settings) {
-    auto instance = std::make_unique<PluginInstance>();
+std::unique_ptr<PluginCore> makeInstance(Settings settings) {
+    auto instance = std::make_unique<PluginCore>();
     instance->engine.setSampleRate(kRate);
-    for (auto [index, value] : settings) storeParameter(*instance, index, value);
+    for (auto [index, value] : settings) instance->setParameter(index, value);
     return instance;
 }
 
-void renderBlocks(benchmark::State& state, PluginInstance& instance) {
+void renderBlocks(benchmark::State& state, PluginCore& instance) {
     const std::vector<float> inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
@@ -99,8 +99,8 @@ void BM_EveryFactoryProgram(benchmark::State& state) {
     constexpr int kBlocksPerRun = 8;
     const std::vector<float> inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
-    std::vector<std::unique_ptr<PluginInstance>> instances;
-    const auto renderRun = [&](PluginInstance& instance, int blocks) {
+    std::vector<std::unique_ptr<PluginCore>> instances;
+    const auto renderRun = [&](PluginCore& instance, int blocks) {
         for (int b = 0; b < blocks; ++b)
             instance.engine.processEngineBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames, true,
                                                120.0f, -1.0);
@@ -110,7 +110,7 @@ void BM_EveryFactoryProgram(benchmark::State& state) {
     const int warmUpBlocks = static_cast<int>(kWarmUpSeconds * kRate / kFrames);
     for (int program = 0; program < kNumPresets; ++program) {
         instances.push_back(makeInstance({}));
-        setProgram(*instances.back(), program);
+        instances.back()->setProgram(program);
         renderRun(*instances.back(), warmUpBlocks);
     }
     std::vector<double> quickest(kNumPresets, 1e30);

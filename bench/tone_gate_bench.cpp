@@ -4,7 +4,7 @@
 #include "dsp/dsp_engine.h"
 #include "dsp/tone_stage.h"
 #include "dsp/trance_gate.h"
-#include "plugin/plugin_instance.h"
+#include "core/plugin_core.h"
 
 #include "bench_support.h"
 #include "support/tone_reference.h"
@@ -103,7 +103,7 @@ void BM_GateCoefficientPerSample(benchmark::State& state) {
 }
 BENCHMARK(BM_GateCoefficientPerSample);
 
-void renderEngine(benchmark::State& state, zephyl::PluginInstance& instance, bool playing, double ppq) {
+void renderEngine(benchmark::State& state, zephyl::PluginCore& instance, bool playing, double ppq) {
     instance.engine.setSampleRate(kRate);
     const auto inL = sineBlock(0.05f), inR = sineBlock(0.031f);
     std::vector<float> outL(kFrames), outR(kFrames);
@@ -117,13 +117,13 @@ void renderEngine(benchmark::State& state, zephyl::PluginInstance& instance, boo
 }
 
 void BM_EngineDefaultProgram(benchmark::State& state) {
-    auto instance = std::make_unique<zephyl::PluginInstance>();
+    auto instance = std::make_unique<zephyl::PluginCore>();
     renderEngine(state, *instance, true, -1.0);
 }
 BENCHMARK(BM_EngineDefaultProgram);
 
 void BM_EngineToneAndGateOn(benchmark::State& state) {
-    auto instance = std::make_unique<zephyl::PluginInstance>();
+    auto instance = std::make_unique<zephyl::PluginCore>();
     auto& sp = instance->engine.params;
     const zephyl::EngineParams t = toneAllOn();
     zephyl::storeRelaxed(sp.Drive, t.Drive);

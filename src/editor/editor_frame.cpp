@@ -9,8 +9,8 @@
 #include "panels/gate_step_editor.h"
 #include "panels/preset_browser.h"
 #include "panels/waterfall.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +30,9 @@ void setFrameModes(GraphicsTarget& g) {
     g.setTextRendering(TextRenderingMode::ClearTypeGridFit);
 }
 
-bool levelsMoving(const PluginInstance& instance) {
-    const EngineTelemetry& t = instance.engine.telemetry;
-    const EditorWindow& ed = instance.editor;
+bool levelsMoving(const EditorSession& session) {
+    const EngineTelemetry& t = session.core.engine.telemetry;
+    const EditorWindow& ed = session.editor;
     const float raw[] = {
         t.meterInL.load(std::memory_order_relaxed), t.meterInR.load(std::memory_order_relaxed),
         t.meterOutL.load(std::memory_order_relaxed), t.meterOutR.load(std::memory_order_relaxed)};
@@ -97,30 +97,30 @@ void invalidateMeterChanges(WindowHost& host, const MeterLook& before, const Met
     if (lowest >= 0) host.invalidateRect(meterSegmentRowsArea(output, lowest, highest));
 }
 
-std::string statusPillTexts(const PluginInstance& instance) {
-    return lowEndStatusText(instance, nullptr) + "|" + outputStatusText(instance, nullptr);
+std::string statusPillTexts(const EditorSession& session) {
+    return lowEndStatusText(session, nullptr) + "|" + outputStatusText(session, nullptr);
 }
 
 // The orbit's dots and the EQ plot's spectrum take the values the engine published last.
-void showLiveTelemetry(PluginInstance& instance) {
-    const EngineTelemetry& t = instance.engine.telemetry;
-    EditorWindow& ed = instance.editor;
+void showLiveTelemetry(EditorSession& session) {
+    const EngineTelemetry& t = session.core.engine.telemetry;
+    EditorWindow& ed = session.editor;
     ed.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
     ed.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
     for (size_t i = 0; i < ed.eqSpectrumShown.size(); ++i)
         ed.eqSpectrumShown[i] = t.notchSpectrum[i].load(std::memory_order_relaxed);
 }
 
-void rememberTickState(PluginInstance& instance) {
-    EditorWindow& ed = instance.editor;
+void rememberTickState(EditorSession& session) {
+    EditorWindow& ed = session.editor;
     for (size_t p = 0; p < ed.tickParameters.size(); ++p)
-        ed.tickParameters[p] = instance.paramValues[p].load(std::memory_order_relaxed);
-    ed.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+        ed.tickParameters[p] = session.core.paramValues[p].load(std::memory_order_relaxed);
+    ed.tickGateStep = session.core.engine.telemetry.gateStep.load(std::memory_order_relaxed);
     ed.tickOutputClipping = outputClipping(ed);
     ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
-    ed.tickStatusPills = statusPillTexts(instance);
-    ed.tickOrbitDots = orbitDotAreasOf(instance);
-    ed.tickEqPlotKey = eqPlotKey(instance);
+    ed.tickStatusPills = statusPillTexts(session);
+    ed.tickOrbitDots = orbitDotAreasOf(session);
+    ed.tickEqPlotKey = eqPlotKey(session);
 }
 
 // Invalidates what changed since the previous tick: the parts of the meters whose look changed,
@@ -129,22 +129,22 @@ void rememberTickState(PluginInstance& instance) {
 // changed (the loudness match moves with the audio), a knob whose value changed, and the whole
 // window for a change whose effects reach further (a mode, a switch, the typed box or "RESTORED"
 // going away).
-void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMove, bool wholeWindow) {
-    EditorWindow& ed = instance.editor;
-    const EngineTelemetry& t = instance.engine.telemetry;
+void invalidateChanges(EditorSession& session, WindowHost& host, bool levelsMove, bool wholeWindow) {
+    EditorWindow& ed = session.editor;
+    const EngineTelemetry& t = session.core.engine.telemetry;
     bool meters = outputClipping(ed) != ed.tickOutputClipping;
     bool orbit = false;
     const int gateStep = t.gateStep.load(std::memory_order_relaxed);
     const int gateStepBefore = ed.tickGateStep;
-    const bool pills = statusPillTexts(instance) != ed.tickStatusPills;
+    const bool pills = statusPillTexts(session) != ed.tickStatusPills;
     const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
     const std::array<RectI, 3> dotsBefore = ed.tickOrbitDots;
     const EqSpectrum spectrumBefore = ed.eqSpectrumShown;
     const uint32_t eqPlotBefore = ed.tickEqPlotKey;
     std::array<bool, kNumParams> knobMoved{};
-    const auto knobs = buildKnobList(parameterOn(instance, param::Gt_Sync));
+    const auto knobs = buildKnobList(parameterOn(session, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
-        if (instance.paramValues[static_cast<size_t>(p)].load(std::memory_order_relaxed) ==
+        if (session.core.paramValues[static_cast<size_t>(p)].load(std::memory_order_relaxed) ==
             ed.tickParameters[static_cast<size_t>(p)])
             continue;
         if (p == param::InGain || p == param::OutGain) {
@@ -158,8 +158,8 @@ void invalidateChanges(PluginInstance& instance, WindowHost& host, bool levelsMo
         orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
     }
     // The dots move to the sweeps' new positions only on a tick that repaints them.
-    if (levelsMove || orbit || wholeWindow) showLiveTelemetry(instance);
-    rememberTickState(instance);
+    if (levelsMove || orbit || wholeWindow) showLiveTelemetry(session);
+    rememberTickState(session);
     if (wholeWindow) return host.invalidate();
     if (meters) {
         host.invalidateRect(kInputMeterArea);
@@ -215,7 +215,7 @@ RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw) {
     return {x, y, aw, ah};
 }
 
-void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion,
+void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* updateRegion,
                  RectI paintRect) {
     const int w = host.clientWidth();
     const int h = host.clientHeight();
@@ -226,10 +226,10 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
     // The first paint after an open shows the whole window: the dots, the spectrum and the gate's
     // playing step start from the telemetry as it is.
     if (freshBack) {
-        showLiveTelemetry(instance);
-        instance.editor.tickGateStep = instance.engine.telemetry.gateStep.load(std::memory_order_relaxed);
-        instance.editor.tickOrbitDots = orbitDotAreasOf(instance);
-        instance.editor.tickEqPlotKey = eqPlotKey(instance);
+        showLiveTelemetry(session);
+        session.editor.tickGateStep = session.core.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+        session.editor.tickOrbitDots = orbitDotAreasOf(session);
+        session.editor.tickEqPlotKey = eqPlotKey(session);
     }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
@@ -238,7 +238,7 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
             paintStaticLayer(*s, w, h);
     }
 
-    const bool fullRedraw = instance.editor.presetBrowserOpen;
+    const bool fullRedraw = session.editor.presetBrowserOpen;
     const RectI area = presentArea(paintRect, w, h, fullRedraw);
     // Only the update region's own rectangles are refreshed and shown: the rest of the back
     // buffer keeps the previous frame, so it stays a whole picture when the region is scattered
@@ -252,7 +252,7 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
     // labels: a score of GDI+ text calls, each rasterised glyph by glyph under wine; the
     // waterfall's rounded box and grid) is drawn once over a copy of the static layer and copied
     // in like the static layer, so a tick draws only what moves. A tab change redraws it.
-    EditorWindow& ed = instance.editor;
+    EditorWindow& ed = session.editor;
     ed.backdropInLayer = false;
     const RectI backdropArea = ed.centreTab == 1 ? kEqPlotArea : kWaterfallArea;
     if (haveStatic) {
@@ -286,20 +286,20 @@ void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* u
     if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
         if (updateRegion && !fullRedraw) g->setClip(*updateRegion);
         setFrameModes(*g);
-        paintDynamicContent(*g, instance, w, h);
+        paintDynamicContent(*g, session, w, h);
     }
-    if (instance.editor.presetBrowserOpen) {
+    if (session.editor.presetBrowserOpen) {
         if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
             setFrameModes(*g);
-            paintPresetBrowser(*g, instance);
+            paintPresetBrowser(*g, session);
         }
     }
     for (const RectI& piece : pieces)
         host.present(piece);
 }
 
-void editorTick(PluginInstance& instance, WindowHost& host) {
-    EditorWindow& ed = instance.editor;
+void editorTick(EditorSession& session, WindowHost& host) {
+    EditorWindow& ed = session.editor;
 
     TypedEntry& entry = ed.typedEntry;
     const bool entryExpired =
@@ -309,32 +309,32 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
         entry.lastKeyTimeMs = 0;
     }
 
-    const bool thrown = instance.throwEnabled && advanceThrowMotion(instance);
+    const bool thrown = session.core.throwEnabled && advanceThrowMotion(session);
 
-    if (instance.vaultSavePending && host.steadyNowNs() - instance.lastEditTime > kVaultDebounceNs) {
-        if (vaultLink().saveNow) vaultLink().saveNow(instance);
-        instance.vaultSavePending = false;
+    if (session.vaultSavePending && host.steadyNowNs() - session.lastEditTime > kVaultDebounceNs) {
+        if (vaultLink().saveNow) vaultLink().saveNow(session);
+        session.vaultSavePending = false;
     }
 
     const int restoredBefore = ed.restoredTicks;
     if (ed.restoredTicks > 0) --ed.restoredTicks;
 
-    const EngineTelemetry& telemetry = instance.engine.telemetry;
+    const EngineTelemetry& telemetry = session.core.engine.telemetry;
     advanceMeterBallistics(ed, {telemetry.meterInL.load(std::memory_order_relaxed),
                                 telemetry.meterInR.load(std::memory_order_relaxed),
                                 telemetry.meterOutL.load(std::memory_order_relaxed),
                                 telemetry.meterOutR.load(std::memory_order_relaxed)});
 
-    takeSpectrumSnapshot(instance);
+    takeSpectrumSnapshot(session);
 
     // A background check ended (or began): its badge, and the banner row that appears or goes
     // with an available update, show the new state without waiting for another repaint.
-    if (instance.updateClient.takeStateChange()) {
+    if (session.updateClient.takeStateChange()) {
         host.invalidateRect({1052, 11, 116, 26});
         host.invalidateRect({0, 48, host.clientWidth(), 27});
     }
 
-    const bool moving = levelsMoving(instance);
+    const bool moving = levelsMoving(session);
     if (moving) {
         ed.orbitPhase += 0.06f;
         if (ed.orbitPhase >= kTwoPi) ed.orbitPhase -= kTwoPi;
@@ -343,17 +343,17 @@ void editorTick(PluginInstance& instance, WindowHost& host) {
     const bool restoredEnding = restoredBefore > 0 && ed.restoredTicks == 0;
     if (moving || thrown || editorBusy(ed) || ed.restoredTicks > 0) {
         ed.animating = true;
-        invalidateChanges(instance, host, moving, restoredEnding || entryExpired);
+        invalidateChanges(session, host, moving, restoredEnding || entryExpired);
     } else if (ed.animating) {
         ed.animating = false;
         host.invalidate(); // one more frame so the resting state is drawn
-        showLiveTelemetry(instance);
-        rememberTickState(instance);
+        showLiveTelemetry(session);
+        rememberTickState(session);
     }
 }
 
-void clearKnobFaces(PluginInstance& instance) {
-    instance.editor.knobFaceCache.clear();
+void clearKnobFaces(EditorSession& session) {
+    session.editor.knobFaceCache.clear();
 }
 
 } // namespace zephyl

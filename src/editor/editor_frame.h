@@ -3,14 +3,14 @@
 // static layer and the dynamic blocks (paintEditor) and the 25 ms timer step (editorTick). The
 // window layer supplies a WindowHost; native tests supply a driver. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 // Static: the window's unchanging picture. Backdrop: the static picture with what does not move
 // of the centre display over it (the EQ plot's box, frequency regions and grids, or the
@@ -66,14 +66,14 @@ RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw);
 
 // Composes and presents one frame. updateRegion null: no clip (WM_PRINTCLIENT, or no region).
 // With a region, only its rectangles (within the paint rectangle) are refreshed and presented.
-void paintEditor(WindowHost& host, PluginInstance& instance, const ClipRegion* updateRegion, RectI paintRect);
+void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* updateRegion, RectI paintRect);
 
 // One timer tick: typed-entry expiry, throw motion, crash-vault debounce, restored ticks, meter
 // ballistics, spectrum history, activity test, and the repaint decision (with one trailing frame).
-void editorTick(PluginInstance& instance, WindowHost& host);
+void editorTick(EditorSession& session, WindowHost& host);
 
 // Releases what survives between frames: knob faces (the layers are the window layer's).
-void clearKnobFaces(PluginInstance& instance);
+void clearKnobFaces(EditorSession& session);
 
 constexpr uint64_t kTypedEntryTimeoutMs = 8000;
 constexpr int64_t kVaultDebounceNs = 1'200'000'000;

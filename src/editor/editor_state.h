@@ -1,8 +1,8 @@
 #pragma once
-// EditorWindow: the editor's state inside the plug-in instance. It lives as long as the
-// instance, not the window, so closing and reopening the editor keeps it. User-interface thread.
+// EditorWindow: the editor's state inside the plug-in session. It lives as long as the
+// session, not the window, so closing and reopening the editor keeps it. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 #include "editor/visualizers.h"
 
 #include <array>

@@ -4,10 +4,10 @@
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
 #include "panels/panel_input.h"
-#include "plugin/parameters.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "core/parameters.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
+#include "core/state_chunk.h"
 #include "protection/crash_vault.h"
 
 #include <algorithm>
@@ -50,8 +50,8 @@ const KnobSpec* knobAt(const std::array<KnobSpec, kKnobCount>& knobs, float x, f
     return nullptr;
 }
 
-std::array<KnobSpec, kKnobCount> knobList(const PluginInstance& instance) {
-    return buildKnobList(parameterOn(instance, param::Gt_Sync));
+std::array<KnobSpec, kKnobCount> knobList(const EditorSession& session) {
+    return buildKnobList(parameterOn(session, param::Gt_Sync));
 }
 
 void clearTypedText(TypedEntry& entry) {
@@ -59,43 +59,43 @@ void clearTypedText(TypedEntry& entry) {
     entry.lastKeyTimeMs = 0;
 }
 
-void stepProgram(PluginInstance& instance, int step) {
-    setProgram(instance, (instance.currentProgram + step + kNumPresets) % kNumPresets);
-    saveVaultNow(instance);
+void stepProgram(EditorSession& session, int step) {
+    session.core.chooseProgram((session.core.currentProgram() + step + kNumPresets) % kNumPresets);
+    saveVaultNow(session);
 }
 
-void toggleParameter(PluginInstance& instance, int p) {
-    setParameterFromEditor(instance, p, parameterOn(instance, p) ? 0.0f : 1.0f);
+void toggleParameter(EditorSession& session, int p) {
+    setParameterFromEditor(session, p, parameterOn(session, p) ? 0.0f : 1.0f);
 }
 
-void startDrag(PluginInstance& instance, WindowHost& host, int p, float y) {
-    EditorWindow& ed = instance.editor;
+void startDrag(EditorSession& session, WindowHost& host, int p, float y) {
+    EditorWindow& ed = session.editor;
     host.captureMouse();
     ed.dragParameter = p;
     ed.typedEntry.target = p;
     clearTypedText(ed.typedEntry);
     ed.dragStartY = static_cast<int>(y);
-    ed.dragStartValue = parameterValue(instance, p);
+    ed.dragStartValue = parameterValue(session, p);
 }
 
-void pressMeter(PluginInstance& instance, WindowHost& host, bool output, float y) {
-    EditorWindow& ed = instance.editor;
+void pressMeter(EditorSession& session, WindowHost& host, bool output, float y) {
+    EditorWindow& ed = session.editor;
     const int p = output ? param::OutGain : param::InGain;
-    startDrag(instance, host, p, y);
+    startDrag(session, host, p, y);
     const bool relative = y >= kTrimBoxTop;
     (output ? ed.outputMeterDrag : ed.inputMeterDrag) = true;
     (output ? ed.outputMeterRelative : ed.inputMeterRelative) = relative;
     if (!relative) {
         const float v = std::clamp(1.0f - (y - kMeterJumpTop) / kMeterJumpSpan, 0.0f, 1.0f);
-        setParameterFromEditor(instance, p, v);
+        setParameterFromEditor(session, p, v);
         ed.dragStartValue = v;
     }
 }
 
-void pressKnob(PluginInstance& instance, WindowHost& host, int p, float y) {
-    startDrag(instance, host, p, y);
+void pressKnob(EditorSession& session, WindowHost& host, int p, float y) {
+    startDrag(session, host, p, y);
     if (!isThrowKnob(p)) return;
-    ThrowState& t = instance.editor.throwStates[static_cast<size_t>(p)];
+    ThrowState& t = session.editor.throwStates[static_cast<size_t>(p)];
     t.held = true;
     t.pressY = t.lastY = static_cast<int>(y);
     t.lastSampleTimeNs = host.steadyNowNs();
@@ -104,25 +104,25 @@ void pressKnob(PluginInstance& instance, WindowHost& host, int p, float y) {
 
 // A press that hit no header control, meter or knob: the pills, toggles, gate steps, centre tabs
 // and the EQ plot.
-void pressControls(PluginInstance& instance, WindowHost& host, float x, float y) {
+void pressControls(EditorSession& session, WindowHost& host, float x, float y) {
     using namespace param;
-    EditorWindow& ed = instance.editor;
+    EditorWindow& ed = session.editor;
     ed.typedEntry.target = -1;
     clearTypedText(ed.typedEntry);
     for (int j = 0; j < 6; ++j) {
         const float left = 82.0f + 55.6f * static_cast<float>(j);
         if (HitRect{left, 90, left + 52, 112}.contains(x, y))
-            return setParameterFromEditor(instance, P_Mode, j / 5.0f);
+            return setParameterFromEditor(session, P_Mode, j / 5.0f);
     }
     for (int j = 0; j < 6; ++j) {
         const float left = 868.0f + 55.6f * static_cast<float>(j);
         if (HitRect{left, 90, left + 52, 112}.contains(x, y))
-            return setParameterFromEditor(instance, F_Mode, j / 5.0f);
+            return setParameterFromEditor(session, F_Mode, j / 5.0f);
     }
     for (int j = 0; j < 4; ++j) {
         const float left = 82.0f + 84.0f * static_cast<float>(j);
         if (HitRect{left, 426, left + 78, 448}.contains(x, y))
-            return setParameterFromEditor(instance, Topolgy, j / 3.0f);
+            return setParameterFromEditor(session, Topolgy, j / 3.0f);
     }
     struct Toggle {
         int parameter;
@@ -134,8 +134,8 @@ void pressControls(PluginInstance& instance, WindowHost& host, float x, float y)
         {Gt_Chop, {668, 428, 772, 448}},   {Gt_Chop, {778, 428, 834, 448}},
     };
     for (const Toggle& t : kToggles)
-        if (t.area.contains(x, y)) return toggleParameter(instance, t.parameter);
-    if (kGateSteps.contains(x, y)) return gateStepPress(instance, host, x, y);
+        if (t.area.contains(x, y)) return toggleParameter(session, t.parameter);
+    if (kGateSteps.contains(x, y)) return gateStepPress(session, host, x, y);
     if (kWaterfallTab.contains(x, y)) {
         ed.centreTab = 0;
         return;
@@ -144,15 +144,15 @@ void pressControls(PluginInstance& instance, WindowHost& host, float x, float y)
         ed.centreTab = 1;
         return;
     }
-    if (ed.centreTab == 1) eqEditorPress(instance, host, x, y);
+    if (ed.centreTab == 1) eqEditorPress(session, host, x, y);
 }
 
 // The press, in hit order; answers whether the window repaints.
-bool leftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& ed = instance.editor;
+bool leftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& ed = session.editor;
     const int dot = dotAt(x, y);
     if (dot == 0) {
-        instance.userBypass.store(!instance.userBypass.load(std::memory_order_relaxed),
+        session.core.userBypass.store(!session.core.userBypass.load(std::memory_order_relaxed),
                                   std::memory_order_relaxed);
         return true;
     }
@@ -161,30 +161,30 @@ bool leftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y
         return false;
     }
     if (kPreviousPresetHit.contains(x, y)) {
-        stepProgram(instance, -1);
+        stepProgram(session, -1);
         return true;
     }
     if (kPresetDisplayHit.contains(x, y)) {
-        togglePresetBrowser(instance);
+        togglePresetBrowser(session);
         return true;
     }
     if (ed.presetBrowserOpen && y > 48.0f) {
-        presetBrowserPress(instance, host, x, y);
+        presetBrowserPress(session, host, x, y);
         return true;
     }
     if (kNextPresetHit.contains(x, y)) {
-        stepProgram(instance, 1);
+        stepProgram(session, 1);
         return true;
     }
-    if (kRecoverHit.contains(x, y)) return restoreFromVault(instance);
+    if (kRecoverHit.contains(x, y)) return restoreFromVault(session);
     if (kFeedbackHit.contains(x, y)) {
         if (platformHooks().captureFeedback)
-            platformHooks().captureFeedback(instance, writeStateChunk(instance));
+            platformHooks().captureFeedback(session, session.core.saveState());
         return true;
     }
     if (kThrowHit.contains(x, y)) {
-        const bool wasOn = instance.throwEnabled;
-        instance.throwEnabled = !wasOn;
+        const bool wasOn = session.core.throwEnabled;
+        session.core.throwEnabled = !wasOn;
         if (wasOn) {
             for (int p : {param::P_Rate, param::F_Rate}) {
                 ThrowState& t = ed.throwStates[static_cast<size_t>(p)];
@@ -194,40 +194,40 @@ bool leftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y
         }
         return true;
     }
-    if (kUpdateBadgeHit.contains(x, y) || (kBannerRow.contains(x, y) && updateBannerShown(instance))) {
-        if (platformHooks().runUpdateFlow) platformHooks().runUpdateFlow(instance);
+    if (kUpdateBadgeHit.contains(x, y) || (kBannerRow.contains(x, y) && updateBannerShown(session))) {
+        if (platformHooks().runUpdateFlow) platformHooks().runUpdateFlow(session);
         return true;
     }
     if (kInputMeterHit.contains(x, y) || kOutputMeterHit.contains(x, y)) {
-        pressMeter(instance, host, kOutputMeterHit.contains(x, y), y);
+        pressMeter(session, host, kOutputMeterHit.contains(x, y), y);
         return true;
     }
-    const auto knobs = knobList(instance);
+    const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 10.0f)) {
-        pressKnob(instance, host, k->parameter, y);
+        pressKnob(session, host, k->parameter, y);
         return true;
     }
-    pressControls(instance, host, x, y);
+    pressControls(session, host, x, y);
     return true;
 }
 
-void dragMeter(PluginInstance& instance, WindowHost& host, bool output, float y) {
-    const EditorWindow& ed = instance.editor;
+void dragMeter(EditorSession& session, WindowHost& host, bool output, float y) {
+    const EditorWindow& ed = session.editor;
     const bool relative = output ? ed.outputMeterRelative : ed.inputMeterRelative;
     const float v = relative
                         ? (static_cast<float>(ed.dragStartY) - y) * (host.shiftDown() ? 0.002f : 0.006f) +
                               ed.dragStartValue
                         : 1.0f - (y - kMeterJumpTop) / kMeterJumpSpan;
-    setParameterFromEditor(instance, output ? param::OutGain : param::InGain, std::clamp(v, 0.0f, 1.0f));
+    setParameterFromEditor(session, output ? param::OutGain : param::InGain, std::clamp(v, 0.0f, 1.0f));
 }
 
-void dragKnob(PluginInstance& instance, WindowHost& host, float y) {
-    EditorWindow& ed = instance.editor;
+void dragKnob(EditorSession& session, WindowHost& host, float y) {
+    EditorWindow& ed = session.editor;
     const int p = ed.dragParameter;
     const int iy = static_cast<int>(y);
     const float v =
         static_cast<float>(ed.dragStartY - iy) * (host.shiftDown() ? 0.002f : 0.00625f) + ed.dragStartValue;
-    setParameterFromEditor(instance, p, std::clamp(v, 0.0f, 1.0f));
+    setParameterFromEditor(session, p, std::clamp(v, 0.0f, 1.0f));
     if (!isThrowKnob(p)) return;
     ThrowState& t = ed.throwStates[static_cast<size_t>(p)];
     if (!t.held) return;
@@ -242,8 +242,8 @@ void dragKnob(PluginInstance& instance, WindowHost& host, float y) {
 }
 
 // Recomputes the hover values; true when one of them changed.
-bool updateHover(PluginInstance& instance, float x, float y) {
-    EditorWindow& ed = instance.editor;
+bool updateHover(EditorSession& session, float x, float y) {
+    EditorWindow& ed = session.editor;
     bool changed = false;
     auto set = [&changed](auto& field, auto value) {
         if (field != value) {
@@ -252,7 +252,7 @@ bool updateHover(PluginInstance& instance, float x, float y) {
         }
     };
     set(ed.dotHover, dotAt(x, y));
-    if (ed.presetBrowserOpen) return presetBrowserHover(instance, x, y) || changed;
+    if (ed.presetBrowserOpen) return presetBrowserHover(session, x, y) || changed;
     set(ed.throwHover, kThrowHit.contains(x, y));
     set(ed.updateBadgeHover, kUpdateBadgeHit.contains(x, y));
     set(ed.feedbackHover, kFeedbackHit.contains(x, y));
@@ -262,7 +262,7 @@ bool updateHover(PluginInstance& instance, float x, float y) {
                         : kNextPresetHit.contains(x, y)    ? 3
                                                            : 0);
     set(ed.meterHover, kInputMeterHit.contains(x, y) ? 0 : kOutputMeterHit.contains(x, y) ? 1 : -1);
-    const auto knobs = knobList(instance);
+    const auto knobs = knobList(session);
     const KnobSpec* k = knobAt(knobs, x, y, 10.0f);
     set(ed.hoveredKnob, k ? k->parameter : -1);
     return changed;
@@ -295,31 +295,31 @@ float resetValue(int p) {
     return 0.5f;
 }
 
-void editorLeftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y) {
+void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     host.setFocus();
-    if (leftButtonDown(instance, host, x, y)) host.invalidate();
+    if (leftButtonDown(session, host, x, y)) host.invalidate();
 }
 
-void editorMouseMove(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& ed = instance.editor;
+void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& ed = session.editor;
     if (ed.inputMeterDrag || ed.outputMeterDrag) {
-        dragMeter(instance, host, !ed.inputMeterDrag, y);
+        dragMeter(session, host, !ed.inputMeterDrag, y);
         return host.invalidate();
     }
     if (ed.dragParameter >= 0) {
-        dragKnob(instance, host, y);
+        dragKnob(session, host, y);
         return host.invalidate();
     }
     if (ed.gateStepDrag >= 0) {
-        gateStepDragMove(instance, x, y);
+        gateStepDragMove(session, x, y);
         return host.invalidate();
     }
-    if (eqEditorDragMove(instance, host, x, y)) return host.invalidate();
-    if (updateHover(instance, x, y)) host.invalidate();
+    if (eqEditorDragMove(session, host, x, y)) return host.invalidate();
+    if (updateHover(session, x, y)) host.invalidate();
 }
 
-void editorLeftButtonUp(PluginInstance& instance, WindowHost& host, float /*x*/, float y) {
-    EditorWindow& ed = instance.editor;
+void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, float y) {
+    EditorWindow& ed = session.editor;
     host.releaseMouse();
     ed.inputMeterDrag = false;
     ed.outputMeterDrag = false;
@@ -328,7 +328,7 @@ void editorLeftButtonUp(PluginInstance& instance, WindowHost& host, float /*x*/,
         ThrowState& t = ed.throwStates[static_cast<size_t>(p)];
         t.held = false;
         const double dt = static_cast<double>(host.steadyNowNs() - t.lastSampleTimeNs) * 1e-9;
-        const bool flick = instance.throwEnabled && dt <= 0.075 &&
+        const bool flick = session.core.throwEnabled && dt <= 0.075 &&
                            std::fabs(static_cast<float>(t.pressY) - y) >= 10.0f &&
                            std::fabs(t.velocityEstimate) >= 0.25f;
         t.throwVelocity = flick ? t.velocityEstimate * 0.0035f : 0.0f;
@@ -339,53 +339,53 @@ void editorLeftButtonUp(PluginInstance& instance, WindowHost& host, float /*x*/,
     ed.draggedEqBand = -1;
     ed.eqDepthDrag = false;
     ed.eqRateDrag = false;
-    if (instance.vaultSavePending) saveVaultNow(instance);
+    if (session.vaultSavePending) saveVaultNow(session);
     host.invalidate();
 }
 
-void editorDoubleClick(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& ed = instance.editor;
+void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
-    const auto knobs = knobList(instance);
+    const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 8.0f)) {
-        setParameterFromEditor(instance, k->parameter, resetValue(k->parameter));
-        saveVaultNow(instance);
+        setParameterFromEditor(session, k->parameter, resetValue(k->parameter));
+        saveVaultNow(session);
         return host.invalidate();
     }
     if (ed.centreTab == 1) {
-        eqEditorDoubleClick(instance, x, y);
+        eqEditorDoubleClick(session, x, y);
         host.invalidate();
     }
 }
 
-void editorRightButtonDown(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& ed = instance.editor;
+void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
     if (ed.centreTab == 1 && kEqPlot.contains(x, y)) {
-        eqEditorRightPress(instance, x, y);
+        eqEditorRightPress(session, x, y);
         host.invalidate();
     }
 }
 
-void editorWheel(PluginInstance& instance, WindowHost& host, float x, float y, float notches) {
-    EditorWindow& ed = instance.editor;
+void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
+    EditorWindow& ed = session.editor;
     const bool shift = host.shiftDown();
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) {
-        presetBrowserWheel(instance, x, y, notches);
+        presetBrowserWheel(session, x, y, notches);
         return host.invalidate();
     }
-    if (ed.centreTab == 1 && kEqPlot.contains(x, y) && eqEditorWheel(instance, x, y, notches, shift))
+    if (ed.centreTab == 1 && kEqPlot.contains(x, y) && eqEditorWheel(session, x, y, notches, shift))
         return host.invalidate();
-    const auto knobs = knobList(instance);
+    const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 10.0f)) {
-        const float v = parameterValue(instance, k->parameter) + notches * (shift ? 0.002f : 0.025f);
-        setParameterFromEditor(instance, k->parameter, std::clamp(v, 0.0f, 1.0f));
+        const float v = parameterValue(session, k->parameter) + notches * (shift ? 0.002f : 0.025f);
+        setParameterFromEditor(session, k->parameter, std::clamp(v, 0.0f, 1.0f));
         host.invalidate();
     }
 }
 
-bool editorKeyDown(PluginInstance& instance, WindowHost& host, int vk) {
-    EditorWindow& ed = instance.editor;
+bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
+    EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen) {
         if (vk == winkey::kEscape) {
             ed.presetBrowserOpen = false;
@@ -393,27 +393,27 @@ bool editorKeyDown(PluginInstance& instance, WindowHost& host, int vk) {
             return true;
         }
         if (vk == winkey::kUp || vk == winkey::kDown) {
-            stepProgram(instance, vk == winkey::kUp ? -1 : 1);
+            stepProgram(session, vk == winkey::kUp ? -1 : 1);
             host.invalidate();
             return true;
         }
     }
-    return commitTypedEntry(instance, typedEntryKey(ed.typedEntry, vk, host.tickCountMs()), &host);
+    return commitTypedEntry(session, typedEntryKey(ed.typedEntry, vk, host.tickCountMs()), &host);
 }
 
-bool advanceThrowMotion(PluginInstance& instance) {
+bool advanceThrowMotion(EditorSession& session) {
     bool moved = false;
     for (int p : {param::P_Rate, param::F_Rate}) {
-        ThrowState& t = instance.editor.throwStates[static_cast<size_t>(p)];
+        ThrowState& t = session.editor.throwStates[static_cast<size_t>(p)];
         if (t.held || std::fabs(t.throwVelocity) <= kThrowMinVelocity) continue;
-        float v = parameterValue(instance, p) + t.throwVelocity;
+        float v = parameterValue(session, p) + t.throwVelocity;
         if (v > 1.0f || v < 0.0f) {
             v = v > 1.0f ? 1.0f : 0.0f;
             t.throwVelocity = -t.throwVelocity * t.bounce;
         }
         t.throwVelocity *= 1.0f - t.damping;
         if (std::fabs(t.throwVelocity) < kThrowMinVelocity) t.throwVelocity = 0.0f;
-        setParameterFromEditor(instance, p, v);
+        setParameterFromEditor(session, p, v);
         moved = true;
     }
     return moved;

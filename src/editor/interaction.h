@@ -9,7 +9,7 @@
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 // Header and meter geometry shared with the painters' hit areas (inclusive ranges).
 struct HitRect {
@@ -27,18 +27,18 @@ constexpr HitRect kInputMeterHit{12, 58, 60, 732};
 constexpr HitRect kOutputMeterHit{1220, 58, 1268, 732};
 constexpr HitRect kPresetBrowserPanel{200, 56, 1080, 560};
 
-void editorLeftButtonDown(PluginInstance& instance, WindowHost& host, float x, float y);
-void editorMouseMove(PluginInstance& instance, WindowHost& host, float x, float y);
-void editorLeftButtonUp(PluginInstance& instance, WindowHost& host, float x, float y);
-void editorDoubleClick(PluginInstance& instance, WindowHost& host, float x, float y);
-void editorRightButtonDown(PluginInstance& instance, WindowHost& host, float x, float y);
+void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y);
+void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y);
+void editorLeftButtonUp(EditorSession& session, WindowHost& host, float x, float y);
+void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y);
+void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y);
 // notches: the wheel delta / 120, signed (positive away from the user).
-void editorWheel(PluginInstance& instance, WindowHost& host, float x, float y, float notches);
+void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches);
 // A window key-down with its Windows virtual key; false sends it on to the default procedure.
-bool editorKeyDown(PluginInstance& instance, WindowHost& host, int virtualKey);
+bool editorKeyDown(EditorSession& session, WindowHost& host, int virtualKey);
 
 // One timer tick of THROW motion for P_Rate and F_Rate; true when a parameter moved.
-bool advanceThrowMotion(PluginInstance& instance);
+bool advanceThrowMotion(EditorSession& session);
 
 // The reset value of a parameter for a double click (any index 0..47).
 float resetValue(int parameter);

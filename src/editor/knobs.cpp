@@ -1,11 +1,11 @@
 #include "editor/knobs.h"
 
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 
 #include "dsp/parameter_laws.h"
-#include "plugin/factory_presets.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +49,13 @@ std::string divisionName(ChoiceList list, int index) {
 
 } // namespace
 
-float parameterValue(const PluginInstance& instance, int index) {
+float parameterValue(const EditorSession& session, int index) {
     if (index < 0 || index >= kNumParams) return 0.0f;
-    return instance.paramValues[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+    return session.core.paramValues[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
-bool parameterOn(const PluginInstance& instance, int index) {
-    return parameterValue(instance, index) > 0.5f;
+bool parameterOn(const EditorSession& session, int index) {
+    return parameterValue(session, index) > 0.5f;
 }
 
 std::string cutToCharacters(std::string text, size_t maxChars) {
@@ -302,36 +302,36 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
     }
 }
 
-void paintKnobs(GraphicsTarget& g, PluginInstance& instance) {
+void paintKnobs(GraphicsTarget& g, EditorSession& session) {
     using namespace param;
-    const EditorWindow& ed = instance.editor;
-    const bool phaserSynced = parameterOn(instance, P_Sync);
-    const bool delaySynced = parameterOn(instance, F_Sync);
-    const int delayMode = parameterChoice(F_Mode, parameterValue(instance, F_Mode));
-    for (const KnobSpec& k : buildKnobList(parameterOn(instance, Gt_Sync))) {
+    const EditorWindow& ed = session.editor;
+    const bool phaserSynced = parameterOn(session, P_Sync);
+    const bool delaySynced = parameterOn(session, F_Sync);
+    const int delayMode = parameterChoice(F_Mode, parameterValue(session, F_Mode));
+    for (const KnobSpec& k : buildKnobList(parameterOn(session, Gt_Sync))) {
         const float r = k.radius;
         if (!g.isVisible({k.cx - r - 36.0f, k.cy - r - 38.0f, 2.0f * (r + 36.0f), 2.0f * (r + 38.0f)}))
             continue;
-        const float v = parameterValue(instance, k.parameter);
-        drawKnob(g, instance.editor.knobFaceCache, k.cx, k.cy, r, v, k.caption,
+        const float v = parameterValue(session, k.parameter);
+        drawKnob(g, session.editor.knobFaceCache, k.cx, k.cy, r, v, k.caption,
                  formatKnobValue(k.parameter, v, phaserSynced, delaySynced, delayMode), k.bipolar,
                  ed.hoveredKnob == k.parameter, ed.typedEntry.target == k.parameter,
                  ed.dragParameter == k.parameter, k.gold, k.ticks);
     }
 }
 
-std::string presetDisplayText(const PluginInstance& instance) {
-    const int program = clampInt(instance.currentProgram, 0, kNumPresets - 1);
+std::string presetDisplayText(const EditorSession& session) {
+    const int program = clampInt(session.core.currentProgram(), 0, kNumPresets - 1);
     const FactoryPreset& preset = factoryPreset(program);
     char buf[512];
     std::snprintf(buf, sizeof buf, "%03d  %s  (%s)  \u25BE", program + 1, preset.name, preset.category);
     return cutToCharacters(buf, 95); // a 96-character buffer with its terminator
 }
 
-void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool vaultBackupExists) {
-    const EditorWindow& ed = instance.editor;
+void drawHeaderButtons(GraphicsTarget& g, const EditorSession& session, bool vaultBackupExists) {
+    const EditorWindow& ed = session.editor;
     drawPillButton(g, 358, 11, 26, 26, "<", false, false, ed.headerHover == 1, 10.5f, 4.5f);
-    drawPillButton(g, 388, 11, 324, 26, presetDisplayText(instance), ed.presetBrowserOpen, false,
+    drawPillButton(g, 388, 11, 324, 26, presetDisplayText(session), ed.presetBrowserOpen, false,
                    ed.headerHover == 2, 9.6f, 4.5f);
     drawPillButton(g, 716, 11, 26, 26, ">", false, false, ed.headerHover == 3, 10.5f, 4.5f);
     if (ed.restoredTicks > 0)
@@ -339,74 +339,74 @@ void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool v
     else
         drawPillButton(g, 766, 11, 82, 26, "RECOVER", vaultBackupExists, true, ed.recoverHover, 9.0f, 4.5f);
     drawPillButton(g, 856, 11, 82, 26, "FEEDBACK", false, false, ed.feedbackHover, 9.0f, 4.5f);
-    drawPillButton(g, 946, 11, 96, 26, instance.throwEnabled ? "THROW: ON" : "THROW: OFF",
-                   instance.throwEnabled, false, ed.throwHover, 9.0f, 4.5f);
+    drawPillButton(g, 946, 11, 96, 26, session.core.throwEnabled ? "THROW: ON" : "THROW: OFF",
+                   session.core.throwEnabled, false, ed.throwHover, 9.0f, 4.5f);
 }
 
-void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance) {
-    const int hover = instance.editor.dotHover;
-    drawHeaderDot(g, 1204, 24, 5.5f, palette::kPowerDot, instance.userBypass.load(std::memory_order_relaxed),
+void drawHeaderDots(GraphicsTarget& g, const EditorSession& session) {
+    const int hover = session.editor.dotHover;
+    drawHeaderDot(g, 1204, 24, 5.5f, palette::kPowerDot, session.core.userBypass.load(std::memory_order_relaxed),
                   hover == 0);
     drawHeaderDot(g, 1224, 24, 5.5f, palette::kAmberDot, false, hover == 1);
     drawHeaderDot(g, 1244, 24, 5.5f, palette::kRedDot, false, hover == 2);
 }
 
-void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
+void drawPhaserModeSelector(GraphicsTarget& g, const EditorSession& session) {
     static const char* const kLabels[] = {"2-STG", "4-STG", "8-STG", "12-STG", "BARB+", "BARB-"};
-    const int active = parameterChoice(param::P_Mode, parameterValue(instance, param::P_Mode));
+    const int active = parameterChoice(param::P_Mode, parameterValue(session, param::P_Mode));
     for (int i = 0; i < 6; ++i)
         drawPillButton(g, 82.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, false,
                        false, 8.5f, 4.0f);
 }
 
-void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance) {
+void drawDelayModeSelector(GraphicsTarget& g, const EditorSession& session) {
     static const char* const kLabels[] = {"BBD", "TZF", "COMB", "ENV", "CHORUS", "ENSMB"};
-    const int active = parameterChoice(param::F_Mode, parameterValue(instance, param::F_Mode));
+    const int active = parameterChoice(param::F_Mode, parameterValue(session, param::F_Mode));
     for (int i = 0; i < 6; ++i)
         drawPillButton(g, 868.0f + 55.6f * static_cast<float>(i), 90, 52, 22, kLabels[i], i == active, true,
                        false, 8.2f, 4.0f);
 }
 
-void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance) {
+void drawTopologySelector(GraphicsTarget& g, const EditorSession& session) {
     static const char* const kLabels[] = {"P \u2192 F", "F \u2192 P", "PARALLEL", "CROSS-FD"};
-    const int active = parameterChoice(param::Topolgy, parameterValue(instance, param::Topolgy));
+    const int active = parameterChoice(param::Topolgy, parameterValue(session, param::Topolgy));
     for (int i = 0; i < 4; ++i)
         drawPillButton(g, 82.0f + 84.0f * static_cast<float>(i), 426, 78, 22, kLabels[i], i == active, true,
                        false, 8.5f, 4.0f);
 }
 
-void drawCentreTabs(GraphicsTarget& g, const PluginInstance& instance) {
-    const int tab = instance.editor.centreTab;
+void drawCentreTabs(GraphicsTarget& g, const EditorSession& session) {
+    const int tab = session.editor.centreTab;
     drawPillButton(g, 640, 66, 96, 21, "3D WATERFALL", tab == 0, false, false, 8.5f, 4.0f);
     drawPillButton(g, 742, 66, 94, 21, "PARAMETRIC EQ", tab == 1, true, false, 8.5f, 4.0f);
 }
 
-void drawGateSwitch(GraphicsTarget& g, const PluginInstance& instance) {
-    const bool on = parameterOn(instance, param::Gt_En);
+void drawGateSwitch(GraphicsTarget& g, const EditorSession& session) {
+    const bool on = parameterOn(session, param::Gt_En);
     drawPillButton(g, 744, 402, 90, 21, on ? "GATE: ACTIVE" : "GATE: BYPASS", on, false, false, 8.5f, 4.0f);
 }
 
-void drawGateClockAndChop(GraphicsTarget& g, const PluginInstance& instance) {
-    const bool synced = parameterOn(instance, param::Gt_Sync);
-    const bool chop = parameterOn(instance, param::Gt_Chop);
+void drawGateClockAndChop(GraphicsTarget& g, const EditorSession& session) {
+    const bool synced = parameterOn(session, param::Gt_Sync);
+    const bool chop = parameterOn(session, param::Gt_Chop);
     drawPillButton(g, 598, 428, 64, 20, synced ? "SYNC" : "FREE HZ", true, !synced, false, 8.5f, 4.0f);
     drawPillButton(g, 668, 428, 104, 20, chop ? "L \u21C4 R : ON" : "L \u21C4 R : OFF", chop, false, false,
                    8.5f, 4.0f);
     drawPillButton(g, 778, 428, 56, 20, "CHOP", chop, true, false, 8.5f, 4.0f);
 }
 
-void drawMasterSwitches(GraphicsTarget& g, const PluginInstance& instance) {
-    drawPillButton(g, 1048, 402, 76, 20, "SUB SAFE", parameterOn(instance, param::SubSafe), false, false,
+void drawMasterSwitches(GraphicsTarget& g, const EditorSession& session) {
+    drawPillButton(g, 1048, 402, 76, 20, "SUB SAFE", parameterOn(session, param::SubSafe), false, false,
                    8.2f, 4.0f);
-    drawPillButton(g, 1130, 402, 68, 20, "MATCH", parameterOn(instance, param::AutoGn), true, false, 8.2f,
+    drawPillButton(g, 1130, 402, 68, 20, "MATCH", parameterOn(session, param::AutoGn), true, false, 8.2f,
                    4.0f);
 }
 
-std::string lowEndStatusText(const PluginInstance& instance, bool* active) {
+std::string lowEndStatusText(const EditorSession& session, bool* active) {
     std::string text;
     bool on = true;
-    const float fatness = parameterValue(instance, param::Fatness);
-    if (parameterOn(instance, param::SubSafe)) {
+    const float fatness = parameterValue(session, param::Fatness);
+    if (parameterOn(session, param::SubSafe)) {
         text = "SUB SAFE: <140Hz MONO";
     } else if (fatness > 0.05f) {
         text = format("SUB ANCHOR: %.0f%% THICCC", 100.0 * fatness);
@@ -418,16 +418,16 @@ std::string lowEndStatusText(const PluginInstance& instance, bool* active) {
     return cutToCharacters(text, 63);
 }
 
-std::string outputStatusText(const PluginInstance& instance, bool* active) {
+std::string outputStatusText(const EditorSession& session, bool* active) {
     std::string text;
     bool on = true;
-    if (parameterOn(instance, param::AutoGn)) {
-        const float gain = instance.engine.telemetry.autoGainLinear.load(std::memory_order_relaxed);
+    if (parameterOn(session, param::AutoGn)) {
+        const float gain = session.core.engine.telemetry.autoGainLinear.load(std::memory_order_relaxed);
         const double db = gain > 0.0001f ? 20.0 * std::log10(static_cast<double>(gain)) : 0.0;
         text = format("BS.1770: %+.1f dB", db);
     } else {
-        const double w = 200.0 * parameterValue(instance, param::Width);
-        if (parameterValue(instance, param::Width) > 0.505f) {
+        const double w = 200.0 * parameterValue(session, param::Width);
+        if (parameterValue(session, param::Width) > 0.505f) {
             text = format("HAAS 3D: %.0f%%", w);
         } else {
             text = format("MATCH: OFF (%.0f%% W)", w);
@@ -438,11 +438,11 @@ std::string outputStatusText(const PluginInstance& instance, bool* active) {
     return cutToCharacters(text, 63);
 }
 
-void drawMasterStatusPills(GraphicsTarget& g, const PluginInstance& instance) {
+void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session) {
     bool lowActive = false;
     bool outActive = false;
-    const std::string low = lowEndStatusText(instance, &lowActive);
-    const std::string out = outputStatusText(instance, &outActive);
+    const std::string low = lowEndStatusText(session, &lowActive);
+    const std::string out = outputStatusText(session, &outActive);
     drawPillButton(g, 868, 668, 161, 23, low, lowActive, false, false, 8.4f, 4.5f);
     drawPillButton(g, 1037, 668, 161, 23, out, outActive, true, false, 8.4f, 4.5f);
 }
@@ -458,10 +458,10 @@ void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const Typ
                {x, y, 88.0f, 21.0f}, TextFormat::centred(), palette::kGoldLight);
 }
 
-void paintTypedEntry(GraphicsTarget& g, const PluginInstance& instance) {
-    const TypedEntry& entry = instance.editor.typedEntry;
+void paintTypedEntry(GraphicsTarget& g, const EditorSession& session) {
+    const TypedEntry& entry = session.editor.typedEntry;
     if (entry.target < 0 || entry.text.empty()) return;
-    for (const KnobSpec& k : buildKnobList(parameterOn(instance, param::Gt_Sync))) {
+    for (const KnobSpec& k : buildKnobList(parameterOn(session, param::Gt_Sync))) {
         if (k.parameter == entry.target) {
             drawTypedEntryBox(g, k.cx, k.cy, k.radius, entry);
             return;

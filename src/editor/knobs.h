@@ -5,7 +5,7 @@
 // User-interface thread.
 
 #include "editor/editor_state.h"
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <array>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 struct KnobSpec {
     int parameter;
@@ -48,36 +48,36 @@ std::unique_ptr<Bitmap> renderKnobFace(GraphicsTarget& g, int R);
 // Face radius used for a knob of radius r.
 int knobFaceRadius(float r);
 
-// The 24 knobs from the instance's values and editor state, each skipped when its area lies
+// The 24 knobs from the session's values and editor state, each skipped when its area lies
 // outside the clip.
-void paintKnobs(GraphicsTarget& g, PluginInstance& instance);
+void paintKnobs(GraphicsTarget& g, EditorSession& session);
 
-// The control rows, drawn from the instance's values and editor state.
-void drawHeaderButtons(GraphicsTarget& g, const PluginInstance& instance, bool vaultBackupExists);
-void drawHeaderDots(GraphicsTarget& g, const PluginInstance& instance);
-void drawPhaserModeSelector(GraphicsTarget& g, const PluginInstance& instance);
-void drawDelayModeSelector(GraphicsTarget& g, const PluginInstance& instance);
-void drawTopologySelector(GraphicsTarget& g, const PluginInstance& instance);
-void drawCentreTabs(GraphicsTarget& g, const PluginInstance& instance);
-void drawGateSwitch(GraphicsTarget& g, const PluginInstance& instance);
-void drawGateClockAndChop(GraphicsTarget& g, const PluginInstance& instance);
-void drawMasterSwitches(GraphicsTarget& g, const PluginInstance& instance);
-void drawMasterStatusPills(GraphicsTarget& g, const PluginInstance& instance);
+// The control rows, drawn from the session's values and editor state.
+void drawHeaderButtons(GraphicsTarget& g, const EditorSession& session, bool vaultBackupExists);
+void drawHeaderDots(GraphicsTarget& g, const EditorSession& session);
+void drawPhaserModeSelector(GraphicsTarget& g, const EditorSession& session);
+void drawDelayModeSelector(GraphicsTarget& g, const EditorSession& session);
+void drawTopologySelector(GraphicsTarget& g, const EditorSession& session);
+void drawCentreTabs(GraphicsTarget& g, const EditorSession& session);
+void drawGateSwitch(GraphicsTarget& g, const EditorSession& session);
+void drawGateClockAndChop(GraphicsTarget& g, const EditorSession& session);
+void drawMasterSwitches(GraphicsTarget& g, const EditorSession& session);
+void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session);
 
 // Texts of the header preset display and the two master status pills.
-std::string presetDisplayText(const PluginInstance& instance);
-std::string lowEndStatusText(const PluginInstance& instance, bool* active);
-std::string outputStatusText(const PluginInstance& instance, bool* active);
+std::string presetDisplayText(const EditorSession& session);
+std::string lowEndStatusText(const EditorSession& session, bool* active);
+std::string outputStatusText(const EditorSession& session, bool* active);
 
 // "KEY: <text>_" above (or, near the top, below) the knob of centre (cx, cy) and radius r.
 // Drawn only while the entry has a target and text.
 void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const TypedEntry& entry);
 // The box for the current typed entry, placed at its knob or side meter.
-void paintTypedEntry(GraphicsTarget& g, const PluginInstance& instance);
+void paintTypedEntry(GraphicsTarget& g, const EditorSession& session);
 
 // Shared helpers for the editor's painters.
-float parameterValue(const PluginInstance& instance, int index);
-bool parameterOn(const PluginInstance& instance, int index);
+float parameterValue(const EditorSession& session, int index);
+bool parameterOn(const EditorSession& session, int index);
 // UTF-8 text cut to at most maxChars characters (the fixed wide-character buffers of the editor).
 std::string cutToCharacters(std::string text, size_t maxChars);
 

@@ -1,15 +1,15 @@
 #include "editor/layout.h"
 
 #include "editor/knobs.h"
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
 #include "panels/eq_editor.h"
 #include "panels/gate_step_editor.h"
 #include "panels/panel_input.h"
 #include "panels/waterfall.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "editor/editor_session.h"
 #include "update/update_badge.h"
 
 #include <algorithm>
@@ -52,65 +52,67 @@ constexpr FooterRow kFooters[] = {
 };
 
 // The side meters and the orbit display, drawn from the levels the timer smooths.
-void paintLevelMeter(GraphicsTarget& g, const PluginInstance& instance, bool output) {
-    const EditorWindow& ed = instance.editor;
+void paintLevelMeter(GraphicsTarget& g, const EditorSession& session, bool output) {
+    const EditorWindow& ed = session.editor;
     const size_t c = output ? 2 : 0;
     const int p = output ? param::OutGain : param::InGain;
-    const float v = parameterValue(instance, p);
+    const float v = parameterValue(session, p);
     drawLevelMeter(g, output ? 1220.0f : 12.0f, output, ed.smoothedLevels[c], ed.smoothedLevels[c + 1],
                    ed.peakLevels[c], ed.peakLevels[c + 1], v, (output ? 36.0f : 48.0f) * v - 24.0f,
                    output ? ed.outputMeterDrag : ed.inputMeterDrag, ed.typedEntry.target == p,
                    ed.meterHover == (output ? 1 : 0));
 }
-void paintOrbit(GraphicsTarget& g, const PluginInstance& instance) {
+void paintOrbit(GraphicsTarget& g, const EditorSession& session) {
     using namespace param;
-    const auto v = [&instance](int p) { return parameterValue(instance, p); };
-    const EditorWindow& ed = instance.editor;
+    const auto v = [&session](int p) { return parameterValue(session, p); };
+    const EditorWindow& ed = session.editor;
     drawOrbit(g, v(P_Dpth), v(P_Sprd), ed.orbitPhaserShown, v(F_Dpth), v(F_Sprd), ed.orbitFlangerShown,
               v(Width), v(DryWet), ed.smoothedLevels[2], ed.smoothedLevels[3], ed.orbitPhase);
 }
 
-void paintHeader(GraphicsTarget& g, PluginInstance& instance, int w) {
-    drawHeaderButtons(g, instance, vaultLink().hasBackup && vaultLink().hasBackup());
-    paintUpdateBadge(g, instance, {1052, 11, 116, 26});
-    drawHeaderDots(g, instance);
-    if (updateBannerShown(instance)) paintUpdateBanner(g, instance, static_cast<float>(w));
+void paintHeader(GraphicsTarget& g, EditorSession& session, int w) {
+    drawHeaderButtons(g, session, vaultLink().hasBackup && vaultLink().hasBackup());
+    update::paintBadge(g, update::kBadgeRect, session.updateClient, session.editor.updateBadgeHover);
+    drawHeaderDots(g, session);
+    if (updateBannerShown(session))
+        update::paintBanner(g, static_cast<float>(w), session.updateClient.record().remoteVersion,
+                            session.editor.updateBadgeHover);
 }
 
-void paintSection02(GraphicsTarget& g, PluginInstance& instance) {
-    const bool eq = instance.editor.centreTab == 1;
+void paintSection02(GraphicsTarget& g, EditorSession& session) {
+    const bool eq = session.editor.centreTab == 1;
     // The title row ends above the display, which a timer tick repaints on its own.
     if (g.isVisible({434, 58, 412, 34})) {
         g.fillRectangle({445, 68.5f, 3, 11.5f}, Fill::solid(eq ? palette::kCyanAccent : palette::kCyanLight));
         g.drawText(eq ? "02 // 24-BAND EQ" : "02 // 3D WATERFALL",
                    makeFont(kEditorFont, 10.0f, FontStyle::Bold), {453, 67.5f, 0, 0}, TextFormat{},
                    palette::kPanelTitle);
-        drawCentreTabs(g, instance);
+        drawCentreTabs(g, session);
     }
     if (eq)
-        paintEqEditor(g, instance);
+        paintEqEditor(g, session);
     else
-        paintWaterfall(g, instance);
+        paintWaterfall(g, session);
 }
 
-void paintGateHeader(GraphicsTarget& g, PluginInstance& instance) {
-    drawGateSwitch(g, instance);
+void paintGateHeader(GraphicsTarget& g, EditorSession& session) {
+    drawGateSwitch(g, session);
     g.drawText("MODULATED STEREO VCA", makeFont(kEditorFont, 8.5f, FontStyle::Bold), {446, 431, 0, 0},
                TextFormat{}, palette::kMutedText);
-    drawGateClockAndChop(g, instance);
+    drawGateClockAndChop(g, session);
 }
 
-void paintMasterSection(GraphicsTarget& g, PluginInstance& instance) {
-    drawMasterSwitches(g, instance);
-    paintOrbit(g, instance);
+void paintMasterSection(GraphicsTarget& g, EditorSession& session) {
+    drawMasterSwitches(g, session);
+    paintOrbit(g, session);
     drawGlow(g, 1060, 438, 120, 120, 0x1EE2BC7A);
-    drawMasterStatusPills(g, instance);
+    drawMasterStatusPills(g, session);
 }
 
-void paintStatusLine(GraphicsTarget& g, const PluginInstance& instance) {
+void paintStatusLine(GraphicsTarget& g, const EditorSession& session) {
     TextFormat format;
     format.lineAlign = TextAlign::Centre;
-    g.drawText(statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
+    g.drawText(statusLineText(session), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
                format, palette::kSecondaryText);
 }
 
@@ -133,29 +135,29 @@ void paintStaticLayer(GraphicsTarget& g, int w, int h) {
                0xBE6EC4E8);
 }
 
-std::array<RectI, 3> orbitDotAreasOf(const PluginInstance& instance) {
+std::array<RectI, 3> orbitDotAreasOf(const EditorSession& session) {
     using namespace param;
-    const auto v = [&instance](int p) { return parameterValue(instance, p); };
-    const EditorWindow& ed = instance.editor;
+    const auto v = [&session](int p) { return parameterValue(session, p); };
+    const EditorWindow& ed = session.editor;
     return orbitDotAreas(orbitDots(v(P_Dpth), v(P_Sprd), ed.orbitPhaserShown, v(F_Dpth), v(F_Sprd),
                                    ed.orbitFlangerShown, ed.smoothedLevels[2], ed.smoothedLevels[3],
                                    ed.orbitPhase));
 }
 
-std::string statusLineText(const PluginInstance& instance) {
+std::string statusLineText(const EditorSession& session) {
     using namespace param;
     const auto topologies = choiceNames(ChoiceList::Topologies);
     const auto phaserModes = choiceNames(ChoiceList::PhaserModes);
     const auto delayModes = choiceNames(ChoiceList::DelayModes);
     const char* route =
-        topologies[static_cast<size_t>(parameterChoice(Topolgy, parameterValue(instance, Topolgy)))];
+        topologies[static_cast<size_t>(parameterChoice(Topolgy, parameterValue(session, Topolgy)))];
     const char* phaser =
-        phaserModes[static_cast<size_t>(parameterChoice(P_Mode, parameterValue(instance, P_Mode)))];
+        phaserModes[static_cast<size_t>(parameterChoice(P_Mode, parameterValue(session, P_Mode)))];
     const char* mod =
-        delayModes[static_cast<size_t>(parameterChoice(F_Mode, parameterValue(instance, F_Mode)))];
-    const int bands = instance.engine.eq.bandCount.load(std::memory_order_relaxed);
-    const char* gate = !parameterOn(instance, Gt_En)     ? "Bypass"
-                       : !parameterOn(instance, Gt_Chop) ? "Active"
+        delayModes[static_cast<size_t>(parameterChoice(F_Mode, parameterValue(session, F_Mode)))];
+    const int bands = session.core.engine.eq.bandCount.load(std::memory_order_relaxed);
+    const char* gate = !parameterOn(session, Gt_En)     ? "Bypass"
+                       : !parameterOn(session, Gt_Chop) ? "Active"
                                                          : "L\u21C4R Chop";
     char buf[512];
     std::snprintf(buf, sizeof buf, "Route: %s  |  Phaser: %s  |  Mod: %s  |  EQ: %d-Band  |  Gate: %s", route,
@@ -163,25 +165,25 @@ std::string statusLineText(const PluginInstance& instance) {
     return cutToCharacters(buf, 127); // a 128-character buffer with its terminator
 }
 
-void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h) {
+void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h) {
     (void)h;
     const float fw = static_cast<float>(w);
     // The header's controls end at y 48; the update banner below them reaches y 76.
-    if (g.isVisible({0, 0, fw, updateBannerShown(instance) ? 76.0f : 48.0f})) paintHeader(g, instance, w);
-    if (g.isVisible({10, 56, 52, 678})) paintLevelMeter(g, instance, false);
-    if (g.isVisible({1218, 56, 52, 678})) paintLevelMeter(g, instance, true);
-    if (g.isVisible({70, 86, 354, 30})) drawPhaserModeSelector(g, instance);
-    if (g.isVisible({856, 86, 354, 30})) drawDelayModeSelector(g, instance);
-    if (g.isVisible({70, 422, 354, 30})) drawTopologySelector(g, instance);
-    if (g.isVisible({434, 58, 412, 326})) paintSection02(g, instance);
-    if (g.isVisible({434, 394, 412, 60})) paintGateHeader(g, instance);
+    if (g.isVisible({0, 0, fw, updateBannerShown(session) ? 76.0f : 48.0f})) paintHeader(g, session, w);
+    if (g.isVisible({10, 56, 52, 678})) paintLevelMeter(g, session, false);
+    if (g.isVisible({1218, 56, 52, 678})) paintLevelMeter(g, session, true);
+    if (g.isVisible({70, 86, 354, 30})) drawPhaserModeSelector(g, session);
+    if (g.isVisible({856, 86, 354, 30})) drawDelayModeSelector(g, session);
+    if (g.isVisible({70, 422, 354, 30})) drawTopologySelector(g, session);
+    if (g.isVisible({434, 58, 412, 326})) paintSection02(g, session);
+    if (g.isVisible({434, 394, 412, 60})) paintGateHeader(g, session);
     if (g.isVisible({444, 538, 392, 170}))
-        paintGateStepEditor(g, instance, parameterOn(instance, param::Gt_En),
-                            parameterOn(instance, param::Gt_Chop));
-    if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, instance);
-    paintKnobs(g, instance); // each knob tests its own area
-    paintTypedEntry(g, instance);
-    if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, instance);
+        paintGateStepEditor(g, session, parameterOn(session, param::Gt_En),
+                            parameterOn(session, param::Gt_Chop));
+    if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, session);
+    paintKnobs(g, session); // each knob tests its own area
+    paintTypedEntry(g, session);
+    if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, session);
 }
 
 } // namespace zephyl

@@ -3,14 +3,14 @@
 // static layer, and the dynamic blocks drawn over its copy on every frame, each skipped when its
 // rectangle lies outside the clip. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <array>
 #include <string>
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 constexpr const char* kVersionLine =
     "OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to reset";
@@ -20,12 +20,12 @@ void paintStaticLayer(GraphicsTarget& g, int w, int h);
 
 // Everything drawn per frame, in painting order: header, side meters, mode selectors, section
 // 02, gate header, gate step editor, master section, knobs, typed-entry box, status line.
-void paintDynamicContent(GraphicsTarget& g, PluginInstance& instance, int w, int h);
+void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h);
 
 // The areas of the orbit's dots as the next paint draws them.
-std::array<RectI, 3> orbitDotAreasOf(const PluginInstance& instance);
+std::array<RectI, 3> orbitDotAreasOf(const EditorSession& session);
 
 // "Route: ...  |  Phaser: ...  |  Mod: ...  |  EQ: n-Band  |  Gate: ..." for the current values.
-std::string statusLineText(const PluginInstance& instance);
+std::string statusLineText(const EditorSession& session);
 
 } // namespace zephyl

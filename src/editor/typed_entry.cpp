@@ -4,9 +4,9 @@
 #include "editor/editor_frame.h"
 #include "editor/knobs.h"
 #include "editor/vault_link.h"
-#include "plugin/parameters.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,12 +69,12 @@ float span(double n, double lo, double hi) {
     return static_cast<float>((std::clamp(n, lo, hi) - lo) / (hi - lo));
 }
 
-void repaint(PluginInstance& instance, WindowHost* host) {
-    instance.editor.animating = true;
+void repaint(EditorSession& session, WindowHost* host) {
+    session.editor.animating = true;
     if (host)
         host->invalidate();
     else if (platformHooks().repaintEditor)
-        platformHooks().repaintEditor(instance);
+        platformHooks().repaintEditor(session);
 }
 
 } // namespace
@@ -121,31 +121,6 @@ int typedEntryKey(TypedEntry& entry, int vk, uint64_t nowMs) {
         c = '-';
     else if (vk == kDecimal || vk == kOemPeriod)
         c = '.';
-    else
-        return kTypedNotHandled;
-    return typedEntryChar(entry, c, nowMs);
-}
-
-int typedEntryHostKey(TypedEntry& entry, int character, int hostVk, uint64_t nowMs) {
-    using namespace vst2;
-    if (entry.target < 0) return kTypedNotHandled;
-    int c = 0;
-    if (hostVk == kVkeyBack)
-        c = 8;
-    else if (hostVk == kVkeyReturn || hostVk == kVkeyEnter)
-        c = '\r';
-    else if (hostVk == kVkeyEscape)
-        c = 27;
-    else if (hostVk >= kVkeyNumpad0 && hostVk <= kVkeyNumpad0 + 9)
-        c = '0' + (hostVk - kVkeyNumpad0);
-    else if (hostVk == kVkeyAdd)
-        c = '+';
-    else if (hostVk == kVkeySubtract)
-        c = '-';
-    else if (hostVk == kVkeyDecimal)
-        c = '.';
-    else if (character >= 1 && character <= 127)
-        c = character;
     else
         return kTypedNotHandled;
     return typedEntryChar(entry, c, nowMs);
@@ -215,25 +190,38 @@ std::optional<float> typedTextToValue(int parameter, double n, int delayMode) {
     }
 }
 
-bool commitTypedEntry(PluginInstance& instance, int code, WindowHost* host) {
+bool commitTypedEntry(EditorSession& session, int code, WindowHost* host) {
     if (code == kTypedNotHandled) return false;
-    TypedEntry& entry = instance.editor.typedEntry;
+    TypedEntry& entry = session.editor.typedEntry;
     if (code == kTypedCommit) {
         const std::string& t = entry.text;
         if (t != "-" && t != "+" && t != ".") {
             const std::optional<double> n = parseTypedNumber(t);
-            const int delayMode = parameterChoice(param::F_Mode, parameterValue(instance, param::F_Mode));
+            const int delayMode = parameterChoice(param::F_Mode, parameterValue(session, param::F_Mode));
             const std::optional<float> v = n ? typedTextToValue(entry.target, *n, delayMode) : std::nullopt;
             if (v) {
-                setParameterFromEditor(instance, entry.target, *v);
-                saveVaultNow(instance);
+                setParameterFromEditor(session, entry.target, *v);
+                saveVaultNow(session);
             }
         }
         entry.text.clear();
         entry.lastKeyTimeMs = 0;
     }
-    repaint(instance, host);
+    repaint(session, host);
     return true;
+}
+
+bool editorHostCharacter(EditorSession& session, int character) {
+    EditorWindow& ed = session.editor;
+    if (ed.presetBrowserOpen && character == 27) {
+        ed.presetBrowserOpen = false;
+        if (platformHooks().repaintEditor) platformHooks().repaintEditor(session);
+        return true;
+    }
+    if (character < 1 || character > 127) return false;
+    const uint64_t nowMs = platformHooks().tickCountMs ? platformHooks().tickCountMs()
+                                                       : static_cast<uint64_t>(steadyNowNs() / 1'000'000);
+    return commitTypedEntry(session, typedEntryChar(ed.typedEntry, character, nowMs), nullptr);
 }
 
 } // namespace zephyl

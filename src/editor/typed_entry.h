@@ -12,7 +12,7 @@
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 class WindowHost;
 
 // Windows virtual-key codes the entry and the editor's key path use.
@@ -47,14 +47,17 @@ constexpr size_t kTypedEntryMaxChars = 10;
 int typedEntryChar(TypedEntry& entry, int character, uint64_t nowMs);
 // A Windows virtual key.
 int typedEntryKey(TypedEntry& entry, int virtualKey, uint64_t nowMs);
-// The host's key-down request: character and VST 2 virtual key.
-int typedEntryHostKey(TypedEntry& entry, int character, int hostVirtualKey, uint64_t nowMs);
+
+// A key the host delivered instead of the window (a format's key request, already turned into
+// an ASCII character: 8 deletes, 13 commits, 27 cancels or closes an open preset browser): true
+// when the editor used it.
+bool editorHostCharacter(EditorSession& session, int character);
 
 // Acts on a result: a commit turns the text into the target's value through
 // setParameterFromEditor and saves the crash vault at once, then clears the text (the target
 // stays). Any non-zero code repaints (through host, or the platform's repaint when host is null)
 // and counts as handled.
-bool commitTypedEntry(PluginInstance& instance, int code, WindowHost* host);
+bool commitTypedEntry(EditorSession& session, int code, WindowHost* host);
 
 // The normalised value for number n typed in the unit parameter's control shows; empty when the
 // parameter takes no typed values. F_Dly's milliseconds follow the current delay mode's range, as

@@ -1,17 +1,14 @@
 #include "editor/vault_link.h"
 
-#include "plugin/plugin_instance.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
 #include "protection/crash_vault.h"
 
 namespace zephyl {
 
 namespace {
-bool hasBackup() {
-    return vaultHasBackup(kProductName);
-}
-void saveNow(PluginInstance& instance) {
-    saveInstanceToVault(instance);
-}
+bool hasBackup() { return vaultHasBackup(kProductName); }
+void saveNow(EditorSession& session) { saveToVault(kProductName, session.core.saveState()); }
 } // namespace
 
 VaultLink& vaultLink() {
@@ -19,9 +16,19 @@ VaultLink& vaultLink() {
     return link;
 }
 
-void saveVaultNow(PluginInstance& instance) {
-    if (vaultLink().saveNow) vaultLink().saveNow(instance);
-    instance.vaultSavePending = false;
+void saveVaultNow(EditorSession& session) {
+    if (vaultLink().saveNow) vaultLink().saveNow(session);
+    session.vaultSavePending = false;
+}
+
+bool restoreFromVault(EditorSession& session) {
+    if (!vaultHasBackup(kProductName)) return false;
+    const std::string text = loadFromVault(kProductName);
+    if (text.empty()) return false;
+    session.core.loadState(text.data(), text.size()); // whatever it answers, the user asked for it
+    session.editor.restoredTicks = kRestoredTicks;
+    if (platformHooks().repaintEditor) platformHooks().repaintEditor(session);
+    return true;
 }
 
 } // namespace zephyl

@@ -2,7 +2,7 @@
 
 #include "dsp/primitives.h"
 #include "editor/editor_state.h"
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // wedge and the phaser and delay-line Lissajous figures. The ballistics run on the editor's
 // timer so the meters fall smoothly between audio blocks. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <array>
 #include <string>

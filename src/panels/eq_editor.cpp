@@ -7,10 +7,10 @@
 #include "panels/eq_editor.h"
 
 #include "editor/editor_frame.h"
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 #include "panels/panel_input.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <bit>
@@ -71,8 +71,8 @@ int bandsInUse(const Equaliser& eq) {
     return std::clamp(eq.bandCount.load(kRelaxed), 0, kMaxEqBands);
 }
 
-EqBand& bandAt(PluginInstance& instance, int index) {
-    return instance.engine.eq.bands[static_cast<size_t>(index)];
+EqBand& bandAt(EditorSession& session, int index) {
+    return session.core.engine.eq.bands[static_cast<size_t>(index)];
 }
 
 bool inPlot(float x, float y) {
@@ -80,21 +80,21 @@ bool inPlot(float x, float y) {
 }
 
 // The band the read-out and the LFO strip show: the selection kept within the bands in use.
-int displayedBand(const PluginInstance& instance) {
-    const int count = bandsInUse(instance.engine.eq);
+int displayedBand(const EditorSession& session) {
+    const int count = bandsInUse(session.core.engine.eq);
     if (count == 0) return 0;
-    return std::clamp(instance.selectedEqBand.load(kRelaxed), 0, count - 1);
+    return std::clamp(session.core.selectedEqBand.load(kRelaxed), 0, count - 1);
 }
 
 // An edit the crash vault must pick up: at the next button release, else by the timer's debounce.
-void markEdit(PluginInstance& instance) {
-    instance.eqCurveDirty = true;
-    instance.vaultSavePending = true;
-    instance.lastEditTime = steadyNowNs();
+void markEdit(EditorSession& session) {
+    session.eqCurveDirty = true;
+    session.vaultSavePending = true;
+    session.lastEditTime = steadyNowNs();
 }
 
-float sampleRateForCurve(const PluginInstance& instance) {
-    const float rate = instance.engine.currentSampleRate();
+float sampleRateForCurve(const EditorSession& session) {
+    const float rate = session.core.engine.currentSampleRate();
     return rate > 1000.0f ? rate : 44100.0f;
 }
 
@@ -195,8 +195,8 @@ std::array<PointF, kSpectrumPoints> spectrumOutline(const EqSpectrum& bins) {
     return points;
 }
 
-void paintSpectrum(GraphicsTarget& g, const PluginInstance& instance) {
-    const auto points = spectrumOutline(instance.editor.eqSpectrumShown);
+void paintSpectrum(GraphicsTarget& g, const EditorSession& session) {
+    const auto points = spectrumOutline(session.editor.eqSpectrumShown);
     g.fillPath(polygon(points.data(), points.size(), true), Fill::solid(0x1C6EC4E8));
 }
 
@@ -214,9 +214,9 @@ RectF boundsOf(const PointF* points, size_t n, float pad) {
     return {left - pad, top - pad, right - left + 2.0f * pad, bottom - top + 2.0f * pad};
 }
 
-void paintCurve(GraphicsTarget& g, PluginInstance& instance) {
-    refreshEqCurve(instance);
-    const EqCurveCache& cache = instance.editor.eqCurve;
+void paintCurve(GraphicsTarget& g, EditorSession& session) {
+    refreshEqCurve(session);
+    const EqCurveCache& cache = session.editor.eqCurve;
     // Left out where a tick repaints only the spectrum's moving outline below it.
     if (!g.isVisible(boundsOf(cache.fill.data(), cache.fill.size(), kCurveReach))) return;
     g.fillPath(polygon(cache.fill.data(), cache.fill.size(), true), Fill::solid(0x1E6EC4E8));
@@ -225,10 +225,10 @@ void paintCurve(GraphicsTarget& g, PluginInstance& instance) {
     g.drawPath(line, Pen::solid(palette::kCyanLight, 1.85f));
 }
 
-void paintNodes(GraphicsTarget& g, PluginInstance& instance) {
-    const Equaliser& eq = instance.engine.eq;
+void paintNodes(GraphicsTarget& g, EditorSession& session) {
+    const Equaliser& eq = session.core.engine.eq;
     const int count = bandsInUse(eq);
-    const int selected = instance.selectedEqBand.load(kRelaxed);
+    const int selected = session.core.selectedEqBand.load(kRelaxed);
     for (int i = 0; i < count; ++i) {
         const EqBand& band = eq.bands[static_cast<size_t>(i)];
         if (!band.enabled.load(kRelaxed)) continue;
@@ -288,8 +288,8 @@ std::string frequencyText(float freqHz, const char* gap) {
     return buf;
 }
 
-void paintTypeButtonsAndReadout(GraphicsTarget& g, const PluginInstance& instance, int d) {
-    const EqBand& band = instance.engine.eq.bands[static_cast<size_t>(d)];
+void paintTypeButtonsAndReadout(GraphicsTarget& g, const EditorSession& session, int d) {
+    const EqBand& band = session.core.engine.eq.bands[static_cast<size_t>(d)];
     const int type = shownType(band.type.load(kRelaxed));
     for (int k = 0; k < 6; ++k)
         drawPillButton(g, kPlotLeft + 41.0f * static_cast<float>(k), 262.0f, 38.0f, 20.0f, kTypeNames[k],
@@ -309,9 +309,9 @@ void paintTypeButtonsAndReadout(GraphicsTarget& g, const PluginInstance& instanc
                type == kNotch ? kNotchLight : palette::kBrightText);
 }
 
-void paintLfoStrip(GraphicsTarget& g, const PluginInstance& instance, int d) {
+void paintLfoStrip(GraphicsTarget& g, const EditorSession& session, int d) {
     const int index = d > kMaxEqBands - 1 ? 0 : d;
-    const EqBand& band = instance.engine.eq.bands[static_cast<size_t>(index)];
+    const EqBand& band = session.core.engine.eq.bands[static_cast<size_t>(index)];
     const bool on = band.lfoOn.load(kRelaxed);
     const bool synced = band.lfoSync.load(kRelaxed);
     const FontSpec bold = font(8.5f, FontStyle::Bold);
@@ -369,8 +369,8 @@ void combine(uint32_t& key, uint32_t value) {
 }
 
 // A band for a double click at (x, y): a bell at the pointer with the LFO ready but off.
-void addBand(PluginInstance& instance, float x, float y) {
-    Equaliser& eq = instance.engine.eq;
+void addBand(EditorSession& session, float x, float y) {
+    Equaliser& eq = session.core.engine.eq;
     const int index = bandsInUse(eq);
     EqBand& band = eq.bands[static_cast<size_t>(index)];
     const float freqHz = eqXToFreq(x);
@@ -378,36 +378,36 @@ void addBand(PluginInstance& instance, float x, float y) {
     band.lfoPhase.store(0.0, kRelaxed);
     band.modFreq.store(freqHz, kRelaxed);
     eq.bandCount.store(index + 1, kRelaxed);
-    instance.selectedEqBand.store(index, kRelaxed);
+    session.core.selectedEqBand.store(index, kRelaxed);
 }
 
 // The type buttons and the LFO strip act on the band they show; when the selection lies outside
 // the bands in use, that band becomes the selected one first, so the EQ_* parameters address it
 // too.
-int stripBand(PluginInstance& instance) {
-    const int d = displayedBand(instance);
-    instance.selectedEqBand.store(d, kRelaxed);
+int stripBand(EditorSession& session) {
+    const int d = displayedBand(session);
+    session.core.selectedEqBand.store(d, kRelaxed);
     return d;
 }
 
-void lfoStripPress(PluginInstance& instance, WindowHost& host, float x, float y) {
+void lfoStripPress(EditorSession& session, WindowHost& host, float x, float y) {
     using namespace param;
-    const int b = stripBand(instance);
-    EqBand& band = bandAt(instance, b);
-    Equaliser& eq = instance.engine.eq;
+    const int b = stripBand(session);
+    EqBand& band = bandAt(session, b);
+    Equaliser& eq = session.core.engine.eq;
     if (x >= 454.0f && x <= 516.0f) {
         const bool on = !band.lfoOn.load(kRelaxed);
         band.lfoOn.store(on, kRelaxed);
-        setParameterFromEditor(instance, EQ_Lfo, on ? 1.0f : 0.0f);
+        setParameterFromEditor(session, EQ_Lfo, on ? 1.0f : 0.0f);
     } else if (x >= 521.0f && x <= 573.0f) {
         const bool synced = !band.lfoSync.load(kRelaxed);
         band.lfoSync.store(synced, kRelaxed);
-        setParameterFromEditor(instance, EQ_Sync, synced ? 1.0f : 0.0f);
+        setParameterFromEditor(session, EQ_Sync, synced ? 1.0f : 0.0f);
     } else if (x >= 578.0f && x <= 676.0f) {
         if (!band.lfoSync.load(kRelaxed)) {
             host.captureMouse();
-            instance.editor.eqRateDrag = true;
-            instance.editor.dragStartY = static_cast<int>(y);
+            session.editor.eqRateDrag = true;
+            session.editor.dragStartY = static_cast<int>(y);
             return;
         }
         // The left step raises the division toward "8 Bar", the right one lowers it, the value
@@ -415,16 +415,16 @@ void lfoStripPress(PluginInstance& instance, WindowHost& host, float x, float y)
         const int n = std::clamp(band.lfoDiv.load(kRelaxed), 0, 15);
         const int next = x <= 600.0f ? std::min(n + 1, 15) : x >= 654.0f ? std::max(n - 1, 0) : (n + 1) % 16;
         eq.setBandLfoDiv(b, next);
-        setParameterFromEditor(instance, EQ_Div, static_cast<float>(next) / 15.0f);
+        setParameterFromEditor(session, EQ_Div, static_cast<float>(next) / 15.0f);
     } else if (x >= 681.0f && x <= 755.0f) {
         host.captureMouse();
-        instance.editor.eqDepthDrag = true;
-        instance.editor.dragStartY = static_cast<int>(y);
-        instance.editor.dragStartValue = band.lfoDepth.load(kRelaxed);
+        session.editor.eqDepthDrag = true;
+        session.editor.dragStartY = static_cast<int>(y);
+        session.editor.dragStartValue = band.lfoDepth.load(kRelaxed);
     } else if (x >= 760.0f && x <= 826.0f) {
         const int wave = (std::clamp(band.lfoWave.load(kRelaxed), 0, 5) + 1) % 6;
         eq.setBandLfoWave(b, wave);
-        setParameterFromEditor(instance, EQ_Wave, static_cast<float>(wave) / 5.0f);
+        setParameterFromEditor(session, EQ_Wave, static_cast<float>(wave) / 5.0f);
     }
 }
 
@@ -489,10 +489,10 @@ uint32_t eqBandKey(const Equaliser& eq, float sampleRateHz) {
     return key;
 }
 
-uint32_t eqPlotKey(const PluginInstance& instance) {
-    const Equaliser& eq = instance.engine.eq;
-    uint32_t key = eqBandKey(eq, sampleRateForCurve(instance));
-    combine(key, static_cast<uint32_t>(instance.selectedEqBand.load(kRelaxed)));
+uint32_t eqPlotKey(const EditorSession& session) {
+    const Equaliser& eq = session.core.engine.eq;
+    uint32_t key = eqBandKey(eq, sampleRateForCurve(session));
+    combine(key, static_cast<uint32_t>(session.core.selectedEqBand.load(kRelaxed)));
     for (int i = 0; i < bandsInUse(eq); ++i)
         combine(key, std::bit_cast<uint32_t>(eq.bands[static_cast<size_t>(i)].lfoDepth.load(kRelaxed)));
     return key;
@@ -537,13 +537,13 @@ std::vector<RectI> eqSpectrumChangeAreas(const EqSpectrum& before, const EqSpect
     return areas;
 }
 
-bool refreshEqCurve(PluginInstance& instance) {
-    const Equaliser& eq = instance.engine.eq;
-    EqCurveCache& cache = instance.editor.eqCurve;
+bool refreshEqCurve(EditorSession& session) {
+    const Equaliser& eq = session.core.engine.eq;
+    EqCurveCache& cache = session.editor.eqCurve;
     const int count = bandsInUse(eq);
-    const float rate = sampleRateForCurve(instance);
+    const float rate = sampleRateForCurve(session);
     const uint32_t key = eqBandKey(eq, rate);
-    if (!instance.eqCurveDirty && count == cache.count && key == cache.key) return false;
+    if (!session.eqCurveDirty && count == cache.count && key == cache.key) return false;
 
     std::array<EqCoefficients, kMaxEqBands> designed;
     int designedCount = 0;
@@ -567,7 +567,7 @@ bool refreshEqCurve(PluginInstance& instance) {
     cache.fill.back() = {kPlotRight, kZeroDbY};
     cache.count = count;
     cache.key = key;
-    instance.eqCurveDirty = false;
+    session.eqCurveDirty = false;
     return true;
 }
 
@@ -579,84 +579,84 @@ void paintEqBackdrop(GraphicsTarget& g) {
     g.popClip();
 }
 
-void paintEqEditor(GraphicsTarget& g, PluginInstance& instance) {
+void paintEqEditor(GraphicsTarget& g, EditorSession& session) {
     if (g.isVisible(toRectF(kEqPlotArea))) {
-        const bool backdrop = !instance.editor.backdropInLayer;
+        const bool backdrop = !session.editor.backdropInLayer;
         if (backdrop) paintPlotBox(g);
         g.pushClip(kPlotInterior);
         if (backdrop) {
             paintRegions(g);
             paintGrids(g);
         }
-        paintSpectrum(g, instance);
-        paintCurve(g, instance);
-        paintNodes(g, instance);
+        paintSpectrum(g, session);
+        paintCurve(g, session);
+        paintNodes(g, session);
         g.popClip();
     }
     // Below the plot: what a timer tick leaves alone while the spectrum moves.
     if (!g.isVisible({444.0f, 257.0f, 392.0f, 123.0f})) return;
-    const int d = displayedBand(instance);
-    if (bandsInUse(instance.engine.eq) >= 1) paintTypeButtonsAndReadout(g, instance, d);
-    paintLfoStrip(g, instance, d);
+    const int d = displayedBand(session);
+    if (bandsInUse(session.core.engine.eq) >= 1) paintTypeButtonsAndReadout(g, session, d);
+    paintLfoStrip(g, session, d);
     g.drawText("24-BAND DOUBLE-PRECISION EQ  //  DRAG NODES \u2022 WHEEL Q \u2022 DBL-CLICK ADD",
                font(8.0f, FontStyle::Regular), {444.0f, 364.0f, 392.0f, 14.0f}, TextFormat::centred(),
                palette::kMutedText);
 }
 
-void eqEditorPress(PluginInstance& instance, WindowHost& host, float x, float y) {
+void eqEditorPress(EditorSession& session, WindowHost& host, float x, float y) {
     if (inPlot(x, y)) {
-        const int node = eqNodeAt(instance.engine.eq, x, y);
+        const int node = eqNodeAt(session.core.engine.eq, x, y);
         if (node >= 0) {
             host.captureMouse();
-            instance.selectedEqBand.store(node, kRelaxed);
-            instance.editor.draggedEqBand = node;
+            session.core.selectedEqBand.store(node, kRelaxed);
+            session.editor.draggedEqBand = node;
         }
         host.invalidate();
         return;
     }
-    if (y >= 262.0f && y <= 282.0f && bandsInUse(instance.engine.eq) >= 1) {
+    if (y >= 262.0f && y <= 282.0f && bandsInUse(session.core.engine.eq) >= 1) {
         for (int k = 0; k < 6; ++k) {
             const float left = kPlotLeft + 41.0f * static_cast<float>(k);
             if (x < left || x > left + 38.0f) continue;
-            bandAt(instance, stripBand(instance)).type.store(k, kRelaxed);
-            markEdit(instance);
+            bandAt(session, stripBand(session)).type.store(k, kRelaxed);
+            markEdit(session);
             break;
         }
     } else if (y >= kStripTop && y <= kStripBottom) {
-        lfoStripPress(instance, host, x, y);
+        lfoStripPress(session, host, x, y);
     }
     host.invalidate();
 }
 
-bool eqEditorDragMove(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& editor = instance.editor;
-    Equaliser& eq = instance.engine.eq;
-    const int selected = instance.selectedEqBand.load(kRelaxed);
+bool eqEditorDragMove(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& editor = session.editor;
+    Equaliser& eq = session.core.engine.eq;
+    const int selected = session.core.selectedEqBand.load(kRelaxed);
     if (editor.draggedEqBand >= 0 && editor.draggedEqBand < kMaxEqBands) {
         const int b = editor.draggedEqBand;
         eq.setBandFreq(b, eqXToFreq(x));
-        const int type = shownType(bandAt(instance, b).type.load(kRelaxed));
+        const int type = shownType(bandAt(session, b).type.load(kRelaxed));
         const float gainDb = eqYToGain(y);
         if (type == kHighPass || type == kLowPass)
             eq.setBandQ(b, std::clamp(0.707f * std::pow(10.0f, gainDb / 16.0f), 0.15f, 12.0f));
         else if (type != kNotch)
             eq.setBandGain(b, gainDb);
-        markEdit(instance);
+        markEdit(session);
     } else if (editor.eqDepthDrag) {
         const float depth = std::clamp(static_cast<float>(editor.dragStartY - static_cast<int>(y)) * 0.01f +
                                            editor.dragStartValue,
                                        0.0f, 1.0f);
         eq.setBandLfoDepth(selected, depth);
-        setParameterFromEditor(instance, param::EQ_Dpth, depth);
+        setParameterFromEditor(session, param::EQ_Dpth, depth);
     } else if (editor.eqRateDrag) {
         if (selected < 0 || selected >= kMaxEqBands) return true;
         const int yi = static_cast<int>(y);
-        const float current = bandAt(instance, selected).lfoRate.load(kRelaxed);
+        const float current = bandAt(session, selected).lfoRate.load(kRelaxed);
         eq.setBandLfoRate(
             selected, std::clamp(static_cast<float>(editor.dragStartY - yi) * 0.05f + current, 0.05f, 20.0f));
         editor.dragStartY = yi;
-        instance.vaultSavePending = true;
-        instance.lastEditTime = steadyNowNs();
+        session.vaultSavePending = true;
+        session.lastEditTime = steadyNowNs();
     } else {
         return false;
     }
@@ -664,37 +664,37 @@ bool eqEditorDragMove(PluginInstance& instance, WindowHost& host, float x, float
     return true;
 }
 
-void eqEditorDoubleClick(PluginInstance& instance, float x, float y) {
+void eqEditorDoubleClick(EditorSession& session, float x, float y) {
     if (!inPlot(x, y)) return;
-    Equaliser& eq = instance.engine.eq;
+    Equaliser& eq = session.core.engine.eq;
     const int node = eqNodeAt(eq, x, y);
     if (node >= 0) {
         eq.setBandGain(node, 0.0f);
-        instance.selectedEqBand.store(node, kRelaxed);
+        session.core.selectedEqBand.store(node, kRelaxed);
     } else if (bandsInUse(eq) < kMaxEqBands) {
-        addBand(instance, x, y);
+        addBand(session, x, y);
     } else {
         return;
     }
-    markEdit(instance);
+    markEdit(session);
 }
 
-void eqEditorRightPress(PluginInstance& instance, float x, float y) {
+void eqEditorRightPress(EditorSession& session, float x, float y) {
     if (!inPlot(x, y)) return;
-    const int node = eqNodeAt(instance.engine.eq, x, y);
+    const int node = eqNodeAt(session.core.engine.eq, x, y);
     if (node < 0) return;
-    EqBand& band = bandAt(instance, node);
+    EqBand& band = bandAt(session, node);
     band.type.store((shownType(band.type.load(kRelaxed)) + 1) % 6, kRelaxed);
-    instance.selectedEqBand.store(node, kRelaxed);
-    markEdit(instance);
+    session.core.selectedEqBand.store(node, kRelaxed);
+    markEdit(session);
 }
 
-bool eqEditorWheel(PluginInstance& instance, float x, float y, float notches, bool /*shift*/) {
-    const int selected = instance.selectedEqBand.load(kRelaxed);
-    if (!inPlot(x, y) || selected < 0 || selected >= bandsInUse(instance.engine.eq)) return false;
-    const float q = bandAt(instance, selected).q.load(kRelaxed);
-    instance.engine.eq.setBandQ(selected, std::clamp(q * std::pow(1.15f, notches), 0.1f, 18.0f));
-    markEdit(instance);
+bool eqEditorWheel(EditorSession& session, float x, float y, float notches, bool /*shift*/) {
+    const int selected = session.core.selectedEqBand.load(kRelaxed);
+    if (!inPlot(x, y) || selected < 0 || selected >= bandsInUse(session.core.engine.eq)) return false;
+    const float q = bandAt(session, selected).q.load(kRelaxed);
+    session.core.engine.eq.setBandQ(selected, std::clamp(q * std::pow(1.15f, notches), 0.1f, 18.0f));
+    markEdit(session);
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 #include "dsp/equaliser.h"
 #include "editor/editor_state.h"
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 // Plot mappings shared by painting and hit testing: three decades over 388 px (20 Hz at x 446,
 // 20 kHz at x 834) and 60 px per 18 dB (0 dB at y 178).
@@ -41,7 +41,7 @@ using EqSpectrum = std::array<float, kSpectrumHistoryBins>;
 
 // What the plot's picture depends on besides the spectrum: the band key at the curve's sample
 // rate, the selected band and each band's swing depth.
-uint32_t eqPlotKey(const PluginInstance& instance);
+uint32_t eqPlotKey(const EditorSession& session);
 
 // The client areas where the spectrum's outline moved between two sets of bins: one rectangle
 // per run of changed segments, between the old and the new outline with two pixels to spare.
@@ -50,10 +50,10 @@ std::vector<RectI> eqSpectrumChangeAreas(const EqSpectrum& before, const EqSpect
 
 // Recomputes the cached response curve when the bands changed or eqCurveDirty is set; true when
 // it did.
-bool refreshEqCurve(PluginInstance& instance);
+bool refreshEqCurve(EditorSession& session);
 
 // Draws the EQ editor (plot, nodes, type buttons, read-out, LFO strip, caption).
-void paintEqEditor(GraphicsTarget& g, PluginInstance& instance);
+void paintEqEditor(GraphicsTarget& g, EditorSession& session);
 // The plot's box, frequency regions, grids and labels: what lies below the live spectrum and
 // depends on nothing that changes. paintEqEditor draws it unless the frame copied it in.
 void paintEqBackdrop(GraphicsTarget& g);

@@ -1,9 +1,9 @@
 #include "panels/gate_step_editor.h"
 
 #include "editor/editor_frame.h"
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 #include "panels/panel_input.h"
-#include "plugin/plugin_instance.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <string>
@@ -58,12 +58,12 @@ void paintStep(GraphicsTarget& g, int j, float level, bool playing, bool gateOn,
 
 // Sets the step under the pointer and marks the crash-vault save that the button's release
 // performs. Steps are no host parameters, so nothing is sent to the host's automation.
-void setStepAt(PluginInstance& instance, float x, float y) {
+void setStepAt(EditorSession& session, float x, float y) {
     const int j = gateStepAt(x);
-    instance.engine.setGateStep(j, gateLevelAt(y));
-    instance.editor.gateStepDrag = j;
-    instance.vaultSavePending = true;
-    instance.lastEditTime = steadyNowNs();
+    session.core.engine.setGateStep(j, gateLevelAt(y));
+    session.editor.gateStepDrag = j;
+    session.vaultSavePending = true;
+    session.lastEditTime = steadyNowNs();
 }
 
 } // namespace
@@ -76,7 +76,7 @@ float gateLevelAt(float y) {
     return std::clamp(1.0f - (y - 562.0f) / 128.0f, 0.0f, 1.0f);
 }
 
-void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool gateOn, bool chop) {
+void paintGateStepEditor(GraphicsTarget& g, const EditorSession& session, bool gateOn, bool chop) {
     drawRoundedBox(g, 446, 540, 388, 166, 6, Fill::solid(0xFF06090F), Pen::solid(0xA51C2738, 1.0f));
     const Pen guide = Pen::solid(0x186EC4E8, 1.0f);
     for (int i = 1; i <= 3; ++i) {
@@ -84,25 +84,25 @@ void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool
         g.drawLine({452, y}, {828, y}, guide);
     }
     // The step the last tick saw, not the engine's newer one: the tick invalidated its columns.
-    const int playing = instance.editor.tickGateStep;
+    const int playing = session.editor.tickGateStep;
     for (int j = 0; j < kSteps; ++j) {
         // A playhead move repaints two columns; the other fourteen's text and gradients would
         // be drawn only to be clipped away.
         if (!g.isVisible(gateStepExtent(j))) continue;
-        paintStep(g, j, instance.engine.gateStepLevel(j), j == playing, gateOn, chop);
+        paintStep(g, j, session.core.engine.gateStepLevel(j), j == playing, gateOn, chop);
     }
 }
 
-void gateStepPress(PluginInstance& instance, WindowHost& host, float x, float y) {
+void gateStepPress(EditorSession& session, WindowHost& host, float x, float y) {
     if (x < 446 || x > 834 || y < 562 || y > 690) return;
     host.captureMouse();
-    setStepAt(instance, x, y);
+    setStepAt(session, x, y);
     host.invalidate();
 }
 
-void gateStepDragMove(PluginInstance& instance, float x, float y) {
-    if (instance.editor.gateStepDrag < 0) return;
-    setStepAt(instance, x, y);
+void gateStepDragMove(EditorSession& session, float x, float y) {
+    if (session.editor.gateStepDrag < 0) return;
+    setStepAt(session, x, y);
 }
 
 } // namespace zephyl

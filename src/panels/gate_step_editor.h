@@ -4,11 +4,11 @@
 // host parameters: an edit reaches the host only through the state chunk, never as automation.
 // User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 // Column of step j's left edge, in client pixels.
 constexpr float gateStepColumnX(int j) {
@@ -37,6 +37,6 @@ int gateStepAt(float x);
 float gateLevelAt(float y);
 
 // Columns, bars, labels, playhead and beat ticks. gateOn: Gt_En is on; chop: Gt_Chop is on.
-void paintGateStepEditor(GraphicsTarget& g, const PluginInstance& instance, bool gateOn, bool chop);
+void paintGateStepEditor(GraphicsTarget& g, const EditorSession& session, bool gateOn, bool chop);
 
 } // namespace zephyl

@@ -5,33 +5,30 @@
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 class WindowHost;
 
 // Preset browser. Toggle from the header's preset display; a left press while it is open and
 // y > 48; hover while open (true when a hover value changed); the wheel inside its panel.
-void togglePresetBrowser(PluginInstance& instance);
-void presetBrowserPress(PluginInstance& instance, WindowHost& host, float x, float y);
-bool presetBrowserHover(PluginInstance& instance, float x, float y);
-void presetBrowserWheel(PluginInstance& instance, float x, float y, float notches);
+void togglePresetBrowser(EditorSession& session);
+void presetBrowserPress(EditorSession& session, WindowHost& host, float x, float y);
+bool presetBrowserHover(EditorSession& session, float x, float y);
+void presetBrowserWheel(EditorSession& session, float x, float y, float notches);
 
 // Gate step editor: a press inside 446..834 x 562..690, and the mouse move of a step drag under
 // way (gate step drag >= 0).
-void gateStepPress(PluginInstance& instance, WindowHost& host, float x, float y);
-void gateStepDragMove(PluginInstance& instance, float x, float y);
+void gateStepPress(EditorSession& session, WindowHost& host, float x, float y);
+void gateStepDragMove(EditorSession& session, float x, float y);
 
 // EQ editor (centre tab 1). Press: the last step of a left press. Drag move: true when a node,
 // depth or rate drag was under way and took the move. Double click and right press: the
 // interaction's fall-through. Wheel: true when the pointer is in the EQ plot with a valid
 // selected band and the band took the notches.
-void eqEditorPress(PluginInstance& instance, WindowHost& host, float x, float y);
-bool eqEditorDragMove(PluginInstance& instance, WindowHost& host, float x, float y);
-void eqEditorDoubleClick(PluginInstance& instance, float x, float y);
-void eqEditorRightPress(PluginInstance& instance, float x, float y);
-bool eqEditorWheel(PluginInstance& instance, float x, float y, float notches, bool shift);
+void eqEditorPress(EditorSession& session, WindowHost& host, float x, float y);
+bool eqEditorDragMove(EditorSession& session, WindowHost& host, float x, float y);
+void eqEditorDoubleClick(EditorSession& session, float x, float y);
+void eqEditorRightPress(EditorSession& session, float x, float y);
+bool eqEditorWheel(EditorSession& session, float x, float y, float notches, bool shift);
 
-// Update banner: whether the update client reports an update available, so that a press in the
-// banner row (48 <= y <= 74) starts the update flow.
-bool updateBannerShown(const PluginInstance& instance);
 
 } // namespace zephyl

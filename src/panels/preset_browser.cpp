@@ -1,11 +1,11 @@
 #include "panels/preset_browser.h"
 
 #include "editor/editor_frame.h"
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 #include "editor/vault_link.h"
 #include "panels/panel_input.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -159,51 +159,51 @@ int presetCategoryList(int category, PresetList& list) {
     return count;
 }
 
-void clampPresetBrowserScroll(PluginInstance& instance) {
-    PresetBrowserState& state = instance.editor.presetBrowser;
+void clampPresetBrowserScroll(EditorSession& session) {
+    PresetBrowserState& state = session.editor.presetBrowser;
     PresetList list;
     state.scroll = std::clamp(state.scroll, 0, maxScroll(presetCategoryList(state.category, list)));
 }
 
-void closePresetBrowser(PluginInstance& instance) {
-    EditorWindow& ed = instance.editor;
+void closePresetBrowser(EditorSession& session) {
+    EditorWindow& ed = session.editor;
     ed.presetBrowserOpen = false;
     ed.presetBrowser.hoverCategory = -1;
     ed.presetBrowser.hoverRow = -1;
     ed.presetBrowser.closeHover = false;
 }
 
-void loadBrowserPreset(PluginInstance& instance, WindowHost& host, int index) {
+void loadBrowserPreset(EditorSession& session, WindowHost& host, int index) {
     if (index < 0 || index >= kNumPresets) return;
-    setProgram(instance, index);
-    saveVaultNow(instance);
+    session.core.chooseProgram(index);
+    saveVaultNow(session);
     host.invalidate();
 }
 
-void paintPresetBrowser(GraphicsTarget& g, PluginInstance& instance) {
-    const PresetBrowserState& state = instance.editor.presetBrowser;
+void paintPresetBrowser(GraphicsTarget& g, EditorSession& session) {
+    const PresetBrowserState& state = session.editor.presetBrowser;
     paintFrame(g, state);
     paintCategories(g, state);
-    clampPresetBrowserScroll(instance);
+    clampPresetBrowserScroll(session);
     PresetList list;
     const int count = presetCategoryList(state.category, list);
-    paintRows(g, state, instance.currentProgram, list, count);
+    paintRows(g, state, session.core.currentProgram(), list, count);
     paintScrollBar(g, state.scroll, count);
 }
 
-void togglePresetBrowser(PluginInstance& instance) {
-    EditorWindow& ed = instance.editor;
+void togglePresetBrowser(EditorSession& session) {
+    EditorWindow& ed = session.editor;
     const bool open = !ed.presetBrowserOpen;
-    closePresetBrowser(instance); // every toggle starts without hovers, the CLOSE button's included
+    closePresetBrowser(session); // every toggle starts without hovers, the CLOSE button's included
     ed.presetBrowserOpen = open;
-    clampPresetBrowserScroll(instance);
+    clampPresetBrowserScroll(session);
 }
 
-void presetBrowserPress(PluginInstance& instance, WindowHost& host, float x, float y) {
-    EditorWindow& ed = instance.editor;
+void presetBrowserPress(EditorSession& session, WindowHost& host, float x, float y) {
+    EditorWindow& ed = session.editor;
     if (!ed.presetBrowserOpen) return;
     if (overClose(x, y) || (!insidePanel(x, y) && y > 48)) {
-        closePresetBrowser(instance);
+        closePresetBrowser(session);
         host.invalidate();
         return;
     }
@@ -218,12 +218,12 @@ void presetBrowserPress(PluginInstance& instance, WindowHost& host, float x, flo
         PresetList list;
         const int count = presetCategoryList(state.category, list);
         if (state.scroll + row < count)
-            loadBrowserPreset(instance, host, list[static_cast<size_t>(state.scroll + row)]);
+            loadBrowserPreset(session, host, list[static_cast<size_t>(state.scroll + row)]);
     }
 }
 
-bool presetBrowserHover(PluginInstance& instance, float x, float y) {
-    PresetBrowserState& state = instance.editor.presetBrowser;
+bool presetBrowserHover(EditorSession& session, float x, float y) {
+    PresetBrowserState& state = session.editor.presetBrowser;
     const int category = categoryAt(x, y);
     const int row = visibleRowAt(x, y);
     const bool close = overClose(x, y);
@@ -235,10 +235,10 @@ bool presetBrowserHover(PluginInstance& instance, float x, float y) {
     return changed;
 }
 
-void presetBrowserWheel(PluginInstance& instance, float x, float y, float notches) {
-    if (!instance.editor.presetBrowserOpen || !insidePanel(x, y)) return;
-    instance.editor.presetBrowser.scroll += notches > 0 ? -3 : 3; // toward the user (or none) scrolls down
-    clampPresetBrowserScroll(instance);
+void presetBrowserWheel(EditorSession& session, float x, float y, float notches) {
+    if (!session.editor.presetBrowserOpen || !insidePanel(x, y)) return;
+    session.editor.presetBrowser.scroll += notches > 0 ? -3 : 3; // toward the user (or none) scrolls down
+    clampPresetBrowserScroll(session);
 }
 
 } // namespace zephyl

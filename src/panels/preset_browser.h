@@ -4,14 +4,14 @@
 // window procedure routes input to it while it is open (panel_input.h). Its state lives in the
 // editor state, so it survives closing and reopening the editor. User-interface thread.
 
-#include "editor/graphics_target.h"
-#include "plugin/factory_presets.h"
+#include "graphics/graphics_target.h"
+#include "core/factory_presets.h"
 
 #include <array>
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 class WindowHost;
 
 constexpr int kPresetCategories = 10;
@@ -27,17 +27,17 @@ const char* presetCategoryLabel(int category);
 int presetCategoryList(int category, PresetList& list);
 
 // Puts the scroll position into 0..max(0, count - 12) for the selected category.
-void clampPresetBrowserScroll(PluginInstance& instance);
+void clampPresetBrowserScroll(EditorSession& session);
 
 // Closes the overlay and forgets its hovers; category and scroll stay for the next opening.
-void closePresetBrowser(PluginInstance& instance);
+void closePresetBrowser(EditorSession& session);
 
 // Loads a factory preset as the browser does: setProgram, then the state is saved to the crash
 // vault at once (a preset change must survive a host that dies right after it), then a repaint.
 // Indexes outside 0..159 are ignored.
-void loadBrowserPreset(PluginInstance& instance, WindowHost& host, int index);
+void loadBrowserPreset(EditorSession& session, WindowHost& host, int index);
 
 // Draws the overlay over the finished frame; corrects an out-of-range scroll position first.
-void paintPresetBrowser(GraphicsTarget& g, PluginInstance& instance);
+void paintPresetBrowser(GraphicsTarget& g, EditorSession& session);
 
 } // namespace zephyl

@@ -1,8 +1,8 @@
 #include "panels/waterfall.h"
 
 #include "editor/editor_frame.h"
-#include "editor/toolkit.h"
-#include "plugin/plugin_instance.h"
+#include "graphics/toolkit.h"
+#include "editor/editor_session.h"
 
 #include <algorithm>
 
@@ -60,12 +60,12 @@ void paintMarker(GraphicsTarget& g, float position, Argb lineColour, const char*
 
 } // namespace
 
-void takeSpectrumSnapshot(PluginInstance& instance) {
-    EditorWindow& ed = instance.editor;
+void takeSpectrumSnapshot(EditorSession& session) {
+    EditorWindow& ed = session.editor;
     auto& row = ed.spectrumHistory[static_cast<size_t>(ed.spectrumRow % kRows)];
     for (int i = 0; i < kBins; ++i)
         row[static_cast<size_t>(i)] =
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+            session.core.engine.telemetry.notchSpectrum[static_cast<size_t>(i)].load(std::memory_order_relaxed);
     ed.spectrumRow = (ed.spectrumRow + 1) % kRows;
 }
 
@@ -82,13 +82,13 @@ void paintWaterfallBackdrop(GraphicsTarget& g) {
     }
 }
 
-void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance) {
+void paintWaterfall(GraphicsTarget& g, const EditorSession& session) {
     if (g.isVisible(toRectF(kWaterfallArea))) {
-        if (!instance.editor.backdropInLayer) paintWaterfallBackdrop(g);
-        paintRows(g, instance.editor);
+        if (!session.editor.backdropInLayer) paintWaterfallBackdrop(g);
+        paintRows(g, session.editor);
         // The sweep positions the tick took, as the orbit's dots show them, so that a paint
         // draws the markers where the tick invalidated the waterfall for them.
-        const EditorWindow& ed = instance.editor;
+        const EditorWindow& ed = session.editor;
         paintMarker(g, ed.orbitPhaserShown, 0xA56EC4E8, "PHASER NOTCH", 36, 748, 102, palette::kCyanLight);
         paintMarker(g, ed.orbitFlangerShown, 0xA5E2BC7A, "TZF COMB", 28, 768, 336, palette::kGoldLight);
     }

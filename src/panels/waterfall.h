@@ -4,21 +4,21 @@
 // markers. The history ring lives in the editor state and fills on every timer tick, whichever
 // view the section shows. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 // Copies the engine's current display spectrum into the ring row that the row index names and
 // advances the index; a fixed copy into preallocated storage, called from every editor tick.
-void takeSpectrumSnapshot(PluginInstance& instance);
+void takeSpectrumSnapshot(EditorSession& session);
 
 // The waterfall's rounded box and grid: what does not move of it, drawn into the Backdrop layer.
 void paintWaterfallBackdrop(GraphicsTarget& g);
 
 // Draws the waterfall panel, rows, markers and caption inside section 02; the box and grid only
 // when the Backdrop layer was not copied in under them.
-void paintWaterfall(GraphicsTarget& g, const PluginInstance& instance);
+void paintWaterfall(GraphicsTarget& g, const EditorSession& session);
 
 } // namespace zephyl

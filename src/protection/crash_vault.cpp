@@ -1,8 +1,5 @@
 #include "protection/crash_vault.h"
 
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
 #include "protection/protection_os.h"
 
 #include <atomic>
@@ -76,20 +73,6 @@ std::string loadFromVault(const std::string& productName) {
     std::ifstream in(vault, std::ios::binary);
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool saveInstanceToVault(const PluginInstance& instance) {
-    return saveToVault(kProductName, writeStateChunk(instance));
-}
-
-bool restoreFromVault(PluginInstance& instance) {
-    if (!vaultHasBackup(kProductName)) return false;
-    const std::string text = loadFromVault(kProductName);
-    if (text.empty()) return false;
-    readStateChunk(instance, text.data(), text.size()); // whatever it answers, the user asked for it
-    instance.editor.restoredTicks = kRestoredTicks;
-    if (platformHooks().repaintEditor) platformHooks().repaintEditor(instance);
-    return true;
 }
 
 } // namespace zephyl

@@ -16,8 +16,6 @@
 
 namespace zephyl {
 
-struct PluginInstance;
-
 constexpr int kRestoredTicks = 120;               // "RESTORED" shown for three seconds of 25 ms editor ticks
 constexpr std::uintmax_t kVaultMinimumBytes = 17; // 16 bytes or less counts as no backup
 
@@ -35,14 +33,5 @@ bool vaultHasBackup(const std::string& productName);
 
 // The whole vault file as raw bytes; empty when it cannot be read.
 std::string loadFromVault(const std::string& productName);
-
-// The current state of instance, written with writeStateChunk, saved as the vault. For the
-// editor's save triggers (timer, button release, typed value, program choice).
-bool saveInstanceToVault(const PluginInstance& instance);
-
-// The RECOVER button: when the vault holds a backup, loads it through readStateChunk (whatever
-// the reader answers), shows "RESTORED" for 120 editor ticks and repaints the editor. Neither
-// saves the vault again nor tells the host. False when there was nothing to restore.
-bool restoreFromVault(PluginInstance& instance);
 
 } // namespace zephyl

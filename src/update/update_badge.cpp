@@ -1,8 +1,6 @@
 #include "update/update_badge.h"
 
-#include "editor/toolkit.h"
-#include "panels/panel_input.h"
-#include "plugin/plugin_instance.h"
+#include "graphics/toolkit.h"
 
 #include <algorithm>
 
@@ -79,17 +77,5 @@ void paintBanner(GraphicsTarget& g, float w, const std::string& remoteVersion, b
 }
 
 } // namespace update
-
-void paintUpdateBadge(GraphicsTarget& g, const PluginInstance& instance, RectF r) {
-    update::paintBadge(g, r, instance.updateClient, instance.editor.updateBadgeHover);
-}
-
-void paintUpdateBanner(GraphicsTarget& g, const PluginInstance& instance, float w) {
-    update::paintBanner(g, w, instance.updateClient.record().remoteVersion, instance.editor.updateBadgeHover);
-}
-
-bool updateBannerShown(const PluginInstance& instance) {
-    return instance.updateClient.currentState() == OrvaneUpdateShield::UpdateState::UpdateAvailable;
-}
 
 } // namespace zephyl

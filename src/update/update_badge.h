@@ -3,12 +3,10 @@
 // update is available, the banner across the editor below the header. Painters read the state
 // without a lock and copy the remote version under the client's mutex. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 #include "update/update_client.h"
 
 namespace zephyl {
-
-struct PluginInstance;
 
 namespace update {
 
@@ -24,10 +22,5 @@ void paintBadge(GraphicsTarget& g, RectF r, const OrvaneUpdateShield::OrvaneUpda
 void paintBanner(GraphicsTarget& g, float w, const std::string& remoteVersion, bool hover);
 
 } // namespace update
-
-// The editor header's calls: the instance's client and the badge hover flag (which also drives
-// the banner's hover look).
-void paintUpdateBadge(GraphicsTarget& g, const PluginInstance& instance, RectF r);
-void paintUpdateBanner(GraphicsTarget& g, const PluginInstance& instance, float w);
 
 } // namespace zephyl

@@ -1,6 +1,6 @@
 #include "update/update_panel.h"
 
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 #include "services/os_services.h"
 
 #include <algorithm>

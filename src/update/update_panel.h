@@ -4,7 +4,7 @@
 // unscaled 500 x 326 layout. The Windows layer owns the window, its message loop and the
 // platform queries that feed the scale. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 #include "update/update_client.h"
 
 #include <memory>

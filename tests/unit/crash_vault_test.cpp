@@ -1,7 +1,8 @@
-#include "plugin/host_interface.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "formats/vst2/host_interface.h"
+#include "editor/editor_platform.h"
+#include "formats/vst2/plugin_instance.h"
+#include "core/state_chunk.h"
+#include "editor/vault_link.h"
 #include "protection/crash_vault.h"
 #include "support/temp_app_data.h"
 
@@ -190,7 +191,7 @@ TEST(CrashVault, ConcurrentProcessesNeverMixTheirStates) {
 namespace {
 struct RepaintCounter {
     static inline int repaints = 0;
-    static void repaint(PluginInstance&) { ++repaints; }
+    static void repaint(EditorSession&) { ++repaints; }
 };
 
 // Installs a repaint hook for one test, as the Windows layer does for an open editor.
@@ -203,7 +204,7 @@ class EditorRepaintHook {
     ~EditorRepaintHook() { platformHooks().repaintEditor = previous; }
 
   private:
-    void (*previous)(PluginInstance&);
+    void (*previous)(EditorSession&);
 };
 
 std::string chunkOf(PluginInstance& instance) {
@@ -213,13 +214,15 @@ std::string chunkOf(PluginInstance& instance) {
 }
 
 struct Slot {
-    Slot() : effect(createPluginDescriptor(nullptr)), instance(*instanceOf(effect)) {}
+    Slot() : effect(createPluginDescriptor(nullptr)), instance(*instanceOf(effect)), core(instance.core), session(instance.editorSession()) {}
     ~Slot() {
         dispatcherBody(effect, vst2::kClose, 0, 0, nullptr, 0);
         delete effect;
     }
     vst2::AEffect* effect;
     PluginInstance& instance;
+    PluginCore& core;
+    EditorSession& session;
 };
 } // namespace
 
@@ -228,17 +231,17 @@ TEST(CrashVaultRestore, RecoverLoadsTheSavedStateIntoAnotherInstance) {
     EditorRepaintHook hook;
     Slot edited;
     for (int i : {0, 5, 17, 40})
-        setParameterFromEditor(edited.instance, i, 0.125f * float(i % 8));
-    ASSERT_TRUE(saveInstanceToVault(edited.instance));
+        setParameterFromEditor(edited.session, i, 0.125f * float(i % 8));
+    ASSERT_TRUE(saveToVault(kProductName, edited.core.saveState()));
 
     Slot other;
-    ASSERT_TRUE(restoreFromVault(other.instance));
+    ASSERT_TRUE(restoreFromVault(other.session));
     for (int i = 0; i < kNumParams; ++i)
-        EXPECT_EQ(other.instance.paramValues[size_t(i)].load(), edited.instance.paramValues[size_t(i)].load())
+        EXPECT_EQ(other.core.paramValues[size_t(i)].load(), edited.core.paramValues[size_t(i)].load())
             << i;
-    EXPECT_EQ(other.instance.editor.restoredTicks, 120);
+    EXPECT_EQ(other.session.editor.restoredTicks, 120);
     EXPECT_EQ(RepaintCounter::repaints, 1);
-    EXPECT_EQ(writeStateChunk(other.instance), writeStateChunk(edited.instance));
+    EXPECT_EQ(other.core.saveState(), edited.core.saveState());
 }
 
 TEST(CrashVaultRestore, ATenByteVaultRestoresNothing) {
@@ -246,10 +249,10 @@ TEST(CrashVaultRestore, ATenByteVaultRestoresNothing) {
     EditorRepaintHook hook;
     std::ofstream(vaultFilePath(kProductName), std::ios::binary) << "ORVANEZEPH";
     Slot slot;
-    const std::string before = writeStateChunk(slot.instance);
-    EXPECT_FALSE(restoreFromVault(slot.instance));
-    EXPECT_EQ(writeStateChunk(slot.instance), before);
-    EXPECT_EQ(slot.instance.editor.restoredTicks, 0);
+    const std::string before = slot.core.saveState();
+    EXPECT_FALSE(restoreFromVault(slot.session));
+    EXPECT_EQ(slot.core.saveState(), before);
+    EXPECT_EQ(slot.session.editor.restoredTicks, 0);
     EXPECT_EQ(RepaintCounter::repaints, 0);
 }
 
@@ -257,26 +260,26 @@ TEST(CrashVaultRestore, AnOlderTextRestoresThroughTheSameReader) {
     TempAppData appData;
     ASSERT_TRUE(saveToVault(kProductName, "ORVANEZEPHYL_V1:200:0.5,0.5"));
     Slot slot;
-    const int program = slot.instance.currentProgram;
-    EXPECT_TRUE(restoreFromVault(slot.instance));
-    EXPECT_EQ(slot.instance.paramValues[0].load(), 0.5f);
-    EXPECT_EQ(slot.instance.paramValues[1].load(), 0.5f);
-    EXPECT_EQ(slot.instance.currentProgram, program);
-    EXPECT_EQ(slot.instance.editor.restoredTicks, 120);
+    const int program = slot.core.currentProgram();
+    EXPECT_TRUE(restoreFromVault(slot.session));
+    EXPECT_EQ(slot.core.paramValues[0].load(), 0.5f);
+    EXPECT_EQ(slot.core.paramValues[1].load(), 0.5f);
+    EXPECT_EQ(slot.core.currentProgram(), program);
+    EXPECT_EQ(slot.session.editor.restoredTicks, 120);
 }
 
 TEST(CrashVaultRestore, ThreeInstancesEditedInTurnLeaveTheLastOnesState) {
     TempAppData appData;
     Slot slots[3];
     for (int s = 0; s < 3; ++s) {
-        setParameterFromEditor(slots[s].instance, 2, 0.1f + 0.3f * float(s));
-        ASSERT_TRUE(saveInstanceToVault(slots[s].instance));
+        setParameterFromEditor(slots[s].session, 2, 0.1f + 0.3f * float(s));
+        ASSERT_TRUE(saveToVault(kProductName, slots[s].core.saveState()));
     }
-    const std::string last = writeStateChunk(slots[2].instance);
+    const std::string last = slots[2].core.saveState();
     EXPECT_EQ(loadFromVault(kProductName), last);
     for (Slot& slot : slots) {
-        restoreFromVault(slot.instance);
-        EXPECT_EQ(writeStateChunk(slot.instance), last);
+        restoreFromVault(slot.session);
+        EXPECT_EQ(slot.core.saveState(), last);
     }
 }
 
@@ -287,10 +290,10 @@ TEST(CrashVaultDispatcher, ChunkExchangesSaveTheVaultOnlyWhenTheyWork) {
     EXPECT_EQ(loadFromVault(kProductName), handedOut) << "get chunk saves what it hands out";
 
     Slot other;
-    setParameterFromEditor(other.instance, 7, 0.9f);
-    std::string text = writeStateChunk(other.instance);
+    setParameterFromEditor(other.session, 7, 0.9f);
+    std::string text = other.core.saveState();
     EXPECT_EQ(dispatcherBody(slot.effect, vst2::kSetChunk, 0, intptr_t(text.size()), text.data(), 0), 1);
-    EXPECT_EQ(loadFromVault(kProductName), writeStateChunk(slot.instance)) << "a successful load saves";
+    EXPECT_EQ(loadFromVault(kProductName), slot.core.saveState()) << "a successful load saves";
 
     const std::string before = loadFromVault(kProductName);
     char junk[] = "not a chunk";

@@ -1,8 +1,10 @@
-#include "plugin/host_interface.h"
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/host_interface.h"
+#include "formats/vst2/plugin_instance.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -84,25 +86,37 @@ TEST_F(DispatcherFixture, ProgramsAndNames) {
     EXPECT_EQ(call(vst2::kGetProgramNameIndexed, -1, 0, buffer), 0);
 }
 
-TEST_F(DispatcherFixture, ParameterTextsAreCutToSevenCharacters) {
+TEST_F(DispatcherFixture, ParameterTextsAreReadableAndFitTheHost) {
     EXPECT_EQ(text(vst2::kGetParamName, param::Topolgy), "Topolgy");
     EXPECT_EQ(text(vst2::kGetParamLabel, param::P_Freq), "Hz");
+    EXPECT_EQ(text(vst2::kGetParamLabel, param::P_Mode), "");
     EXPECT_EQ(text(vst2::kGetParamLabel, 99), "%");
     e->setParameter(e, param::P_Freq, 1.0f);
     EXPECT_EQ(text(vst2::kGetParamDisplay, param::P_Freq), "11000");
-    e->setParameter(e, param::P_Mode, 0.123456f);
-    EXPECT_EQ(text(vst2::kGetParamDisplay, param::P_Mode), "12.3");
+    e->setParameter(e, param::P_Mode, 0.4f);
+    EXPECT_EQ(text(vst2::kGetParamDisplay, param::P_Mode), "8-STG");
+    e->setParameter(e, param::Topolgy, 1.0f);
+    EXPECT_EQ(text(vst2::kGetParamDisplay, param::Topolgy), "X-MOD"); // 8-byte host buffers
+    e->setParameter(e, param::Gt_Sync, 0.0f);
+    EXPECT_EQ(text(vst2::kGetParamDisplay, param::Gt_Sync), "Free");
     char buffer[32];
     EXPECT_EQ(call(vst2::kGetParamDisplay, 48, 0, buffer), 0);
     EXPECT_EQ(call(vst2::kGetParamName, 48, 0, buffer), 0);
 }
 
-TEST_F(DispatcherFixture, SampleRateChangesAboveOneKilohertzOnly) {
+TEST_F(DispatcherFixture, SampleRatesOutsideEightToSevenSixtyEightKilohertzKeepThePreviousRate) {
     PluginInstance& p = *instanceOf(e);
-    EXPECT_EQ(call(vst2::kSetSampleRate, 0, 0, nullptr, 800.0f), 0);
-    EXPECT_EQ(p.engine.currentSampleRate(), 44100.0f);
-    EXPECT_EQ(call(vst2::kSetSampleRate, 0, 0, nullptr, 48000.0f), 0);
-    EXPECT_EQ(p.engine.currentSampleRate(), 48000.0f);
+    struct Case {
+        float rate;
+        float after;
+    };
+    const Case cases[] = {{800.0f, 44100.0f},    {7999.0f, 44100.0f}, {8000.0f, 8000.0f},   {NAN, 8000.0f},
+                          {768000.0f, 768000.0f}, {768001.0f, 768000.0f}, {FLT_MAX, 768000.0f},
+                          {INFINITY, 768000.0f}, {-48000.0f, 768000.0f}, {48000.0f, 48000.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(vst2::kSetSampleRate, 0, 0, nullptr, c.rate), 0);
+        EXPECT_EQ(p.core.engine.currentSampleRate(), c.after) << c.rate;
+    }
     EXPECT_EQ(call(vst2::kMainsChanged, 0, 1), 0);
 }
 
@@ -142,7 +156,7 @@ TEST_F(DispatcherFixture, ProcessHandlesNullAndAliasedBuffers) {
 
 TEST_F(DispatcherFixture, ShieldBypassPassesAudioThrough) {
     PluginInstance& p = *instanceOf(e);
-    p.shieldBypass = true;
+    p.core.shieldBypass = true;
     float in[2][32], out[2][32];
     for (int i = 0; i < 32; ++i) in[0][i] = in[1][i] = 0.01f * float(i);
     float* inputs[2] = {in[0], in[1]};

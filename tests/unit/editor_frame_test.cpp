@@ -2,8 +2,8 @@
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
 #include "panels/gate_step_editor.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,14 @@ using zephyl::test::RecordingHost;
 namespace {
 
 int gSaves = 0;
-void countSave(PluginInstance&) {
+void countSave(EditorSession&) {
     ++gSaves;
 }
 
 class FrameTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RecordingHost host;
     VaultLink saved = vaultLink();
 
@@ -144,16 +145,16 @@ TEST_F(FrameTest, NothingIsPaintedWithoutAClientAreaOrABackBuffer) {
 
 TEST_F(FrameTest, QuietEditorRepaintsOnceAfterMotionStopsThenNever) {
     EXPECT_EQ(ticksThatInvalidate(10), 0);
-    instance.engine.telemetry.meterOutR.store(0.01f);
+    instance.core.engine.telemetry.meterOutR.store(0.01f);
     EXPECT_EQ(ticksThatInvalidate(3), 3);
-    instance.engine.telemetry.meterOutR.store(0.0f);
+    instance.core.engine.telemetry.meterOutR.store(0.0f);
     EXPECT_EQ(ticksThatInvalidate(1), 1); // the trailing frame
     EXPECT_FALSE(instance.editor.animating);
     EXPECT_EQ(ticksThatInvalidate(40), 0);
 }
 
 TEST_F(FrameTest, ActivityThresholds) {
-    instance.engine.telemetry.meterInL.store(0.0004f); // not above the threshold
+    instance.core.engine.telemetry.meterInL.store(0.0004f); // not above the threshold
     instance.editor.smoothedLevels[1] = 1.0f;          // input right is not watched
     instance.editor.peakLevels[2] = 0.001f;
     EXPECT_EQ(ticksThatInvalidate(5), 0);
@@ -169,7 +170,7 @@ TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepAnimatingAndRepaintWhatChanged) 
     EXPECT_EQ(ticksThatInvalidate(1), 1); // the first tick takes in the values on screen
     EXPECT_EQ(ticksThatInvalidate(3), 0);
     EXPECT_TRUE(instance.editor.animating);
-    storeParameter(instance, param::DryWet, 0.9f);
+    instance.core.setParameter(param::DryWet, 0.9f);
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
     EXPECT_EQ(ticksThatInvalidate(1), 1);
@@ -192,7 +193,7 @@ TEST_F(FrameTest, BusyEditorAndRestoredTicksKeepAnimatingAndRepaintWhatChanged) 
 }
 
 TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
-    instance.engine.telemetry.meterInL.store(0.3f);
+    instance.core.engine.telemetry.meterInL.store(0.3f);
     ticksThatInvalidate(100); // the meters settle on a steady level
     host.invalidatedRects.clear();
     const int whole = host.invalidations;
@@ -209,15 +210,15 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     // The gate's playhead (the columns it leaves and enters), a knob the host automated, and a
     // mode change that reaches further.
     host.invalidatedRects.clear();
-    instance.engine.telemetry.gateStep.store(5);
-    storeParameter(instance, param::P_Freq, 0.8f);
+    instance.core.engine.telemetry.gateStep.store(5);
+    instance.core.setParameter(param::P_Freq, 0.8f);
     ticksThatInvalidate(1);
     ASSERT_EQ(host.invalidatedRects.size(), live + 3);
     EXPECT_TRUE(sameRect(host.invalidatedRects[live], {454, 542, 23, 160})) << "step 1 left";
     EXPECT_TRUE(sameRect(host.invalidatedRects[live + 1], {570, 542, 23, 160})) << "step 6 entered";
     EXPECT_TRUE(sameRect(host.invalidatedRects[live + 2], {76, 116, 125, 125}));
     host.invalidatedRects.clear();
-    instance.engine.telemetry.gateStep.store(6);
+    instance.core.engine.telemetry.gateStep.store(6);
     ticksThatInvalidate(1);
     ASSERT_EQ(host.invalidatedRects.size(), live + 2);
     EXPECT_TRUE(sameRect(host.invalidatedRects[live], {570, 542, 23, 160})) << "step 6 left";
@@ -231,12 +232,12 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     }));
     instance.editor.centreTab = 1;
     EXPECT_EQ(host.invalidations, whole);
-    storeParameter(instance, param::P_Mode, 0.6f);
+    instance.core.setParameter(param::P_Mode, 0.6f);
     ticksThatInvalidate(1);
     EXPECT_EQ(host.invalidations, whole + 1);
 
     // The output turning red recolours the whole output meter; the trim does too.
-    instance.engine.telemetry.meterOutL.store(1.5f);
+    instance.core.engine.telemetry.meterOutL.store(1.5f);
     int wholeMeterTicks = 0;
     for (int tick = 0; tick < 10; ++tick) {
         host.invalidatedRects.clear();
@@ -247,10 +248,10 @@ TEST_F(FrameTest, MovingLevelsRepaintOnlyTheLiveDisplaysAndChangedKnobs) {
     EXPECT_EQ(wholeMeterTicks, 1) << "only the tick on which it turned red";
 
     // The loudness match's read-out in the output status pill follows the audio.
-    storeParameter(instance, param::AutoGn, 1.0f);
+    instance.core.setParameter(param::AutoGn, 1.0f);
     ticksThatInvalidate(1); // a switch: the whole window
     host.invalidatedRects.clear();
-    instance.engine.telemetry.autoGainLinear.store(0.5f);
+    instance.core.engine.telemetry.autoGainLinear.store(0.5f);
     ticksThatInvalidate(1);
     EXPECT_TRUE(std::any_of(host.invalidatedRects.begin(), host.invalidatedRects.end(), [](RectI r) {
         return sameRect(r, {866, 666, 334, 27});
@@ -270,8 +271,8 @@ TEST_F(FrameTest, AMeterRepaintsOnlyThePartsWhoseLookChanged) {
     // The input meter's top lit segment for a level: 42 segments over -60 to +12 dB.
     const auto topSegment = [](float level) { return static_cast<int>(41.0f * meterPosition(level)); };
 
-    instance.engine.telemetry.meterInL.store(0.3f);
-    instance.engine.telemetry.meterInR.store(0.3f);
+    instance.core.engine.telemetry.meterInL.store(0.3f);
+    instance.core.engine.telemetry.meterInR.store(0.3f);
     ticksThatInvalidate(100);
     host.invalidatedRects.clear();
     ticksThatInvalidate(1);
@@ -279,8 +280,8 @@ TEST_F(FrameTest, AMeterRepaintsOnlyThePartsWhoseLookChanged) {
 
     // The level falls: each tick repaints the read-out, and once the top of the bar drops, the
     // rows that went dark and nothing above (the held peak) or below (still lit).
-    instance.engine.telemetry.meterInL.store(0.05f);
-    instance.engine.telemetry.meterInR.store(0.05f);
+    instance.core.engine.telemetry.meterInL.store(0.05f);
+    instance.core.engine.telemetry.meterInR.store(0.05f);
     const auto segmentTop = [](int i) { return 643.0f - 12.666667f * static_cast<float>(i + 1); };
     const int peak = topSegment(instance.editor.peakLevels[0]);
     int before = topSegment(instance.editor.smoothedLevels[0]);
@@ -340,8 +341,8 @@ bool within(RectF dot, RectI area) {
 // While only the levels move, a tick repaints the boxes the dots leave and enter, and the paint
 // draws them there even when the engine has published newer sweep positions in between.
 TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
-    EngineTelemetry& t = instance.engine.telemetry;
-    storeParameter(instance, param::F_Dpth, 0.6f); // the delay line's dot shows
+    EngineTelemetry& t = instance.core.engine.telemetry;
+    instance.core.setParameter(param::F_Dpth, 0.6f); // the delay line's dot shows
     t.meterOutL.store(0.4f);
     t.meterOutR.store(0.3f);
     t.orbitPhaser.store(0.2f);
@@ -380,7 +381,7 @@ TEST_F(FrameTest, OrbitRepaintsOnlyItsDotsWhereTheyWereAndWhereTheyGo) {
 // The gate's playhead is painted on the step its tick saw: the tick invalidated that step's columns,
 // and the audio thread may have moved on before the paint.
 TEST_F(FrameTest, GatePlayheadIsPaintedWhereItsTickInvalidated) {
-    EngineTelemetry& t = instance.engine.telemetry;
+    EngineTelemetry& t = instance.core.engine.telemetry;
     t.meterOutL.store(0.4f); // the audio plays
     t.meterOutR.store(0.3f);
     t.gateStep.store(5);
@@ -401,7 +402,7 @@ TEST_F(FrameTest, GatePlayheadIsPaintedWhereItsTickInvalidated) {
 // The EQ plot repaints where the spectrum's outline moved, which leaves the curve and the nodes
 // above it alone, and all of itself when a swinging LFO moves the curve.
 TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
-    EngineTelemetry& t = instance.engine.telemetry;
+    EngineTelemetry& t = instance.core.engine.telemetry;
     const auto setBins = [&t](int from, int to, float v) {
         for (int i = from; i < to; ++i)
             t.notchSpectrum[static_cast<size_t>(i)].store(v);
@@ -439,7 +440,7 @@ TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
     EXPECT_TRUE(plotRects().empty());
 
     // A band's swung frequency moved (its LFO runs): the curve and its node move, the whole plot.
-    EqBand& band = instance.engine.eq.bands[0];
+    EqBand& band = instance.core.engine.eq.bands[0];
     band.lfoOn.store(true);
     band.modFreq.store(band.freq.load() * 1.5f);
     host.invalidatedRects.clear();
@@ -452,7 +453,7 @@ TEST_F(FrameTest, EqPlotRepaintsWhereTheSpectrumMovedOrWholeWhenTheCurveMoves) {
 TEST_F(FrameTest, OrbitPhaseAdvancesOnlyWhileLevelsMoveAndWraps) {
     ticksThatInvalidate(3);
     EXPECT_FLOAT_EQ(instance.editor.orbitPhase, 0.0f);
-    instance.engine.telemetry.meterInR.store(0.5f);
+    instance.core.engine.telemetry.meterInR.store(0.5f);
     instance.editor.orbitPhase = 6.25f;
     ticksThatInvalidate(2);
     EXPECT_NEAR(instance.editor.orbitPhase, 6.37f - 6.2831853f, 1e-4f);
@@ -491,7 +492,7 @@ TEST_F(FrameTest, CrashVaultSaveWaitsForOnePointTwoSecondsOfStillness) {
 TEST_F(FrameTest, SpectrumHistoryRingTakesOneFramePerTick) {
     for (int tick = 0; tick < 9; ++tick) {
         for (int b = 0; b < 32; ++b)
-            instance.engine.telemetry.notchSpectrum[static_cast<size_t>(b)].store(
+            instance.core.engine.telemetry.notchSpectrum[static_cast<size_t>(b)].store(
                 static_cast<float>(tick * 100 + b));
         editorTick(instance, host);
     }
@@ -503,8 +504,8 @@ TEST_F(FrameTest, SpectrumHistoryRingTakesOneFramePerTick) {
 TEST_F(FrameTest, EditorStateSurvivesClosingAndReopening) {
     instance.editor.centreTab = 0;
     instance.editor.presetBrowser.category = 3;
-    instance.throwEnabled = true;
-    instance.selectedEqBand.store(7);
+    instance.core.throwEnabled = true;
+    instance.core.selectedEqBand.store(7);
     paintAll();
     host.releaseLayers();
     clearKnobFaces(instance);
@@ -512,8 +513,8 @@ TEST_F(FrameTest, EditorStateSurvivesClosingAndReopening) {
     paintAll();
     EXPECT_EQ(instance.editor.centreTab, 0);
     EXPECT_EQ(instance.editor.presetBrowser.category, 3);
-    EXPECT_TRUE(instance.throwEnabled);
-    EXPECT_EQ(instance.selectedEqBand.load(), 7);
+    EXPECT_TRUE(instance.core.throwEnabled);
+    EXPECT_EQ(instance.core.selectedEqBand.load(), 7);
     EXPECT_EQ(instance.editor.knobFaceCache.size(), 4u); // radii 19, 24, 26 and 36 again
 }
 

@@ -8,9 +8,9 @@
 //     ZEPHYL_UPDATE_DIGESTS=1 build/native/tests/unit/engine_identity_test
 // and commits it with the change.
 #include "dsp/dsp_engine.h"
-#include "plugin/factory_presets.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
+#include "core/plugin_core.h"
 
 #include <gtest/gtest.h>
 
@@ -76,14 +76,14 @@ uint64_t fnv1a(uint64_t h, const void* data, size_t bytes) {
 
 uint64_t renderDigest(int program, Variant variant, bool wide) {
     static const std::vector<float> inL = testSignal(0), inR = testSignal(1);
-    auto instance = std::make_unique<PluginInstance>();
+    auto instance = std::make_unique<PluginCore>();
     DspEngine& engine = instance->engine;
     engine.setSampleRate(kFs);
-    setProgram(*instance, program);
-    if (variant == Variant::AutoGain) storeParameter(*instance, param::AutoGn, 1.0f);
+    instance->setProgram(program);
+    if (variant == Variant::AutoGain) instance->setParameter(param::AutoGn, 1.0f);
     if (variant == Variant::FormantPrism) {
-        storeParameter(*instance, param::Formant, 0.7f);
-        storeParameter(*instance, param::Prism3D, 0.8f);
+        instance->setParameter(param::Formant, 0.7f);
+        instance->setParameter(param::Prism3D, 0.8f);
     }
     engine.setWideVectors(wide);
 

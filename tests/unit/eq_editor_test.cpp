@@ -1,9 +1,9 @@
 #include "panels/eq_editor.h"
 
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "panels/panel_input.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/parameters.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/engine_harness.h"
 #include "support/recording_host.h"
 
@@ -47,9 +47,10 @@ double engineResponseDb(const Equaliser& eq, double freqHz, double fs) {
 
 class EqEditorTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     InputHost host;
-    Equaliser& eq = instance.engine.eq;
+    Equaliser& eq = instance.core.engine.eq;
     EditorWindow& editor = instance.editor;
 
     EqBand& band(int i) { return eq.bands[static_cast<size_t>(i)]; }
@@ -61,7 +62,7 @@ class EqEditorTest : public ::testing::Test {
     // A few blocks of signal, so the engine designs its bands and moves their LFOs.
     void runEngine(int blocks) {
         const auto in = zephyl::testing::sine(static_cast<size_t>(blocks) * 512, 0.5f, 440.0f, 44100.0f);
-        zephyl::testing::render(instance.engine, in, 512);
+        zephyl::testing::render(instance.core.engine, in, 512);
     }
     void pressAt(PointF p) { eqEditorPress(instance, host, p.x, p.y); }
     void release() {
@@ -160,7 +161,7 @@ TEST_F(EqEditorTest, CurveIsCachedUntilABandOrTheRateChanges) {
     instance.eqCurveDirty = true;
     EXPECT_TRUE(refreshEqCurve(instance));
     EXPECT_FALSE(instance.eqCurveDirty);
-    instance.engine.setSampleRate(96000);
+    instance.core.engine.setSampleRate(96000);
     EXPECT_TRUE(refreshEqCurve(instance));
     band(10).gain = 12; // beyond the count: not part of the picture
     EXPECT_FALSE(refreshEqCurve(instance));
@@ -181,7 +182,7 @@ TEST_F(EqEditorTest, ASampleRateOfAThousandOrLessIsDrawnAt44100) {
     band(3).gain = 12;
     refreshEqCurve(instance);
     const auto at44100 = editor.eqCurve.curve;
-    instance.engine.setSampleRate(800);
+    instance.core.engine.setSampleRate(800);
     refreshEqCurve(instance);
     for (size_t k = 0; k < at44100.size(); ++k)
         EXPECT_FLOAT_EQ(editor.eqCurve.curve[k].y, at44100[k].y);
@@ -242,7 +243,7 @@ TEST_F(EqEditorTest, ReadoutAndStripFollowTheDisplayedBand) {
     };
     for (const Case& c : cases) {
         eq.bandCount = c.count;
-        instance.selectedEqBand = c.selected;
+        instance.core.selectedEqBand = c.selected;
         const auto lines = paint();
         if (*c.readout)
             EXPECT_NE(findLine(lines, c.readout), "") << c.selected;
@@ -258,7 +259,7 @@ TEST_F(EqEditorTest, ReadoutAndStripFollowTheDisplayedBand) {
 TEST_F(EqEditorTest, DoubleClicksAddBandsUpToTwentyFour) {
     eqEditorDoubleClick(instance, 500, 148); // an empty spot: band 5 there
     ASSERT_EQ(eq.bandCount, 5);
-    EXPECT_EQ(instance.selectedEqBand, 4);
+    EXPECT_EQ(instance.core.selectedEqBand, 4);
     EXPECT_NEAR(band(4).freq, eqXToFreq(500), 1e-3);
     EXPECT_FLOAT_EQ(band(4).gain, 9);
     EXPECT_FLOAT_EQ(band(4).q, 1.2f);
@@ -279,10 +280,10 @@ TEST_F(EqEditorTest, DoubleClicksAddBandsUpToTwentyFour) {
     for (int i = 0; i < 18; ++i) // a row of nodes 20 px apart, clear of the others
         eqEditorDoubleClick(instance, 460.0f + 20.0f * static_cast<float>(i), 240);
     EXPECT_EQ(eq.bandCount, 24);
-    EXPECT_EQ(instance.selectedEqBand, 23);
+    EXPECT_EQ(instance.core.selectedEqBand, 23);
     eqEditorDoubleClick(instance, 620, 200); // the 25th add
     EXPECT_EQ(eq.bandCount, 24);
-    EXPECT_EQ(instance.selectedEqBand, 23);
+    EXPECT_EQ(instance.core.selectedEqBand, 23);
     eqEditorDoubleClick(instance, 620, 260); // below the plot
     eq.bandCount = 6;
     eqEditorDoubleClick(instance, 620, 260);
@@ -328,7 +329,7 @@ TEST_F(EqEditorTest, OverlappingNodesGiveTheLowerBand) {
     const PointF p = eqNodePosition(band(3));
     pressAt({p.x + 10, p.y - 10}); // within 15 px of both
     EXPECT_EQ(editor.draggedEqBand, 2);
-    EXPECT_EQ(instance.selectedEqBand, 2);
+    EXPECT_EQ(instance.core.selectedEqBand, 2);
     release();
     band(2).enabled = false; // only enabled bands are hit
     EXPECT_EQ(eqNodeAt(eq, p.x, p.y), 3);
@@ -345,9 +346,9 @@ TEST_F(EqEditorTest, RightPressCyclesTheTypeAndSelects) {
     const PointF q = eqNodePosition(band(3));
     eqEditorRightPress(instance, q.x, q.y);
     EXPECT_EQ(band(3).type, kHighPass);
-    EXPECT_EQ(instance.selectedEqBand, 3);
+    EXPECT_EQ(instance.core.selectedEqBand, 3);
     eqEditorRightPress(instance, 600, 250); // empty spot
-    EXPECT_EQ(instance.selectedEqBand, 3);
+    EXPECT_EQ(instance.core.selectedEqBand, 3);
 }
 
 TEST_F(EqEditorTest, WheelScalesTheSelectedBandsQWhereverThePointerIs) {
@@ -358,7 +359,7 @@ TEST_F(EqEditorTest, WheelScalesTheSelectedBandsQWhereverThePointerIs) {
     EXPECT_TRUE(eqEditorWheel(instance, 500, 200, -40, false));
     EXPECT_FLOAT_EQ(band(1).q, 0.1f);
     EXPECT_FALSE(eqEditorWheel(instance, 500, 300, 1, false)); // below the plot
-    instance.selectedEqBand = 4;                               // past the count
+    instance.core.selectedEqBand = 4;                               // past the count
     EXPECT_FALSE(eqEditorWheel(instance, 500, 200, 1, false));
 }
 
@@ -368,10 +369,10 @@ TEST_F(EqEditorTest, TypeButtonsSetTheDisplayedBand) {
     EXPECT_TRUE(instance.vaultSavePending);
     pressAt({446 + 41 * 3 + 40, 270}); // the gap after it
     EXPECT_EQ(band(1).type, kHighPass);
-    instance.selectedEqBand = 9; // past the count: the button acts on the band it shows
+    instance.core.selectedEqBand = 9; // past the count: the button acts on the band it shows
     pressAt({446 + 41 * 4 + 1, 262});
     EXPECT_EQ(band(3).type, kLowPass);
-    EXPECT_EQ(instance.selectedEqBand, 3);
+    EXPECT_EQ(instance.core.selectedEqBand, 3);
     eq.bandCount = 0; // no buttons drawn, none pressed
     pressAt({446 + 1, 270});
     EXPECT_EQ(band(0).type, kLowShelf);
@@ -391,7 +392,7 @@ TEST_F(EqEditorTest, SyncedRateBoxStepsAndWraps) {
         band(1).lfoDiv = c.from;
         pressAt({c.x, 330});
         EXPECT_EQ(band(1).lfoDiv, c.want) << c.from << " at " << c.x;
-        EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Div], c.want / 15.0f);
+        EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Div], c.want / 15.0f);
         EXPECT_FALSE(editor.eqRateDrag);
     }
 }
@@ -399,22 +400,22 @@ TEST_F(EqEditorTest, SyncedRateBoxStepsAndWraps) {
 TEST_F(EqEditorTest, LfoButtonsToggleAndCycleThroughTheParameters) {
     pressAt({480, 330});
     EXPECT_TRUE(band(1).lfoOn);
-    EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Lfo], 1);
+    EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Lfo], 1);
     EXPECT_NE(findLine(paint(), "\"LFO: ON\""), "");
     pressAt({480, 330});
     EXPECT_FALSE(band(1).lfoOn);
-    EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Lfo], 0);
+    EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Lfo], 0);
 
     band(1).lfoRate = 1;
     pressAt({540, 317});
     EXPECT_FALSE(band(1).lfoSync);
-    EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Sync], 0);
+    EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Sync], 0);
     EXPECT_NE(findLine(paint(), "\"1.00 Hz\""), "");
 
     for (int want : {1, 2, 3, 4, 5, 0}) {
         pressAt({800, 344});
         EXPECT_EQ(band(1).lfoWave, want);
-        EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Wave], want / 5.0f);
+        EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Wave], want / 5.0f);
     }
     EXPECT_EQ(band(2).lfoOn, false); // only the selected band was touched
 }
@@ -425,14 +426,14 @@ TEST_F(EqEditorTest, SwingAndFreeRateDragVertically) {
     EXPECT_TRUE(host.captured);
     EXPECT_TRUE(eqEditorDragMove(instance, host, 900, 300));
     EXPECT_NEAR(band(1).lfoDepth, 0.75f, 1e-5);
-    EXPECT_NEAR(instance.paramValues[param::EQ_Dpth], 0.75f, 1e-5);
+    EXPECT_NEAR(instance.core.paramValues[param::EQ_Dpth], 0.75f, 1e-5);
     eqEditorDragMove(instance, host, 700, 200);
     EXPECT_FLOAT_EQ(band(1).lfoDepth, 1);
     release();
 
     band(1).lfoSync = false;
     band(1).lfoRate = 1;
-    const float rateParam = instance.paramValues[param::EQ_Rate];
+    const float rateParam = instance.core.paramValues[param::EQ_Rate];
     pressAt({620, 330});
     EXPECT_TRUE(editor.eqRateDrag);
     instance.vaultSavePending = false;
@@ -443,13 +444,13 @@ TEST_F(EqEditorTest, SwingAndFreeRateDragVertically) {
     eqEditorDragMove(instance, host, 620, 400);
     EXPECT_FLOAT_EQ(band(1).lfoRate, 0.05f);
     EXPECT_TRUE(instance.vaultSavePending);
-    EXPECT_FLOAT_EQ(instance.paramValues[param::EQ_Rate], rateParam); // not a host-visible edit
+    EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Rate], rateParam); // not a host-visible edit
 }
 
 TEST_F(EqEditorTest, StripActsOnTheBandItShowsWhenTheSelectionIsPastTheCount) {
-    instance.selectedEqBand = 6;
+    instance.core.selectedEqBand = 6;
     pressAt({480, 330});
-    EXPECT_EQ(instance.selectedEqBand, 3);
+    EXPECT_EQ(instance.core.selectedEqBand, 3);
     EXPECT_TRUE(band(3).lfoOn);
     EXPECT_FALSE(band(6).lfoOn);
 }
@@ -465,7 +466,7 @@ TEST_F(EqEditorTest, EditingWhileTheEngineRunsSharesOnlyAtomics) {
         const auto in = zephyl::testing::sine(256, 0.5f, 440.0f, 44100.0f);
         std::vector<float> outL(256), outR(256);
         while (!stop.load())
-            instance.engine.processEngineBlock(in.l.data(), in.r.data(), outL.data(), outR.data(), 256, false,
+            instance.core.engine.processEngineBlock(in.l.data(), in.r.data(), outL.data(), outR.data(), 256, false,
                                                120.0f, -1.0);
     });
     for (int i = 0; i < 200; ++i) {

@@ -1,6 +1,6 @@
-#include "plugin/factory_presets.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
+#include "core/plugin_core.h"
 #include "support/integrated_loudness.h"
 #include "support/sub_bass.h"
 
@@ -420,8 +420,8 @@ const Stereo& testSignal() {
 }
 
 Stereo renderPreset(int preset) {
-    auto instance = std::make_unique<PluginInstance>();
-    setProgram(*instance, preset);
+    auto instance = std::make_unique<PluginCore>();
+    instance->setProgram(preset);
     const Stereo& in = testSignal();
     Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
     constexpr size_t kBlock = 512;
@@ -485,9 +485,9 @@ TEST(FactoryPresets, EveryPresetSoundsAndStaysNearTheInputLevel) {
 // programs that stay gentle, and a stereo image that survives a mono fold. ----
 
 namespace {
-Stereo renderWith(int preset, const Stereo& in, const std::function<void(PluginInstance&)>& adjust = {}) {
-    auto instance = std::make_unique<PluginInstance>();
-    setProgram(*instance, preset);
+Stereo renderWith(int preset, const Stereo& in, const std::function<void(PluginCore&)>& adjust = {}) {
+    auto instance = std::make_unique<PluginCore>();
+    instance->setProgram(preset);
     if (adjust) adjust(*instance);
     Stereo out{std::vector<float>(in.l.size()), std::vector<float>(in.l.size())};
     constexpr size_t kBlock = 512;
@@ -500,8 +500,8 @@ Stereo renderWith(int preset, const Stereo& in, const std::function<void(PluginI
     return out;
 }
 
-void dryOnly(PluginInstance& instance) {
-    storeParameter(instance, P::DryWet, 0.0f);
+void dryOnly(PluginCore& instance) {
+    instance.setParameter(P::DryWet, 0.0f);
 }
 
 Stereo tone(double freqHz, double seconds) {
@@ -682,8 +682,8 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             const Stereo gated = renderWith(p, pinkNoise());
             const double moved = choiceOf(p, P::Gt_Tgt) == 0
                                      ? gatingDb(pinkNoise(), gated)
-                                     : bandGatingDb(gated, renderWith(p, pinkNoise(), [](PluginInstance& i) {
-                                                        storeParameter(i, P::Gt_En, 0.0f);
+                                     : bandGatingDb(gated, renderWith(p, pinkNoise(), [](PluginCore& i) {
+                                                        i.setParameter(P::Gt_En, 0.0f);
                                                     }));
             EXPECT_GE(moved, 6.0) << label << " hardly gates";
         }

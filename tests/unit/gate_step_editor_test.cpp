@@ -1,8 +1,8 @@
 #include "panels/gate_step_editor.h"
 
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "panels/panel_input.h"
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/automation_log.h"
 #include "support/recording_host.h"
 
@@ -19,19 +19,20 @@ namespace {
 
 class GateStepTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     zephyl::test::RecordingHost host;
     vst2::AEffect effect{};
 
     void SetUp() override {
         for (int j = 0; j < 16; ++j)
-            instance.engine.setGateStep(j, 0.5f);
+            instance.core.engine.setGateStep(j, 0.5f);
         instance.vaultSavePending = false;
-        instance.hostCallback = zephyl::test::recordAutomation;
-        instance.effect = &effect;
+        slot.hostCallback = zephyl::test::recordAutomation;
+        slot.effect = &effect;
         zephyl::test::gAutomation.clear();
     }
-    float level(int j) const { return instance.engine.gateStepLevel(j); }
+    float level(int j) const { return instance.core.engine.gateStepLevel(j); }
     std::vector<std::string> paint(bool gateOn, bool chop) {
         RecordingTarget g;
         paintGateStepEditor(g, instance, gateOn, chop);
@@ -53,7 +54,7 @@ TEST_F(GateStepTest, PressSetsTheStepUnderThePointerAtTheLevelOfItsHeight) {
     };
     for (const Case& c : cases) {
         for (int j = 0; j < 16; ++j)
-            instance.engine.setGateStep(j, 0.5f);
+            instance.core.engine.setGateStep(j, 0.5f);
         instance.vaultSavePending = false;
         instance.editor.gateStepDrag = -1;
         gateStepPress(instance, host, c.x, c.y);
@@ -100,10 +101,10 @@ TEST_F(GateStepTest, DragPaintsTheColumnsItCrossesAndClampsOutsideThePanel) {
 
 TEST_F(GateStepTest, BarsAndCapsByLevel) {
     instance.editor.tickGateStep = 9;
-    instance.engine.setGateStep(0, 1.0f);
-    instance.engine.setGateStep(1, 0.25f);
-    instance.engine.setGateStep(2, 0.0119f); // below 1.5 px: no bar
-    instance.engine.setGateStep(3, 0.012f);  // 1.512 px: a bar with a 1.512 px cap
+    instance.core.engine.setGateStep(0, 1.0f);
+    instance.core.engine.setGateStep(1, 0.25f);
+    instance.core.engine.setGateStep(2, 0.0119f); // below 1.5 px: no bar
+    instance.core.engine.setGateStep(3, 0.012f);  // 1.512 px: a bar with a 1.512 px cap
     const auto lines = paint(true, false);
     const std::string full = findLine(lines, "linear (456,563)#FF6EC4E8->(456,690)#D71C4C68");
     EXPECT_NE(full.find("arc(457,563,5,5)"), std::string::npos) << full;

@@ -2,10 +2,10 @@
 
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
-#include "plugin/parameters.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "core/parameters.h"
+#include "editor/editor_platform.h"
+#include "formats/vst2/plugin_instance.h"
+#include "core/state_chunk.h"
 #include "protection/crash_vault.h"
 #include "support/automation_log.h"
 #include "support/recording_host.h"
@@ -28,7 +28,8 @@ namespace {
 // saves are counted.
 class InteractionTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RecordingHost host;
     vst2::AEffect effect{};
     VaultSaveCounter vaultSaves;
@@ -36,16 +37,16 @@ class InteractionTest : public ::testing::Test {
 
     void SetUp() override {
         gAutomation.clear();
-        instance.hostCallback = recordAutomation;
-        instance.effect = &effect;
+        slot.hostCallback = recordAutomation;
+        slot.effect = &effect;
         instance.vaultSavePending = false;
         host.nowNs = 1'000'000'000;
         host.tickMs = 100'000;
     }
     void TearDown() override { platformHooks() = savedHooks; }
 
-    float value(int p) const { return instance.paramValues[static_cast<size_t>(p)].load(); }
-    void set(int p, float v) { storeParameter(instance, p, v); }
+    float value(int p) const { return instance.core.paramValues[static_cast<size_t>(p)].load(); }
+    void set(int p, float v) { instance.core.setParameter(p, v); }
     void press(float x, float y) { editorLeftButtonDown(instance, host, x, y); }
     void move(float x, float y) { editorMouseMove(instance, host, x, y); }
     void release(float x, float y) { editorLeftButtonUp(instance, host, x, y); }
@@ -168,43 +169,43 @@ TEST_F(InteractionTest, PressesFollowTheHitOrder) {
 
     const int invalidations = host.invalidations;
     press(1204, 24);
-    EXPECT_TRUE(instance.userBypass.load());
+    EXPECT_TRUE(instance.core.userBypass.load());
     press(1212.5f, 34);
-    EXPECT_FALSE(instance.userBypass.load());
+    EXPECT_FALSE(instance.core.userBypass.load());
     EXPECT_EQ(host.invalidations, invalidations + 2);
     press(1244, 24);
     EXPECT_EQ(host.hideRequests, 1);
     EXPECT_EQ(host.invalidations, invalidations + 2) << "hiding does not repaint";
 
     press(990, 20);
-    EXPECT_TRUE(instance.throwEnabled);
+    EXPECT_TRUE(instance.core.throwEnabled);
     instance.editor.throwStates[P_Rate].throwVelocity = 0.01f;
     instance.editor.throwStates[F_Rate].velocityEstimate = 1.0f;
     press(990, 20);
-    EXPECT_FALSE(instance.throwEnabled);
+    EXPECT_FALSE(instance.core.throwEnabled);
     EXPECT_EQ(instance.editor.throwStates[P_Rate].throwVelocity, 0.0f);
     EXPECT_EQ(instance.editor.throwStates[F_Rate].velocityEstimate, 0.0f);
 }
 
 TEST_F(InteractionTest, PresetArrowsAndBrowserKeysStepProgramsAndSaveAtOnce) {
     press(370, 24);
-    EXPECT_EQ(instance.currentProgram, 159);
+    EXPECT_EQ(instance.core.currentProgram(), 159);
     EXPECT_EQ(VaultSaveCounter::saves, 1);
     press(730, 24);
     press(730, 24);
-    EXPECT_EQ(instance.currentProgram, 1);
+    EXPECT_EQ(instance.core.currentProgram(), 1);
     EXPECT_EQ(VaultSaveCounter::saves, 3);
     EXPECT_FALSE(instance.vaultSavePending);
 
     // Up and Down audition only while the browser is open; otherwise the default procedure.
     EXPECT_FALSE(editorKeyDown(instance, host, winkey::kUp));
-    EXPECT_EQ(instance.currentProgram, 1);
+    EXPECT_EQ(instance.core.currentProgram(), 1);
     instance.editor.presetBrowserOpen = true;
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kUp));
-    EXPECT_EQ(instance.currentProgram, 0);
+    EXPECT_EQ(instance.core.currentProgram(), 0);
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kDown));
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kDown));
-    EXPECT_EQ(instance.currentProgram, 2);
+    EXPECT_EQ(instance.core.currentProgram(), 2);
     EXPECT_EQ(VaultSaveCounter::saves, 6);
     EXPECT_TRUE(editorKeyDown(instance, host, winkey::kEscape));
     EXPECT_FALSE(instance.editor.presetBrowserOpen);
@@ -236,7 +237,7 @@ TEST_F(InteractionTest, HoverRepaintsOnlyWhenAHoverValueChanges) {
 
 TEST_F(InteractionTest, ThrowFlickKeepsTheRateKnobMovingAndBouncing) {
     using param::P_Rate;
-    instance.throwEnabled = true;
+    instance.core.throwEnabled = true;
     set(P_Rate, 0.55f); // the 60 px flick takes it to 0.925, close enough to the top to bounce
     press(136, 296);
     for (int i = 1; i <= 6; ++i)
@@ -287,7 +288,7 @@ TEST_F(InteractionTest, SlowDragsLateReleasesAndThrowOffDoNotThrow) {
         {"THROW off", false, 10, 10, 60},
     };
     for (const Case& c : cases) {
-        instance.throwEnabled = c.throwOn;
+        instance.core.throwEnabled = c.throwOn;
         set(F_Rate, 0.5f);
         press(922, 296);
         for (int i = 1; i <= 4; ++i)
@@ -355,8 +356,8 @@ TEST_F(InteractionTest, HeaderButtonsReachTheFeedbackCaptureAndTheUpdateFlow) {
     static int updateFlows = 0;
     captured.clear();
     updateFlows = 0;
-    platformHooks().captureFeedback = [](PluginInstance&, const std::string& text) { captured = text; };
-    platformHooks().runUpdateFlow = [](PluginInstance&) { ++updateFlows; };
+    platformHooks().captureFeedback = [](EditorSession&, const std::string& text) { captured = text; };
+    platformHooks().runUpdateFlow = [](EditorSession&) { ++updateFlows; };
     press(900, 24);
     EXPECT_EQ(captured.rfind("ORVANEZEPHYL_V2:", 0), 0u) << captured;
     press(1100, 24);
@@ -372,7 +373,7 @@ TEST_F(InteractionTest, RecoverLoadsTheVaultAndShowsRestored) {
     EXPECT_EQ(host.invalidations, 0);
 
     set(param::Drive, 0.8125f);
-    ASSERT_TRUE(saveToVault(kProductName, writeStateChunk(instance)));
+    ASSERT_TRUE(saveToVault(kProductName, instance.core.saveState()));
     set(param::Drive, 0.1f);
     press(800, 24);
     EXPECT_FLOAT_EQ(value(param::Drive), 0.8125f);

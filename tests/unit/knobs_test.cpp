@@ -1,7 +1,7 @@
 #include "editor/knobs.h"
-#include "editor/recording_target.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "graphics/recording_target.h"
+#include "core/parameters.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -111,20 +111,18 @@ TEST(KnobValue, CentreFrequencySwitchesToKilohertzExactlyAtOneThousandHertz) {
 // rate restated in double beside the engine's float law once showed 0.11 Hz on the knob and
 // 0.10 Hz in the host.
 TEST(KnobValue, RateTextsAreTheEngineRateAtEveryRoundingEdge) {
-    std::array<std::atomic<float>, kNumParams> values{};
     for (int parameter : {param::P_Rate, param::F_Rate, param::Gt_Rate}) {
         const ParamInfo& info = parameterTable()[static_cast<size_t>(parameter)];
-        const double step = info.display == DisplayKind::RateHz1 ? 0.1 : 0.01;
-        for (double edge = info.rateMin + 0.5 * step; edge < info.rateMin + info.rateSpan; edge += step) {
+        const double step = info.decimals == 1 ? 0.1 : 0.01;
+        for (double edge = info.lawMin + 0.5 * step; edge < info.lawMin + info.lawSpan; edge += step) {
             float v = normalisedFromRate(info, edge);
             for (int k = 0; k < 3; ++k)
                 v = std::nextafter(v, 0.0f);
             for (int k = 0; k < 7; ++k, v = std::nextafter(v, 1.0f)) {
-                values[static_cast<size_t>(parameter)].store(v);
                 char engine[32];
                 std::snprintf(engine, sizeof engine, step == 0.1 ? "%.1f" : "%.2f",
                               rateFromNormalised(info, v));
-                ASSERT_EQ(parameterDisplay(parameter, values), engine) << info.name << " at " << v;
+                ASSERT_EQ(parameterText(parameter, v, 0), engine) << info.name << " at " << v;
                 ASSERT_EQ(formatKnobValue(parameter, v, false, false, 0), std::string(engine) + " Hz")
                     << info.name << " at " << v;
             }
@@ -326,8 +324,9 @@ TEST(TypedEntryBox, AboveTheKnobOrBelowItNearTheTop) {
 
 class ControlsTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
-    void set(int index, float v) { storeParameter(instance, index, v); }
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
+    void set(int index, float v) { instance.core.setParameter(index, v); }
 };
 
 TEST_F(ControlsTest, TypedEntryBoxFollowsTheKnobOrTheMeter) {
@@ -361,7 +360,7 @@ TEST_F(ControlsTest, SelectorsLightTheDecodedChoice) {
 }
 
 TEST_F(ControlsTest, HeaderButtonsShowPresetRecoverAndThrowStates) {
-    instance.currentProgram = 0;
+    instance.core.setProgram(0);
     RecordingTarget g;
     drawHeaderButtons(g, instance, false);
     const std::string display = findLine(g.lines(), "drawText \"001  ");
@@ -373,7 +372,7 @@ TEST_F(ControlsTest, HeaderButtonsShowPresetRecoverAndThrowStates) {
     EXPECT_NE(findLine(g.lines(), "\"THROW: OFF\"").find("regular"), std::string::npos);
 
     g.clearLines();
-    instance.throwEnabled = true;
+    instance.core.throwEnabled = true;
     drawHeaderButtons(g, instance, true);
     EXPECT_NE(findLine(g.lines(), "\"RECOVER\"").find("#FFF6DAA2"), std::string::npos); // active gold
     EXPECT_NE(findLine(g.lines(), "\"THROW: ON\"").find("#FFA2E0F8"), std::string::npos);
@@ -416,10 +415,10 @@ TEST_F(ControlsTest, MasterStatusPillTexts) {
     EXPECT_FALSE(active);
 
     set(param::AutoGn, 1.0f);
-    instance.engine.telemetry.autoGainLinear.store(0.5f);
+    instance.core.engine.telemetry.autoGainLinear.store(0.5f);
     EXPECT_EQ(outputStatusText(instance, &active), "BS.1770: -6.0 dB");
     EXPECT_TRUE(active);
-    instance.engine.telemetry.autoGainLinear.store(0.0001f);
+    instance.core.engine.telemetry.autoGainLinear.store(0.0001f);
     EXPECT_EQ(outputStatusText(instance, &active), "BS.1770: +0.0 dB");
     set(param::AutoGn, 0.0f);
     set(param::Width, 0.75f);

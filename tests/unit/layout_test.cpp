@@ -1,7 +1,7 @@
 #include "editor/layout.h"
-#include "editor/recording_target.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "graphics/recording_target.h"
+#include "core/parameters.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,9 @@ namespace {
 
 class LayoutTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
-    void set(int index, float v) { storeParameter(instance, index, v); }
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
+    void set(int index, float v) { instance.core.setParameter(index, v); }
 };
 
 } // namespace
@@ -42,7 +43,7 @@ TEST_F(LayoutTest, StatusLineNamesTheChosenValues) {
         set(param::F_Mode, c.delayMode);
         set(param::Gt_En, c.gateOn);
         set(param::Gt_Chop, c.chop);
-        instance.engine.eq.bandCount.store(c.bands);
+        instance.core.engine.eq.bandCount.store(c.bands);
         EXPECT_EQ(statusLineText(instance), c.text);
     }
 }

@@ -1,11 +1,14 @@
-#include "plugin/parameters.h"
+#include "core/parameters.h"
 
 #include "dsp/dsp_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 using namespace zephyl;
@@ -21,7 +24,7 @@ struct ParamFixture : ::testing::Test {
     }
     std::string display(int index, float v) {
         set(index, v);
-        return parameterDisplay(index, values);
+        return parameterText(index, v, parameterChoice(param::F_Mode, values[param::F_Mode].load()));
     }
 };
 } // namespace
@@ -55,19 +58,30 @@ TEST(ParameterTable, ChoiceDecodingByTruncation) {
         for (int k = 0; k < n; ++k) EXPECT_EQ(decodeChoice(static_cast<float>(k) / (n - 1), n), k);
 }
 
-TEST(ParameterTable, LabelsByIndex) {
+TEST(ParameterTable, UnitsOnlyWhereTheValueHasOne) {
     using namespace param;
-    EXPECT_STREQ(parameterLabel(P_Freq), "Hz");
-    EXPECT_STREQ(parameterLabel(Gt_Rate), "Hz");
-    EXPECT_STREQ(parameterLabel(F_Dly), "ms");
-    EXPECT_STREQ(parameterLabel(OutGain), "dB");
-    EXPECT_STREQ(parameterLabel(InGain), "dB");
-    EXPECT_STREQ(parameterLabel(P_Mode), "%");
-    EXPECT_STREQ(parameterLabel(48), "%");
-    EXPECT_STREQ(parameterLabel(-1), "%");
+    const std::pair<int, const char*> cases[] = {
+        {P_Freq, "Hz"}, {Gt_Rate, "Hz"}, {F_Dly, "ms"}, {OutGain, "dB"}, {InGain, "dB"}, {DryWet, "%"},
+        {Width, "%"},   {SubSafe, "%"},  {P_Mode, ""},  {P_Sync, ""},    {AutoGn, ""},  {48, ""},  {-1, ""}};
+    for (auto [index, unit] : cases) EXPECT_STREQ(parameterUnit(index), unit) << index;
+    // Units fit an 8-byte buffer, and so does every short text, which is the full text wherever
+    // that fits.
+    for (int i = 0; i < kNumParams; ++i) {
+        EXPECT_LE(std::strlen(parameterUnit(i)), 7u);
+        for (float v = 0.0f; v <= 1.0f; v += 1.0f / 64.0f)
+            for (int mode = 0; mode < 6; ++mode) {
+                const std::string full = parameterText(i, v, mode), shortText = parameterShortText(i, v, mode, 7);
+                EXPECT_LE(shortText.size(), 7u) << i;
+                if (full.size() <= 7) EXPECT_EQ(shortText, full);
+                EXPECT_EQ(parameterFromText(i, shortText, mode), parameterFromText(i, full, mode)) << full;
+            }
+    }
+    EXPECT_EQ(parameterShortText(param::F_Mode, 1.0f, 0, 7), "ENSMBL");
+    EXPECT_EQ(parameterShortText(param::Topolgy, 1.0f, 0, 7), "X-MOD");
 }
 
-TEST_F(ParamFixture, DisplayTexts) {
+// What a generic host shows: a choice's name, a switch's state, a number whose unit is the label.
+TEST_F(ParamFixture, HostTextsAreReadable) {
     using namespace param;
     struct Case {
         int index;
@@ -75,13 +89,137 @@ TEST_F(ParamFixture, DisplayTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {P_Mode, 0.2f, "20.0"},  {P_Freq, 1.0f, "11000"}, {P_Freq, 0.0f, "50"},     {P_Rate, 1.0f, "20.00"},
-        {Gt_Div, 1.0f, "1/2"},   {Gt_Div, 0.0f, "1/64"},  {OutGain, 0.67f, "+0.1"}, {InGain, 0.5f, "+0.0"},
-        {InGain, 0.0f, "-24.0"}, {Width, 0.5f, "100%"},   {Fatness, 0.7f, "70%"},   {EQ_En, 1.0f, "ON"},
-        {EQ_Lfo, 0.2f, "OFF"},   {EQ_Sync, 1.0f, "SYNC"}, {Gt_Sync, 0.0f, "FREE"},  {SubSafe, 0.6f, "ON"},
-        {Gt_Rate, 1.0f, "50.0"}, {AutoGn, 0.0f, "OFF"},
+        {P_Mode, 0.4f, "8-STG"},  {P_Mode, 1.0f, "BARB-"},   {F_Mode, 0.8f, "CHORUS"}, {P_Div, 0.2f, "1/16"},
+        {F_Div, 1.0f, "8 BAR"},   {P_Wave, 0.0f, "SINE"},    {EQ_Wave, 1.0f, "S&H"},   {EQ_Div, 0.4f, "1/4"},
+        {Topolgy, 0.0f, "P->F"},  {Topolgy, 0.33f, "F->P"},  {Topolgy, 1.0f, "CROSS-MOD"},
+        {Gt_Tgt, 0.5f, "PHASER"}, {Gt_Div, 1.0f, "1/2"},     {Gt_Div, 0.0f, "1/64"},
+        {P_FbIv, 1.0f, "On"},     {F_FbIv, 0.0f, "Off"},     {Gt_En, 0.51f, "On"},     {EQ_En, 0.5f, "Off"},
+        {P_Sync, 1.0f, "Sync"},   {F_Sync, 0.0f, "Free"},    {EQ_Sync, 1.0f, "Sync"},  {Gt_Sync, 0.0f, "Free"},
+        {AutoGn, 1.0f, "On"},     {P_Freq, 1.0f, "11000"},   {P_Freq, 0.0f, "50"},     {P_Rate, 1.0f, "20.00"},
+        {Gt_Rate, 1.0f, "50.0"},  {OutGain, 0.67f, "+0.1"},  {InGain, 0.5f, "+0.0"},   {InGain, 0.0f, "-24.0"},
+        {Width, 0.5f, "100"},     {Fatness, 0.7f, "70.0"},   {DryWet, 0.255f, "25.5"}, {SubSafe, 0.6f, "60.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(display(c.index, c.v), c.text) << parameterTable()[c.index].name;
+    // Every choice at every index shows its name, ASCII only.
+    for (int i = 0; i < kNumParams; ++i) {
+        const ParamInfo& info = parameterTable()[static_cast<size_t>(i)];
+        if (info.kind != ParamKind::Choice) continue;
+        const auto names = choiceNames(info.list);
+        ASSERT_EQ(static_cast<int>(names.size()), info.choices) << info.name;
+        for (int k = 0; k < info.choices; ++k) {
+            const std::string text = parameterText(i, choiceValue(k, info.choices), 0);
+            for (char ch : text) EXPECT_LT(static_cast<unsigned char>(ch), 128u) << info.name;
+            if (info.list != ChoiceList::Topologies) EXPECT_EQ(text, names[static_cast<size_t>(k)]);
+        }
+    }
+}
+
+// A text a host hands back (or a user types) reads as the value it shows, for every parameter.
+TEST(ParameterText, EveryShownTextReadsBackToTheSameText) {
+    for (int i = 0; i < kNumParams; ++i)
+        for (int mode : {0, 2, 4, 5})
+            for (float v = 0.0f; v <= 1.0f; v += 1.0f / 128.0f) {
+                const std::string text = parameterText(i, v, mode);
+                const std::optional<float> back = parameterFromText(i, text, mode);
+                ASSERT_TRUE(back.has_value()) << parameterTable()[i].name << " '" << text << "'";
+                EXPECT_EQ(parameterText(i, *back, mode), text) << parameterTable()[i].name << " at " << v;
+                const std::string unit = parameterUnit(i);
+                if (!unit.empty()) EXPECT_TRUE(parameterFromText(i, text + " " + unit, mode)) << text;
+            }
+}
+
+TEST(ParameterText, NamesAndWordsInAnyCaseAndNonsenseRefused) {
+    using namespace param;
+    struct Case {
+        int index;
+        const char* text;
+        std::optional<float> value;
+    };
+    const Case cases[] = {
+        {P_Mode, "8-stg", 0.4f},   {Topolgy, "p->f", 0.0f},
+        {Topolgy, "F→P", 1.0f / 3.0f}, {AutoGn, "ON", 1.0f},     {AutoGn, "off", 0.0f},
+        {Gt_Sync, "free", 0.0f},   {Gt_Sync, "Sync", 1.0f},          {P_Mode, "9-STG", std::nullopt},
+        {DryWet, "50", 0.5f},      {DryWet, "50 %", 0.5f},           {DryWet, "50 Hz", std::nullopt},
+        {DryWet, "", std::nullopt}, {DryWet, "nan", std::nullopt},   {DryWet, "500", 1.0f},
+        {InGain, "+0", 0.5f},      {InGain, "-24 dB", 0.0f},         {Width, "200", 1.0f},
+        {48, "1", std::nullopt},   {AutoGn, "maybe", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<float> v = parameterFromText(c.index, c.text, 0);
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.index << " '" << c.text << "'";
+        if (v) EXPECT_FLOAT_EQ(*v, *c.value) << c.index << " '" << c.text << "'";
+    }
+}
+
+// The table's laws are the engine's: a value turned into engine units by applyParameter and back
+// through the inverse the editor and the hosts use lands on the same value.
+TEST_F(ParamFixture, LawsRoundTripThroughEngineUnits) {
+    using namespace param;
+    for (int i = 0; i < kNumParams; ++i) {
+        const ParamInfo& info = parameterTable()[static_cast<size_t>(i)];
+        for (int step = 0; step <= 100; ++step) {
+            const float v = static_cast<float>(step) / 100.0f;
+            set(i, v);
+            float back = -1.0f;
+            switch (info.law) {
+            case ParamLaw::Rate:
+                if (info.field.band != BandField::None) continue;
+                back = normalisedFromRate(info, (engine->params.*info.field.real).load());
+                break;
+            case ParamLaw::Gain:
+                back = static_cast<float>((20.0 * std::log10((engine->params.*info.field.real).load()) + 24.0) /
+                                          info.lawSpan);
+                break;
+            case ParamLaw::Width: back = (engine->params.*info.field.real).load() / 2.0f; break;
+            case ParamLaw::Amount:
+            case ParamLaw::SweepCentre:
+            case ParamLaw::DelayTime:
+                if (info.field.band != BandField::None) continue;
+                back = (engine->params.*info.field.real).load();
+                break;
+            case ParamLaw::Switch:
+                if (info.field.band != BandField::None) continue;
+                EXPECT_EQ((engine->params.*info.field.flag).load(), v > 0.5f) << info.name;
+                continue;
+            case ParamLaw::Choice:
+                if (info.field.band != BandField::None) continue;
+                EXPECT_EQ((engine->params.*info.field.index).load(), decodeChoice(v, info.choices)) << info.name;
+                EXPECT_EQ(decodeChoice(choiceValue(decodeChoice(v, info.choices), info.choices), info.choices),
+                          decodeChoice(v, info.choices));
+                continue;
+            }
+            EXPECT_NEAR(back, v, 2e-5f) << info.name << " at " << v;
+        }
+    }
+}
+
+TEST(ParameterValues, CleanedByTheirBitsWhateverTheFpMode) {
+    const auto word = [](uint32_t bits) { return std::bit_cast<float>(bits); };
+    struct Case {
+        float in;
+        float out;
+    };
+    const Case cases[] = {
+        {word(0x8000'0001u), 0.0f}, // the smallest negative denormal
+        {word(0x807f'ffffu), 0.0f}, {-0.0f, 0.0f},       {word(0x0000'0001u), 0.0f}, {word(0x007f'ffffu), 0.0f},
+        {word(0x7fc0'0000u), 0.0f}, {word(0xffc0'0000u), 0.0f}, {INFINITY, 1.0f},   {-INFINITY, 0.0f},
+        {1.0000001f, 1.0f},         {0.5f, 0.5f},        {1.0f, 1.0f},             {1.17549435e-38f, 1.17549435e-38f},
+    };
+    for (const Case& c : cases) {
+        const float v = cleanNormalised(c.in);
+        EXPECT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(c.out)) << std::bit_cast<uint32_t>(c.in);
+    }
+}
+
+TEST(ParameterTable, IndexOfANameAndResetValuesWithinRange) {
+    EXPECT_EQ(parameterIndex("Topolgy"), param::Topolgy);
+    EXPECT_EQ(parameterIndex("AutoGn"), param::AutoGn);
+    EXPECT_EQ(parameterIndex("autogn"), -1);
+    EXPECT_EQ(parameterIndex(""), -1);
+    for (const ParamInfo& info : parameterTable()) {
+        EXPECT_GE(info.resetValue, 0.0f);
+        EXPECT_LE(info.resetValue, 1.0f);
+    }
 }
 
 TEST_F(ParamFixture, DelayDisplayFollowsTheDelayMode) {
@@ -143,5 +281,5 @@ TEST_F(ParamFixture, IndicesOutsideTheTableAreIgnored) {
     EXPECT_EQ(p.AutoGn, fresh.AutoGn);
     EXPECT_EQ(p.Prism3D, fresh.Prism3D);
     EXPECT_EQ(p.InGain, fresh.InGain);
-    EXPECT_EQ(parameterDisplay(48, values), "");
+    EXPECT_EQ(parameterText(48, 0.5f, 0), "");
 }

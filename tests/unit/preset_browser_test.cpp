@@ -4,8 +4,8 @@
 #include "editor/interaction.h"
 #include "editor/typed_entry.h"
 #include "panels/panel_input.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "formats/vst2/plugin_instance.h"
+#include "core/state_chunk.h"
 #include "protection/crash_vault.h"
 #include "support/recording_host.h"
 #include "support/temp_app_data.h"
@@ -25,7 +25,8 @@ namespace {
 class PresetBrowserTest : public ::testing::Test {
   protected:
     TempAppData appData; // the real crash vault, in a private folder
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RecordingHost host;
 
     void SetUp() override {
@@ -164,12 +165,12 @@ TEST_F(PresetBrowserTest, PressesByArea) {
     for (const Case& c : cases) {
         instance.editor.presetBrowserOpen = true;
         state() = PresetBrowserState{};
-        setProgram(instance, 0);
+        instance.core.setProgram(0);
         host.invalidations = 0;
         presetBrowserPress(instance, host, c.x, c.y);
         EXPECT_EQ(instance.editor.presetBrowserOpen, c.open) << c.what;
         EXPECT_EQ(state().category, c.category) << c.what;
-        EXPECT_EQ(instance.currentProgram, c.program) << c.what;
+        EXPECT_EQ(instance.core.currentProgram(), c.program) << c.what;
         EXPECT_EQ(host.invalidations > 0, c.repaint) << c.what;
     }
 }
@@ -178,16 +179,16 @@ TEST_F(PresetBrowserTest, RowClickLoadsThroughTheScrolledListAndSavesTheVaultAtO
     presetBrowserPress(instance, host, 300, categoryY(3));
     EXPECT_EQ(state().scroll, 0);
     presetBrowserPress(instance, host, 700, rowY(11)); // the twelfth hybrid preset
-    EXPECT_EQ(instance.currentProgram, 55);
+    EXPECT_EQ(instance.core.currentProgram(), 55);
     EXPECT_TRUE(instance.editor.presetBrowserOpen);
     EXPECT_FALSE(instance.vaultSavePending);
-    EXPECT_EQ(vaultText(), writeStateChunk(instance));
+    EXPECT_EQ(vaultText(), instance.core.saveState());
     EXPECT_EQ(vaultText().rfind("ORVANEZEPHYL_V2:55:", 0), 0u);
 
     presetBrowserPress(instance, host, 300, categoryY(0));
     wheel(-1.0f, 2);
     presetBrowserPress(instance, host, 700, rowY(0));
-    EXPECT_EQ(instance.currentProgram, 6);
+    EXPECT_EQ(instance.core.currentProgram(), 6);
     EXPECT_EQ(vaultText().rfind("ORVANEZEPHYL_V2:6:", 0), 0u);
 }
 
@@ -196,7 +197,7 @@ TEST_F(PresetBrowserTest, EmptyRowsOfAShortCategoryDoNothing) {
     host.invalidations = 0;
     for (int row : {10, 11})
         presetBrowserPress(instance, host, 700, rowY(row));
-    EXPECT_EQ(instance.currentProgram, 0);
+    EXPECT_EQ(instance.core.currentProgram(), 0);
     EXPECT_EQ(host.invalidations, 0);
     EXPECT_TRUE(vaultText().empty());
 }
@@ -204,19 +205,19 @@ TEST_F(PresetBrowserTest, EmptyRowsOfAShortCategoryDoNothing) {
 TEST_F(PresetBrowserTest, AuditionWrapsThroughAllPresetsWhateverTheCategory) {
     presetBrowserPress(instance, host, 300, categoryY(2));
     editorKeyDown(instance, host, winkey::kUp);
-    EXPECT_EQ(instance.currentProgram, 159);
+    EXPECT_EQ(instance.core.currentProgram(), 159);
     EXPECT_EQ(vaultText().rfind("ORVANEZEPHYL_V2:159:", 0), 0u);
     editorKeyDown(instance, host, winkey::kDown);
-    EXPECT_EQ(instance.currentProgram, 0);
+    EXPECT_EQ(instance.core.currentProgram(), 0);
     editorKeyDown(instance, host, winkey::kDown);
-    EXPECT_EQ(instance.currentProgram, 1);
+    EXPECT_EQ(instance.core.currentProgram(), 1);
     EXPECT_EQ(state().category, 2);
     EXPECT_EQ(state().scroll, 0);
     EXPECT_EQ(countLines(paint(), "#B2164C72"), 0); // the current program is not among the rows shown
 }
 
 TEST_F(PresetBrowserTest, RowsShowNumberNameCategoryAndDelayModeWithTheCurrentOneMarked) {
-    setProgram(instance, 2);
+    instance.core.setProgram(2);
     const auto lines = paint();
     const std::string first = findLine(lines, "\"001   " + std::string(factoryPreset(0).name) + "\"");
     EXPECT_NE(first.find("(490,119,340,30) near/centre nowrap #FFE4ECF8"), std::string::npos) << first;

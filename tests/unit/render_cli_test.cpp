@@ -1,6 +1,6 @@
 // zephyl-render from the outside: the real executable, real files in a temporary folder.
 
-#include "plugin/plugin_instance.h"
+#include "core/plugin_core.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +172,9 @@ TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
     ASSERT_EQ(out.samples.size(), 2 * input.size());
 
     // The same engine, preset, tempo, block size and transport, in this process.
-    auto instance = std::make_unique<PluginInstance>();
+    auto instance = std::make_unique<PluginCore>();
     instance->engine.setSampleRate(48000.0f);
-    setProgram(*instance, 10);
+    instance->setProgram(10);
     std::vector<float> l(input.size()), r2(input.size());
     for (size_t pos = 0; pos < input.size(); pos += 256) {
         const int n = static_cast<int>(std::min<size_t>(256, input.size() - pos));

@@ -1,6 +1,6 @@
 // Random parameters, block sizes, sample rates, band layouts and hostile input: every output
 // sample must be finite and inside [-1, 1], and no stage may be left poisoned afterwards.
-#include "plugin/plugin_instance.h"
+#include "core/plugin_core.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ void fill(std::vector<float>& l, std::vector<float>& r, Input kind, std::mt19937
     }
 }
 
-void randomiseBands(PluginInstance& p, std::mt19937& rng) {
+void randomiseBands(PluginCore& p, std::mt19937& rng) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     Equaliser& eq = p.engine.eq;
     eq.bandCount = static_cast<int>(rng() % (kMaxEqBands + 1));
@@ -61,14 +61,14 @@ void randomiseBands(PluginInstance& p, std::mt19937& rng) {
 TEST(Robustness, RandomSettingsRatesBlocksAndHostileInput) {
     std::mt19937 rng(20261220);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    auto p = std::make_unique<PluginInstance>();
+    auto p = std::make_unique<PluginCore>();
     std::vector<float> inL(4096), inR(4096), outL(4096), outR(4096);
     const Input kinds[] = {Input::Sine, Input::Nan, Input::Infinities, Input::FullScaleSquare, Input::DenormalNoise,
                            Input::Mixed};
     for (int round = 0; round < 60; ++round) {
         const float rate = 8000.0f * std::pow(48.0f, unit(rng)); // 8 kHz .. 384 kHz
         p->engine.setSampleRate(rate);
-        for (int i = 0; i < kNumParams; ++i) storeParameter(*p, i, unit(rng));
+        for (int i = 0; i < kNumParams; ++i) p->setParameter(i, unit(rng));
         for (int j = 0; j < 16; ++j) p->engine.setGateStep(j, unit(rng));
         randomiseBands(*p, rng);
         const double ppqStart = (rng() % 2) ? -1.0 : 64.0 * unit(rng);
@@ -85,9 +85,9 @@ TEST(Robustness, RandomSettingsRatesBlocksAndHostileInput) {
         }
         // After the hostile blocks a clean signal through the wet path must still come out:
         // a stage whose state turned NaN for good would leave only sanitised zeros.
-        storeParameter(*p, param::DryWet, 1.0f);
-        storeParameter(*p, param::OutGain, 0.67f);
-        storeParameter(*p, param::Gt_En, 0.0f);
+        p->setParameter(param::DryWet, 1.0f);
+        p->setParameter(param::OutGain, 0.67f);
+        p->setParameter(param::Gt_En, 0.0f);
         double energy = 0.0;
         for (int block = 0; block < 8; ++block) {
             fill(inL, inR, Input::Sine, rng, 4096);

@@ -1,6 +1,7 @@
-#include "plugin/host_interface.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "formats/vst2/host_interface.h"
+#include "core/plugin_core.h"
+#include "formats/vst2/plugin_instance.h"
+#include "core/state_chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,12 @@ const std::string kDefaultText =
     "2,8500.0,0.00,0.707,0,1,6,1.000,0.500,0;"
     ":0,0:";
 
-float valueOf(const PluginInstance& in, int i) {
+float valueOf(const PluginCore& in, int i) {
     return in.paramValues[static_cast<size_t>(i)].load();
 }
 
-bool readText(PluginInstance& in, const std::string& text) {
-    return readStateChunk(in, text.data(), text.size());
+bool readText(PluginCore& in, const std::string& text) {
+    return in.loadState(text.data(), text.size());
 }
 
 std::string repeated(const std::string& item, int times) {
@@ -52,9 +53,9 @@ std::string repeated(const std::string& item, int times) {
     return s;
 }
 
-void setAll(PluginInstance& in, float v) {
+void setAll(PluginCore& in, float v) {
     for (int i = 0; i < kNumParams; ++i)
-        storeParameter(in, i, v);
+        in.setParameter(i, v);
 }
 
 struct BandSnapshot {
@@ -68,14 +69,14 @@ struct BandSnapshot {
     bool operator==(const BandSnapshot&) const = default;
 };
 
-BandSnapshot bandOf(const PluginInstance& in, int k) {
+BandSnapshot bandOf(const PluginCore& in, int k) {
     const EqBand& b = in.engine.eq.bands[static_cast<size_t>(k)];
     return {b.enabled.load(), b.type.load(),     b.freq.load(),    b.gain.load(),
             b.q.load(),       b.lfoOn.load(),    b.lfoSync.load(), b.lfoDiv.load(),
             b.lfoRate.load(), b.lfoDepth.load(), b.lfoWave.load()};
 }
 
-void setBand(PluginInstance& in, int k, const BandSnapshot& s) {
+void setBand(PluginCore& in, int k, const BandSnapshot& s) {
     EqBand& b = in.engine.eq.bands[static_cast<size_t>(k)];
     b.enabled.store(s.enabled);
     b.type.store(s.type);
@@ -92,12 +93,12 @@ void setBand(PluginInstance& in, int k, const BandSnapshot& s) {
 
 // A random state whose every value is one the text can hold exactly, so that a reader that
 // restores it perfectly leaves nothing for the engine to tell apart.
-void randomise(PluginInstance& in, std::mt19937& rng) {
+void randomise(PluginCore& in, std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto decimal = [&](int lo, int hi, double scale) { return static_cast<float>(pick(lo, hi) / scale); };
-    in.currentProgram = pick(0, 159);
+    in.setProgram(pick(0, 159));
     for (int i = 0; i < kNumParams; ++i)
-        storeParameter(in, i, decimal(0, 1000000, 1e6));
+        in.setParameter(i, decimal(0, 1000000, 1e6));
     for (int j = 0; j < 16; ++j)
         in.engine.setGateStep(j, decimal(0, 10000, 1e4));
     const int count = pick(0, 24);
@@ -111,7 +112,7 @@ void randomise(PluginInstance& in, std::mt19937& rng) {
     in.userBypass.store(pick(0, 1) == 1);
 }
 
-std::vector<float> render(PluginInstance& in, uint32_t seed) {
+std::vector<float> render(PluginCore& in, uint32_t seed) {
     constexpr int kBlock = 256, kBlocks = 24;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
@@ -132,8 +133,8 @@ std::vector<float> render(PluginInstance& in, uint32_t seed) {
 } // namespace
 
 TEST(StateChunk, DefaultInstanceWritesTheDocumentedText) {
-    PluginInstance in;
-    EXPECT_EQ(writeStateChunk(in), kDefaultText);
+    PluginCore in;
+    EXPECT_EQ(in.saveState(), kDefaultText);
 }
 
 TEST(StateChunk, ProjectSavedWithANotchInBandOneRestoresTheNotch) {
@@ -142,17 +143,17 @@ TEST(StateChunk, ProjectSavedWithANotchInBandOneRestoresTheNotch) {
     std::string saved = kDefaultText;
     const std::string bell = "0,950.0,0.00,3.500,", notch = "5,950.0,0.00,3.500,";
     saved.replace(saved.find(bell), bell.size(), notch);
-    PluginInstance in;
+    PluginCore in;
     ASSERT_EQ(in.engine.eq.bands[1].type.load(), kBell);
     ASSERT_TRUE(readText(in, saved));
     EXPECT_EQ(in.engine.eq.bands[1].type.load(), kNotch);
-    EXPECT_EQ(writeStateChunk(in), saved);
+    EXPECT_EQ(in.saveState(), saved);
 }
 
 TEST(StateChunk, WriterChangesNothingAndIsRepeatable) {
-    PluginInstance in;
-    const std::string first = writeStateChunk(in);
-    EXPECT_EQ(writeStateChunk(in), first);
+    PluginCore in;
+    const std::string first = in.saveState();
+    EXPECT_EQ(in.saveState(), first);
     EXPECT_EQ(first.find(' '), std::string::npos);
     EXPECT_EQ(first.back(), ':');
 }
@@ -160,12 +161,12 @@ TEST(StateChunk, WriterChangesNothingAndIsRepeatable) {
 // ---- Version-2 texts: what each shape loads and what it leaves alone. ----
 
 TEST(StateChunk, TextEndingAfterTheParameterListLoadsParametersOnly) {
-    PluginInstance in;
+    PluginCore in;
     in.engine.setGateStep(3, 0.25f);
     in.engine.eq.bands[0].freq.store(432.0f);
     in.throwEnabled = true;
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V2:7:" + repeated("0.300000,", 48) + ":"));
-    EXPECT_EQ(in.currentProgram, 7);
+    EXPECT_EQ(in.currentProgram(), 7);
     for (int i = 0; i < kNumParams; ++i)
         EXPECT_FLOAT_EQ(valueOf(in, i), 0.3f) << i;
     EXPECT_FLOAT_EQ(in.engine.gateStepLevel(3), 0.25f);
@@ -175,7 +176,7 @@ TEST(StateChunk, TextEndingAfterTheParameterListLoadsParametersOnly) {
 }
 
 TEST(StateChunk, FortyParametersSetTheFirstFortyAndResetTheLateFour) {
-    PluginInstance in;
+    PluginCore in;
     setAll(in, 0.77f);
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V2:0:" + repeated("0.100000,", 40) + ":"));
     for (int i = 0; i < 40; ++i)
@@ -195,8 +196,8 @@ TEST(StateChunk, ParameterValuesAreClampedAndMalformedOnesReadAsZero) {
                           {"+0.5", 0.5f}, {"5e-1", 0.5f}, {"nan", 0.0f},   {"inf", 1.0f}, {"1e999", 1.0f},
                           {"0x.8", 0.5f}, {"--1", 0.0f},  {"0.75x", 0.75f}};
     for (const Case& c : cases) {
-        PluginInstance in;
-        storeParameter(in, 2, 0.9f);
+        PluginCore in;
+        in.setParameter(2, 0.9f);
         ASSERT_TRUE(readText(in, std::string("ORVANEZEPHYL_V2:0:0.1,0.2,") + c.written + ",0.4,:"))
             << c.written;
         EXPECT_FLOAT_EQ(valueOf(in, 2), c.loaded) << c.written;
@@ -205,7 +206,7 @@ TEST(StateChunk, ParameterValuesAreClampedAndMalformedOnesReadAsZero) {
 }
 
 TEST(StateChunk, FourFieldBandRecordIsClampedAndTakesDefaults) {
-    PluginInstance in;
+    PluginCore in;
     setBand(in, 0, {false, 4, 300.0f, 3.0f, 2.0f, true, false, 12, 7.0f, 0.9f, 4});
     const std::string head = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + repeated("1,", 16) + ":";
     ASSERT_TRUE(readText(in, head + "1:2,50000,30,0.01;:0,0:"));
@@ -214,14 +215,14 @@ TEST(StateChunk, FourFieldBandRecordIsClampedAndTakesDefaults) {
 }
 
 TEST(StateChunk, BandFieldsOutsideTheirRangesAreClamped) {
-    PluginInstance in;
+    PluginCore in;
     const std::string head = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + repeated("1,", 16) + ":";
     ASSERT_TRUE(readText(in, head + "1:9,5,-99,40,7,0,99,0,3,-2;:1,0:"));
     EXPECT_EQ(bandOf(in, 0), (BandSnapshot{true, 9, 20.0f, -24.0f, 18.0f, true, false, 15, 0.01f, 1.0f, 0}));
 }
 
 TEST(StateChunk, ThreeFieldBandRecordIsSkippedAndTheNextGoesToTheNextBand) {
-    PluginInstance in;
+    PluginCore in;
     const BandSnapshot before = bandOf(in, 0);
     const std::string head = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + repeated("1,", 16) + ":";
     ASSERT_TRUE(readText(in, head + "2:3,500,6;4,2500.0,0.00,0.700,1,0,3,2.500,0.250,2;:0,1:"));
@@ -231,14 +232,14 @@ TEST(StateChunk, ThreeFieldBandRecordIsSkippedAndTheNextGoesToTheNextBand) {
 }
 
 TEST(StateChunk, BypassAndThrowFlagsComeBackWhateverTheBandsHold) {
-    PluginInstance saved;
+    PluginCore saved;
     saved.userBypass.store(true);
     saved.throwEnabled = true;
     saved.engine.eq.bandCount.store(0);
     for (int count : {0, 4, 24}) {
         saved.engine.eq.bandCount.store(count);
-        PluginInstance loaded;
-        ASSERT_TRUE(readText(loaded, writeStateChunk(saved)));
+        PluginCore loaded;
+        ASSERT_TRUE(readText(loaded, saved.saveState()));
         EXPECT_TRUE(loaded.userBypass.load()) << count;
         EXPECT_TRUE(loaded.throwEnabled) << count;
     }
@@ -261,21 +262,20 @@ TEST(StateChunk, StepsAndFlagsNeedTheirOwnFields) {
         {":0::1,1:", 1.0f, true},    // empty step list keeps the steps
     };
     for (const Case& c : cases) {
-        PluginInstance in;
+        PluginCore in;
         ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + c.tail)) << c.tail;
         EXPECT_FLOAT_EQ(in.engine.gateStepLevel(0), c.step0) << c.tail;
         EXPECT_EQ(in.userBypass.load(), c.flagsSet) << c.tail;
         EXPECT_EQ(in.throwEnabled, c.flagsSet) << c.tail;
-        EXPECT_TRUE(in.eqCurveDirty);
     }
 }
 
 TEST(StateChunk, ProgramFieldOutsideTheTableLeavesTheProgram) {
     for (const char* field : {"200", "-1", "x", "160", "99999999999"}) {
-        PluginInstance in;
-        in.currentProgram = 12;
+        PluginCore in;
+        in.setProgram(12);
         ASSERT_TRUE(readText(in, std::string("ORVANEZEPHYL_V2:") + field + ":0.5,:")) << field;
-        EXPECT_EQ(in.currentProgram, 12) << field;
+        EXPECT_EQ(in.currentProgram(), 12) << field;
         EXPECT_FLOAT_EQ(valueOf(in, 0), 0.5f) << field;
     }
 }
@@ -283,29 +283,29 @@ TEST(StateChunk, ProgramFieldOutsideTheTableLeavesTheProgram) {
 // ---- Older formats and failures. ----
 
 TEST(StateChunk, VersionOneSetsOnlyItsValues) {
-    PluginInstance in;
-    in.currentProgram = 9;
+    PluginCore in;
+    ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V1:9:")); // program 9, no values
     in.engine.setGateStep(0, 0.3f);
     const BandSnapshot band = bandOf(in, 1);
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V1:200:0.5,0.5"));
     EXPECT_FLOAT_EQ(valueOf(in, 0), 0.5f);
     EXPECT_FLOAT_EQ(valueOf(in, 1), 0.5f);
     EXPECT_FLOAT_EQ(valueOf(in, 2), 0.7f);
-    EXPECT_EQ(in.currentProgram, 9);
+    EXPECT_EQ(in.currentProgram(), 9);
     EXPECT_FLOAT_EQ(in.engine.gateStepLevel(0), 0.3f);
     EXPECT_EQ(bandOf(in, 1), band);
 }
 
 TEST(StateChunk, VersionOneReadsAcrossColonsAndSucceedsOnShortTexts) {
-    PluginInstance in;
+    PluginCore in;
     ASSERT_TRUE(readText(in, "ORVANEZEPHYL_V1:3:0.1,0.2:0.3,0.4"));
-    EXPECT_EQ(in.currentProgram, 3);
+    EXPECT_EQ(in.currentProgram(), 3);
     EXPECT_FLOAT_EQ(valueOf(in, 1), 0.2f);
     EXPECT_FLOAT_EQ(valueOf(in, 2), 0.4f); // "0.2:0.3" reads 0.2, the next value follows the next comma
-    PluginInstance other;
+    PluginCore other;
     EXPECT_TRUE(readText(other, "ORVANEZEPHYL_V1:"));
     EXPECT_TRUE(readText(other, "ORVANEZEPHYL_V1:5"));
-    EXPECT_EQ(other.currentProgram, 5);
+    EXPECT_EQ(other.currentProgram(), 5);
 }
 
 TEST(StateChunk, RawFloatsNeedAtLeast192Bytes) {
@@ -316,9 +316,9 @@ TEST(StateChunk, RawFloatsNeedAtLeast192Bytes) {
     floats[4] = -2.0f; // clamped to 0
     std::vector<char> bytes(192);
     std::memcpy(bytes.data(), floats.data(), 192); // the test machine is little-endian like the plug-in's
-    PluginInstance in;
-    EXPECT_FALSE(readStateChunk(in, bytes.data(), 191));
-    ASSERT_TRUE(readStateChunk(in, bytes.data(), 192));
+    PluginCore in;
+    EXPECT_FALSE(in.loadState(bytes.data(), 191));
+    ASSERT_TRUE(in.loadState(bytes.data(), 192));
     EXPECT_FLOAT_EQ(valueOf(in, 47), 1.0f);
     EXPECT_FLOAT_EQ(valueOf(in, 10), 10.0f / 47.0f);
     EXPECT_EQ(valueOf(in, 3), 1.0f);
@@ -326,20 +326,33 @@ TEST(StateChunk, RawFloatsNeedAtLeast192Bytes) {
 }
 
 TEST(StateChunk, AnyOtherMagicIsReadAsRawFloats) {
-    PluginInstance in;
-    std::string text = "ORVANEZEPHYL_V3:" + repeated("x", 176); // 192 bytes
+    PluginCore in;
+    std::string text = "ORVANEZEPHYL_X3:" + repeated("x", 176); // 192 bytes
     ASSERT_EQ(text.size(), 192u);
     EXPECT_TRUE(readText(in, text));
     EXPECT_FALSE(readText(in, text.substr(0, 191)));
     EXPECT_FALSE(readText(in, "orvanezephyl_v2:0:0.5,:"));
 }
 
+// A later plug-in's text must not load as garbage: refused before anything is reset or read,
+// parameters 44..47 included, however long it is.
+TEST(StateChunk, AnUnknownVersionOfTheTextChangesNothing) {
+    for (const std::string& text : {"ORVANEZEPHYL_V3:" + repeated("0.5,", 60), std::string("ORVANEZEPHYL_V9:"),
+                                    "ORVANEZEPHYL_V20:" + repeated("x", 300), std::string("ORVANEZEPHYL_V")}) {
+        PluginCore in;
+        setAll(in, 0.6f);
+        const std::string before = in.saveState();
+        EXPECT_FALSE(readText(in, text)) << text.substr(0, 20);
+        EXPECT_EQ(in.saveState(), before) << text.substr(0, 20);
+    }
+}
+
 TEST(StateChunk, FailuresChangeNothingButTheLateFour) {
-    PluginInstance in;
+    PluginCore in;
     setAll(in, 0.6f);
     const char one = 'x';
-    EXPECT_FALSE(readStateChunk(in, nullptr, 10));
-    EXPECT_FALSE(readStateChunk(in, &one, 0));
+    EXPECT_FALSE(in.loadState(nullptr, 10));
+    EXPECT_FALSE(in.loadState(&one, 0));
     EXPECT_FLOAT_EQ(valueOf(in, 44), 0.6f); // empty data: nothing at all
     EXPECT_FALSE(readText(in, "ORVANEZEPHYL_V2:"));
     EXPECT_FALSE(readText(in, "ORVANEZEPHYL_V2:12"));
@@ -351,7 +364,7 @@ TEST(StateChunk, FailuresChangeNothingButTheLateFour) {
 }
 
 TEST(StateChunk, ParsingStopsAtTheFirstNulAndNeverPassesTheGivenSize) {
-    PluginInstance in;
+    PluginCore in;
     std::string text = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":";
     text += '\0';
     text += repeated("0.2,", 16) + ":";
@@ -362,8 +375,8 @@ TEST(StateChunk, ParsingStopsAtTheFirstNulAndNeverPassesTheGivenSize) {
     const std::string body = "ORVANEZEPHYL_V2:0:" + repeated("0.25,", 48) + ":" + repeated("0.5,", 16) + ":2";
     auto exact = std::make_unique<char[]>(body.size());
     std::memcpy(exact.get(), body.data(), body.size());
-    PluginInstance other;
-    ASSERT_TRUE(readStateChunk(other, exact.get(), body.size()));
+    PluginCore other;
+    ASSERT_TRUE(other.loadState(exact.get(), body.size()));
     EXPECT_FLOAT_EQ(valueOf(other, 47), 0.25f);
     EXPECT_FLOAT_EQ(other.engine.gateStepLevel(15), 0.5f);
     EXPECT_EQ(other.engine.eq.bandCount.load(), 4); // count without its colon: bands untouched
@@ -372,7 +385,7 @@ TEST(StateChunk, ParsingStopsAtTheFirstNulAndNeverPassesTheGivenSize) {
 // ---- The band count comes from the text. ----
 
 TEST(StateChunk, NineBandProjectReloadsWithNineBands) {
-    PluginInstance saved;
+    PluginCore saved;
     for (int k = 0; k < 9; ++k)
         setBand(saved, k,
                 {true, k % 6, 100.0f * (k + 1), 1.5f * k - 6.0f, 0.5f + 0.25f * k, k % 2 == 0, k % 3 == 0, k,
@@ -380,9 +393,9 @@ TEST(StateChunk, NineBandProjectReloadsWithNineBands) {
     setBand(saved, 6,
             {false, 3, 700.0f, 0.0f, 1.0f, false, true, 6, 1.0f, 0.5f, 0}); // switched off when saved
     saved.engine.eq.bandCount.store(9);
-    const std::string text = writeStateChunk(saved);
+    const std::string text = saved.saveState();
 
-    PluginInstance loaded;
+    PluginCore loaded;
     ASSERT_EQ(loaded.engine.eq.bandCount.load(), 4);
     ASSERT_TRUE(readText(loaded, text));
     EXPECT_EQ(loaded.engine.eq.bandCount.load(), 9);
@@ -391,7 +404,7 @@ TEST(StateChunk, NineBandProjectReloadsWithNineBands) {
         expected.enabled = true; // the record has no on/off field; a restored band is on
         EXPECT_EQ(bandOf(loaded, k), expected) << k;
     }
-    EXPECT_EQ(writeStateChunk(loaded), text);
+    EXPECT_EQ(loaded.saveState(), text);
 }
 
 TEST(StateChunk, BandCountIsTakenFromTheTextWithinZeroTo24) {
@@ -400,7 +413,7 @@ TEST(StateChunk, BandCountIsTakenFromTheTextWithinZeroTo24) {
         int expected;
     };
     for (const Case& c : {Case{"2", 2}, Case{"0", 0}, Case{"30", 24}, Case{"-5", 0}}) {
-        PluginInstance in;
+        PluginCore in;
         const std::string head = "ORVANEZEPHYL_V2:0:" + repeated("0.5,", 48) + ":" + repeated("1,", 16) + ":";
         ASSERT_TRUE(readText(in, head + c.count + ":" +
                                      repeated("0,440.0,0.00,1.000,0,1,6,1.000,0.500,0;", 30) + ":0,0:"));
@@ -416,13 +429,13 @@ TEST(StateChunk, BandCountIsTakenFromTheTextWithinZeroTo24) {
 TEST(StateChunk, RandomStatesRoundTripToIdenticalTextAndSound) {
     std::mt19937 rng(20261220);
     for (int trial = 0; trial < 40; ++trial) {
-        auto saved = std::make_unique<PluginInstance>();
+        auto saved = std::make_unique<PluginCore>();
         randomise(*saved, rng);
-        const std::string text = writeStateChunk(*saved);
-        auto loaded = std::make_unique<PluginInstance>();
+        const std::string text = saved->saveState();
+        auto loaded = std::make_unique<PluginCore>();
         ASSERT_TRUE(readText(*loaded, text)) << trial;
-        ASSERT_EQ(writeStateChunk(*loaded), text) << trial;
-        EXPECT_EQ(loaded->currentProgram, saved->currentProgram);
+        ASSERT_EQ(loaded->saveState(), text) << trial;
+        EXPECT_EQ(loaded->currentProgram(), saved->currentProgram());
         if (trial % 4 == 0) {
             EXPECT_TRUE(render(*loaded, 7u + trial) == render(*saved, 7u + trial))
                 << "engine output differs, trial " << trial;
@@ -445,7 +458,7 @@ TEST(StateChunk, DispatcherHandsTheChunkToTheHostAndLoadsIt) {
     EXPECT_EQ(effect->dispatcher(effect, vst2::kSetChunk, 0, static_cast<intptr_t>(changed.size()),
                                  changed.data(), 0),
               1);
-    EXPECT_EQ(instance->currentProgram, 42);
+    EXPECT_EQ(instance->core.currentProgram(), 42);
     EXPECT_EQ(instance->chunkText, changed);
 
     EXPECT_EQ(effect->dispatcher(effect, vst2::kSetChunk, 0, 0, changed.data(), 0), 0);
@@ -496,9 +509,9 @@ TEST(StateChunk, CommaDecimalLocaleNeitherChangesTheTextNorItsReading) {
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5"); // the process really formats with a comma now
 
-    PluginInstance in;
-    EXPECT_EQ(writeStateChunk(in), kDefaultText);
-    PluginInstance loaded;
+    PluginCore in;
+    EXPECT_EQ(in.saveState(), kDefaultText);
+    PluginCore loaded;
     ASSERT_TRUE(
         readText(loaded, "ORVANEZEPHYL_V2:0:0.375,:" + repeated("0.5,", 16) + ":1:0,123.4,-5.25,2.5;:0,0:"));
     EXPECT_FLOAT_EQ(valueOf(loaded, 0), 0.375f);

@@ -4,11 +4,11 @@
 // orbit display read the engine's published levels and sweep positions. Run under
 // ThreadSanitizer (test.sh builds the tsan preset) this must report no race; in every build no
 // output sample may be non-finite.
-#include "plugin/host_interface.h"
+#include "formats/vst2/host_interface.h"
 #include "editor/editor_frame.h"
 #include "editor/interaction.h"
 #include "editor/vault_link.h"
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using namespace zephyl;
 
 TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
     vst2::AEffect* effect = createPluginDescriptor(nullptr);
-    PluginInstance& p = *instanceOf(effect);
+    EditorSession& p = instanceOf(effect)->editorSession();
     std::atomic<bool> stop{false};
     std::atomic<int> nonFinite{0};
     std::atomic<int> blocks{0};
@@ -50,16 +50,16 @@ TEST(Threading, AudioAndControlThreadsShareTheInstanceWithoutRaces) {
     for (int round = 0; round < 400; ++round) {
         effect->setParameter(effect, static_cast<int32_t>(rng() % kNumParams), unit(rng));
         setParameterFromEditor(p, static_cast<int>(rng() % kNumParams), unit(rng));
-        p.engine.setGateStep(static_cast<int>(rng() % 16), unit(rng));
-        p.engine.eq.setBandFreq(static_cast<int>(rng() % kMaxEqBands), 20.0f + 20000.0f * unit(rng));
-        p.engine.eq.setBandGain(static_cast<int>(rng() % kMaxEqBands), 48.0f * unit(rng) - 24.0f);
-        p.selectedEqBand = static_cast<int>(rng() % kMaxEqBands);
+        p.core.engine.setGateStep(static_cast<int>(rng() % 16), unit(rng));
+        p.core.engine.eq.setBandFreq(static_cast<int>(rng() % kMaxEqBands), 20.0f + 20000.0f * unit(rng));
+        p.core.engine.eq.setBandGain(static_cast<int>(rng() % kMaxEqBands), 48.0f * unit(rng) - 24.0f);
+        p.core.selectedEqBand = static_cast<int>(rng() % kMaxEqBands);
         if (round % 50 == 0) effect->dispatcher(effect, vst2::kSetProgram, 0, static_cast<intptr_t>(rng() % 160), nullptr, 0);
         if (round % 97 == 0) effect->dispatcher(effect, vst2::kSetSampleRate, 0, 0, nullptr, round % 2 ? 48000.0f : 44100.0f);
         if (round % 61 == 0) effect->dispatcher(effect, vst2::kMainsChanged, 0, 1, nullptr, 0);
-        telemetrySum += p.engine.telemetry.meterOutL.load(std::memory_order_relaxed) +
-                        p.engine.telemetry.notchSpectrum[5].load(std::memory_order_relaxed) +
-                        p.engine.eq.bands[3].modFreq.load(std::memory_order_relaxed);
+        telemetrySum += p.core.engine.telemetry.meterOutL.load(std::memory_order_relaxed) +
+                        p.core.engine.telemetry.notchSpectrum[5].load(std::memory_order_relaxed) +
+                        p.core.engine.eq.bands[3].modFreq.load(std::memory_order_relaxed);
         char text[64];
         effect->dispatcher(effect, vst2::kGetParamDisplay, static_cast<int32_t>(rng() % kNumParams), 0, text, 0);
         editorHost.tickMs += 25;

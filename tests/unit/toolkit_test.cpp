@@ -1,5 +1,5 @@
-#include "editor/recording_target.h"
-#include "editor/toolkit.h"
+#include "graphics/recording_target.h"
+#include "graphics/toolkit.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
+#include "formats/vst2/vst2_keys.h"
 #include "editor/knobs.h"
 #include "editor/typed_entry.h"
 
 #include "editor/vault_link.h"
-#include "plugin/host_interface.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/host_interface.h"
+#include "core/parameters.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 #include "support/temp_app_data.h"
 
@@ -23,13 +24,14 @@ namespace {
 
 class TypedEntryTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RecordingHost host;
     VaultSaveCounter vaultSaves;
     uint64_t now = 50'000;
 
     TypedEntry& entry() { return instance.editor.typedEntry; }
-    float value(int p) const { return instance.paramValues[static_cast<size_t>(p)].load(); }
+    float value(int p) const { return instance.core.paramValues[static_cast<size_t>(p)].load(); }
     // Types the characters one by one; Return is '\r'. Answers the last result.
     int type(const std::string& keys) {
         int code = 0;
@@ -100,7 +102,7 @@ TEST_F(TypedEntryTest, ReturnCommitsTheValueSavesAndKeepsTheTarget) {
         {param::P_Mode, "3\r", 0.4f, 0.4f}, // no typed mapping
     };
     for (const Case& c : cases) {
-        storeParameter(instance, c.parameter, c.start);
+        instance.core.setParameter(c.parameter, c.start);
         entry() = {c.parameter, "", 0};
         VaultSaveCounter::saves = 0;
         const int invalidations = host.invalidations;
@@ -130,8 +132,8 @@ TEST_F(TypedEntryTest, DelayTimeIsTypedInTheMillisecondsOfTheCurrentMode) {
         {1.0f, "29\r", 1.0f, "29.0 ms"},
     };
     for (const Case& c : cases) {
-        storeParameter(instance, param::F_Mode, c.mode);
-        storeParameter(instance, param::F_Dly, 0.25f);
+        instance.core.setParameter(param::F_Mode, c.mode);
+        instance.core.setParameter(param::F_Dly, 0.25f);
         entry() = {param::F_Dly, "", 0};
         EXPECT_EQ(type(c.keys), kTypedCommit) << c.keys;
         EXPECT_NEAR(value(param::F_Dly), c.want, 1e-6f) << c.mode << " " << c.keys;
@@ -172,21 +174,21 @@ TEST_F(TypedEntryTest, WindowAndHostVirtualKeysGiveTheSameCharacters) {
         TypedEntry a{param::Drive, "", 0};
         TypedEntry b{param::Drive, "", 0};
         EXPECT_EQ(typedEntryKey(a, c.windowKey, now), kTypedConsumed);
-        EXPECT_EQ(typedEntryHostKey(b, c.hostCharacter, c.hostKey, now), kTypedConsumed);
+        EXPECT_EQ(typedEntryChar(b, vst2EditorCharacter(c.hostCharacter, c.hostKey), now), kTypedConsumed);
         EXPECT_EQ(a.text, c.text);
         EXPECT_EQ(b.text, c.text);
     }
     TypedEntry e{param::Drive, "12", now};
     EXPECT_EQ(typedEntryKey(e, 0x41, now), kTypedNotHandled); // "A"
     EXPECT_EQ(typedEntryKey(e, winkey::kBack, now), kTypedConsumed);
-    EXPECT_EQ(typedEntryHostKey(e, 0, vst2::kVkeyBack, now), kTypedConsumed);
+    EXPECT_EQ(typedEntryChar(e, vst2EditorCharacter(0, vst2::kVkeyBack), now), kTypedConsumed);
     EXPECT_TRUE(e.text.empty());
     e.text = "4";
-    EXPECT_EQ(typedEntryHostKey(e, 0, vst2::kVkeyEnter, now), kTypedCommit);
-    EXPECT_EQ(typedEntryHostKey(e, 0, vst2::kVkeyReturn, now), kTypedCommit);
+    EXPECT_EQ(typedEntryChar(e, vst2EditorCharacter(0, vst2::kVkeyEnter), now), kTypedCommit);
+    EXPECT_EQ(typedEntryChar(e, vst2EditorCharacter(0, vst2::kVkeyReturn), now), kTypedCommit);
     EXPECT_EQ(typedEntryKey(e, winkey::kReturn, now), kTypedCommit);
-    EXPECT_EQ(typedEntryHostKey(e, 200, 0, now), kTypedNotHandled) << "characters above 127";
-    EXPECT_EQ(typedEntryHostKey(e, 0, vst2::kVkeyEscape, now), kTypedCancelled);
+    EXPECT_EQ(typedEntryChar(e, vst2EditorCharacter(200, 0), now), kTypedNotHandled) << "characters above 127";
+    EXPECT_EQ(typedEntryChar(e, vst2EditorCharacter(0, vst2::kVkeyEscape), now), kTypedCancelled);
 }
 
 TEST(TypedEntryHostPath, TheDispatcherKeyRequestTypesAndCommits) {
@@ -197,18 +199,18 @@ TEST(TypedEntryHostPath, TheDispatcherKeyRequestTypesAndCommits) {
         return e->dispatcher(e, vst2::kEditKeyDown, character, vkey, nullptr, 0.0f);
     };
     EXPECT_EQ(key('5', 0), 0) << "no target: the host keeps the key";
-    instance->editor.typedEntry.target = param::Color;
+    instance->editorSession().editor.typedEntry.target = param::Color;
     EXPECT_EQ(key(0, vst2::kVkeySubtract), 1);
     EXPECT_EQ(key(0, vst2::kVkeyNumpad0 + 5), 1);
     EXPECT_EQ(key('q', 0), 0);
-    EXPECT_EQ(instance->editor.typedEntry.text, "-5");
+    EXPECT_EQ(instance->editorSession().editor.typedEntry.text, "-5");
     EXPECT_EQ(key(0, vst2::kVkeyEnter), 1);
-    EXPECT_FLOAT_EQ(instance->paramValues[param::Color].load(), 0.475f);
-    instance->editor.presetBrowserOpen = true;
+    EXPECT_FLOAT_EQ(instance->core.paramValues[param::Color].load(), 0.475f);
+    instance->editorSession().editor.presetBrowserOpen = true;
     EXPECT_EQ(key(0, vst2::kVkeyNumpad0 + 3), 1) << "numpad 3 is a digit, not Escape";
-    EXPECT_TRUE(instance->editor.presetBrowserOpen);
+    EXPECT_TRUE(instance->editorSession().editor.presetBrowserOpen);
     EXPECT_EQ(key(0, vst2::kVkeyEscape), 1);
-    EXPECT_FALSE(instance->editor.presetBrowserOpen);
+    EXPECT_FALSE(instance->editorSession().editor.presetBrowserOpen);
     e->dispatcher(e, vst2::kClose, 0, 0, nullptr, 0.0f);
     delete e;
 }

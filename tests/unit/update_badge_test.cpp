@@ -3,9 +3,9 @@
 #include "update/update_badge.h"
 
 #include "editor/layout.h"
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "panels/panel_input.h"
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,8 @@ TEST(UpdateBadge, NarrowAndLowBadgesDropTheDotAndShrinkTheText) {
 }
 
 TEST(UpdateBanner, DrawnOnlyWhileAnUpdateIsAvailableWithTheBadgesHover) {
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RecordingTarget g;
     paintDynamicContent(g, instance, 1280, 760);
     EXPECT_EQ(countLines(g.lines(), "UPDATE AVAILABLE ("), 0);
@@ -107,7 +108,8 @@ class RectRecordingHost : public test::RecordingHost {
 };
 
 TEST(UpdateBadge, TimerRepaintsBadgeAndBannerRowOnceWhenTheStateChanges) {
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
     RectRecordingHost host;
     editorTick(instance, host);
     EXPECT_TRUE(host.rects.empty()) << "nothing changed since construction";

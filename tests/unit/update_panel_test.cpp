@@ -4,7 +4,7 @@
 #include "update/update_panel.h"
 #include "update/update_settings.h"
 
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "support/fake_services.h"
 #include "support/recording_host.h"
 #include "support/temp_app_data.h"

@@ -1,7 +1,7 @@
 #include "editor/visualizers.h"
 
 #include "editor/editor_state.h"
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "panels/waterfall.h"
 
-#include "editor/recording_target.h"
-#include "plugin/plugin_instance.h"
+#include "graphics/recording_target.h"
+#include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ namespace {
 
 class WaterfallTest : public ::testing::Test {
   protected:
-    PluginInstance instance;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
 
     std::vector<std::string> paint() {
         RecordingTarget g;
@@ -25,7 +26,7 @@ class WaterfallTest : public ::testing::Test {
         return g.lines();
     }
     void setSpectrum(float v) {
-        for (auto& bin : instance.engine.telemetry.notchSpectrum)
+        for (auto& bin : instance.core.engine.telemetry.notchSpectrum)
             bin.store(v);
     }
     // The polylines in drawing order (oldest first), each a "drawPath" line.

@@ -6,7 +6,7 @@
 #include "shield_support.h"
 #include "test_host.h"
 
-#include "plugin/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 #include <windows.h>
 

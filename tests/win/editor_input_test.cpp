@@ -7,7 +7,7 @@
 #include "shield_support.h"
 #include "test_host.h"
 
-#include "plugin/parameters.h"
+#include "core/parameters.h"
 
 #include <gtest/gtest.h>
 

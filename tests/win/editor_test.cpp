@@ -8,7 +8,7 @@
 #include "plugin_fixture.h"
 #include "test_host.h"
 
-#include "plugin/parameters.h"
+#include "core/parameters.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <intrin.h>

@@ -32,31 +32,11 @@ const float kDefaults[48] = {
 };
 
 enum P : int {
-    P_Mode = 0,
-    P_Freq = 1,
-    P_Rate = 5,
-    P_Div = 7,
-    F_Mode = 10,
-    F_Dly = 11,
-    F_Rate = 15,
-    Topolgy = 20,
-    Width = 23,
-    Gt_Div = 26,
-    DryWet = 29,
-    OutGain = 30,
-    InGain = 31,
-    Fatness = 32,
-    EQ_En = 33,
-    EQ_Lfo = 34,
-    EQ_Sync = 35,
-    EQ_Rate = 37,
-    EQ_Dpth = 38,
-    Gt_Sync = 40,
-    Gt_Rate = 41,
-    Gt_Chop = 42,
-    Gt_Wet = 43,
-    SubSafe = 44,
-    AutoGn = 47,
+    P_Mode, P_Freq, P_Dpth, P_Feed, P_FbIv, P_Rate, P_Sync, P_Div, P_Wave, P_Sprd,
+    F_Mode, F_Dly, F_Dpth, F_Feed, F_FbIv, F_Rate, F_Sync, F_Div, F_Wave, F_Sprd,
+    Topolgy, Drive, Color, Width, Gt_En, Gt_Tgt, Gt_Div, Gt_Smth, Gt_Dpth, DryWet,
+    OutGain, InGain, Fatness, EQ_En, EQ_Lfo, EQ_Sync, EQ_Div, EQ_Rate, EQ_Dpth, EQ_Wave,
+    Gt_Sync, Gt_Rate, Gt_Chop, Gt_Wet, SubSafe, Formant, Prism3D, AutoGn,
 };
 
 std::string printed(const char* format, double v) {
@@ -89,10 +69,12 @@ TEST_F(Parameters, NamesAreTheHostNames) {
 
 TEST_F(Parameters, LabelsNameTheUnit) {
     for (int i = -2; i < 52; ++i) {
-        const char* expected = "%";
+        const char* expected = i < 0 || i > 47 ? "%" : "";
         if (i == 1 || i == 5 || i == 15 || i == 37 || i == 41) expected = "Hz";
         if (i == 11) expected = "ms";
         if (i == 30 || i == 31) expected = "dB";
+        for (int amount : {2, 3, 9, 12, 13, 19, 21, 22, 23, 27, 28, 29, 32, 38, 43, 44, 45, 46})
+            if (i == amount) expected = "%";
         const TextAnswer a = slot->text(vst2::kGetParamLabel, i);
         EXPECT_EQ(a.result, 1) << i;
         EXPECT_EQ(a.text, expected) << "label of " << i;
@@ -100,61 +82,40 @@ TEST_F(Parameters, LabelsNameTheUnit) {
     }
 }
 
-TEST_F(Parameters, DisplayTextsFollowTheTable) {
+// What a generic host shows beside the label: a choice by its name, a switch by its state, a
+// number without its unit.
+TEST_F(Parameters, DisplayTextsAreReadable) {
     const DisplayCase cases[] = {
-        // Plain percentages, one decimal.
-        {P_Mode, 0.2f, "20.0"},
-        {P_Mode, 1.0f, "100.0"},
-        {DryWet, 0.0f, "0.0"},
-        {P_Div, 1.0f, "100.0"},
-        {Topolgy, 0.33f, "33.0"},
+        // Every choice at every index, by name (long names in their 7-character forms).
+        {P_Mode, 0.0f, "2-STG"}, {P_Mode, 0.2f, "4-STG"}, {P_Mode, 0.4f, "8-STG"}, {P_Mode, 0.6f, "12-STG"},
+        {P_Mode, 0.8f, "BARB+"}, {P_Mode, 1.0f, "BARB-"},
+        {F_Mode, 0.0f, "BBD"}, {F_Mode, 0.2f, "TZF"}, {F_Mode, 0.4f, "COMB"}, {F_Mode, 0.6f, "ENV"},
+        {F_Mode, 0.8f, "CHORUS"}, {F_Mode, 1.0f, "ENSMBL"},
+        {P_Wave, 0.0f, "SINE"}, {F_Wave, 0.2f, "TRI"}, {EQ_Wave, 0.4f, "SAW+"}, {P_Wave, 0.6f, "SAW-"},
+        {F_Wave, 0.8f, "SQR"}, {EQ_Wave, 1.0f, "S&H"},
+        {Topolgy, 0.0f, "P->F"}, {Topolgy, 0.33f, "F->P"}, {Topolgy, 0.67f, "PARALL."}, {Topolgy, 1.0f, "X-MOD"},
+        {Gt_Tgt, 0.0f, "AMP"}, {Gt_Tgt, 0.5f, "PHASER"}, {Gt_Tgt, 1.0f, "FLANGER"},
+        {P_Div, 0.0f, "1/64"}, {P_Div, 0.2f, "1/16"}, {F_Div, 0.55f, "1/4T"}, {F_Div, 0.8f, "1 BAR"},
+        {P_Div, 1.0f, "8 BAR"}, {EQ_Div, 0.0f, "1/64"}, {EQ_Div, 0.4f, "1/4"}, {EQ_Div, 0.75f, "1.5B"},
+        {EQ_Div, 1.0f, "8 Bar"},
+        {Gt_Div, 0.0f, "1/64"}, {Gt_Div, 0.25f, "1/16T"}, {Gt_Div, 0.5f, "1/16D"}, {Gt_Div, 0.6f, "1/8T"},
+        {Gt_Div, 0.8f, "1/4"}, {Gt_Div, 1.0f, "1/2"},
+        // Switches both ways: on strictly above one half; tempo-sync switches say Sync / Free.
+        {P_FbIv, 1.0f, "On"}, {P_FbIv, 0.5f, "Off"}, {F_FbIv, 0.51f, "On"}, {Gt_En, 0.0f, "Off"},
+        {EQ_En, 1.0f, "On"}, {EQ_Lfo, 0.0f, "Off"}, {Gt_Chop, 0.6f, "On"}, {AutoGn, 1.0f, "On"},
+        {P_Sync, 1.0f, "Sync"}, {F_Sync, 0.0f, "Free"}, {EQ_Sync, 0.5f, "Free"}, {Gt_Sync, 0.9f, "Sync"},
+        // Amounts in percent, one decimal, at their edges.
+        {DryWet, 0.0f, "0.0"}, {DryWet, 1.0f, "100.0"}, {Fatness, 0.7f, "70.0"}, {SubSafe, 0.75f, "75.0"},
+        {EQ_Dpth, 0.45f, "45.0"},
         // Centre frequency 50 x 220^v, whole hertz.
-        {P_Freq, 0.0f, "50"},
-        {P_Freq, 1.0f, "11000"},
+        {P_Freq, 0.0f, "50"}, {P_Freq, 1.0f, "11000"},
         {P_Freq, 0.45f, printed("%.0f", 50.0 * std::pow(220.0, 0.45))},
-        // LFO rates v^2 x 19.99 + 0.01 Hz.
-        {P_Rate, 0.0f, "0.01"},
-        {P_Rate, 1.0f, "20.00"},
-        {F_Rate, 0.5f, printed("%.2f", 0.25 * 19.99 + 0.01)},
-        {EQ_Rate, 0.05f, printed("%.2f", 0.0025 * 19.99 + 0.01)},
-        // Gate rate v^2 x 49.9 + 0.1 Hz, one decimal.
-        {Gt_Rate, 0.0f, "0.1"},
-        {Gt_Rate, 1.0f, "50.0"},
-        {Gt_Rate, 0.25f, printed("%.1f", 0.0625 * 49.9 + 0.1)},
-        // Gains in dB with a sign.
-        {OutGain, 0.67f, "+0.1"},
-        {OutGain, 0.0f, "-24.0"},
-        {OutGain, 1.0f, "+12.0"},
-        {InGain, 0.5f, "+0.0"},
-        {InGain, 0.0f, "-24.0"},
-        {InGain, 1.0f, "+24.0"},
-        // Width v x 200 %, whole percentages with the sign.
-        {Width, 0.5f, "100%"},
-        {Width, 1.0f, "200%"},
-        {Width, 0.0f, "0%"},
-        {Fatness, 0.7f, "70%"},
-        {Gt_Wet, 1.0f, "100%"},
-        {EQ_Dpth, 0.45f, "45%"},
-        // Gate division by name.
-        {Gt_Div, 0.0f, "1/64"},
-        {Gt_Div, 0.25f, "1/16T"},
-        {Gt_Div, 1.0f, "1/2"},
-        {Gt_Div, 0.5f, "1/16D"},
-        {Gt_Div, 0.6f, "1/8T"},
-        {Gt_Div, 0.8f, "1/4"},
-        // Switches shown as words: on strictly above one half.
-        {EQ_En, 1.0f, "ON"},
-        {EQ_En, 0.5f, "OFF"},
-        {EQ_En, 0.51f, "ON"},
-        {EQ_Lfo, 0.0f, "OFF"},
-        {Gt_Chop, 0.6f, "ON"},
-        {SubSafe, 0.5f, "OFF"},
-        {SubSafe, 0.75f, "ON"},
-        {AutoGn, 1.0f, "ON"},
-        {EQ_Sync, 1.0f, "SYNC"},
-        {EQ_Sync, 0.5f, "FREE"},
-        {Gt_Sync, 0.0f, "FREE"},
-        {Gt_Sync, 0.9f, "SYNC"},
+        // LFO rates v^2 x 19.99 + 0.01 Hz; the gate's v^2 x 49.9 + 0.1 Hz, one decimal.
+        {P_Rate, 0.0f, "0.01"}, {P_Rate, 1.0f, "20.00"}, {F_Rate, 0.5f, printed("%.2f", 0.25 * 19.99 + 0.01)},
+        {EQ_Rate, 0.05f, printed("%.2f", 0.0025 * 19.99 + 0.01)}, {Gt_Rate, 0.0f, "0.1"}, {Gt_Rate, 1.0f, "50.0"},
+        // Gains in dB with a sign; width as a percentage of 2v.
+        {OutGain, 0.67f, "+0.1"}, {OutGain, 0.0f, "-24.0"}, {OutGain, 1.0f, "+12.0"}, {InGain, 0.5f, "+0.0"},
+        {InGain, 1.0f, "+24.0"}, {Width, 0.5f, "100"}, {Width, 1.0f, "200"}, {Width, 0.0f, "0"},
     };
     for (const DisplayCase& c : cases) {
         slot->setParameter(c.index, c.value);

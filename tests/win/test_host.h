@@ -6,7 +6,7 @@
 // One TestHost is active per process at a time (the callback finds it through a process-wide
 // pointer); its recorded state is guarded by a mutex so a test may process on a second thread.
 
-#include "plugin/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 #include <cstdint>
 #include <memory>

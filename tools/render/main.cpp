@@ -9,10 +9,10 @@
 #include "output_files.h"
 #include "render_options.h"
 
-#include "plugin/factory_presets.h"
-#include "plugin/parameters.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
+#include "core/plugin_core.h"
+#include "core/state_chunk.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -291,16 +291,16 @@ int run(const Options& o) {
     const double rate = in->sampleRate;
     const int format = outputFormat(o.outputPath, in->format, rate);
 
-    auto instance = std::make_unique<PluginInstance>();
+    auto instance = std::make_unique<PluginCore>();
     if (rate > 1000.0) instance->engine.setSampleRate(static_cast<float>(rate));
-    setProgram(*instance, o.preset.value_or(0));
+    instance->setProgram(o.preset.value_or(0));
     if (!o.chunkPath.empty()) {
         const std::string chunk = readWholeFile(o.chunkPath);
-        if (!readStateChunk(*instance, chunk.data(), chunk.size()))
+        if (!instance->loadState(chunk.data(), chunk.size()))
             throw Failure{o.chunkPath + " is not a state chunk this plug-in can read"};
     }
     for (const auto& [index, value] : o.parameters)
-        storeParameter(*instance, index, value);
+        instance->setParameter(index, value);
 
     // The first block is read before any output exists: a file without samples writes nothing.
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
@@ -362,7 +362,7 @@ int run(const Options& o) {
 
     writer.finish();
     if (chunkFile) {
-        chunkFile->write(writeStateChunk(*instance));
+        chunkFile->write(instance->saveState());
         chunkFile->finish();
     }
     std::vector<PendingOutput*> outputs{&audioFile};
@@ -371,10 +371,10 @@ int run(const Options& o) {
 
     const double duration = static_cast<double>(pos) / rate;
     const double lkfsIn = loudIn.integratedLkfs(), lkfsOut = loudOut.integratedLkfs();
-    const int program = instance->currentProgram;
+    const int program = instance->currentProgram();
     std::printf("%s -> %s: %.2f s, preset %d \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
                 o.outputPath.c_str(), duration, program,
-                instance->programNames[static_cast<size_t>(program)].c_str(),
+                instance->programName(static_cast<size_t>(program)).c_str(),
                 peak > 0.0f ? 20.0 * std::log10(peak) : -200.0, levelText(lkfsIn, "LUFS").c_str(),
                 levelText(lkfsOut, "LUFS").c_str());
     if (lkfsIn > loudness::kSilentLkfs && lkfsOut > loudness::kSilentLkfs)

@@ -1,7 +1,7 @@
 #include "render_options.h"
 
-#include "plugin/factory_presets.h"
-#include "plugin/parameters.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 
 #include "platform/win32/dll_module.h"
 #include "platform/win32/editor_window.h"
-#include "plugin/host_interface.h"
+#include "formats/vst2/host_interface.h"
 #include "protection/fp_control.h"
 
 // Loader lock is held here: record the module handle on load; on unload give back what the

@@ -6,8 +6,8 @@
 #include "platform/win32/dll_module.h"
 #include "platform/win32/gdiplus_target.h"
 #include "platform/win32/guarded_window.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
 #include "update/update_settings.h"
 
 #include <windowsx.h>
@@ -52,13 +52,13 @@ void releaseLayer(OffscreenLayer& layer) {
     layer = OffscreenLayer{};
 }
 
-void releaseEditorResources(PluginInstance& instance) {
-    clearKnobFaces(instance);
+void releaseEditorResources(EditorSession& session) {
+    clearKnobFaces(session);
     releaseCachedFonts();
-    releaseLayer(instance.editor.backBuffer);
-    releaseLayer(instance.editor.staticLayer);
-    releaseLayer(instance.editor.backdrop);
-    instance.editor.backdropTab = -1;
+    releaseLayer(session.editor.backBuffer);
+    releaseLayer(session.editor.staticLayer);
+    releaseLayer(session.editor.backdrop);
+    session.editor.backdropTab = -1;
 }
 
 bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
@@ -108,11 +108,11 @@ void hideHostFrame(HWND editor) {
     ShowWindow(parent && IsWindow(parent) ? parent : editor, SW_HIDE);
 }
 
-// The frame loop's view of this window: layers in the instance, presenting into `targetDc`.
+// The frame loop's view of this window: layers in the session, presenting into `targetDc`.
 class Win32WindowHost : public WindowHost {
   public:
-    Win32WindowHost(HWND window, HDC targetDc, PluginInstance& instance)
-        : window_(window), dc_(targetDc), instance_(instance) {}
+    Win32WindowHost(HWND window, HDC targetDc, EditorSession& session)
+        : window_(window), dc_(targetDc), instance_(session) {}
 
     int clientWidth() override { return clientRect().right - clientRect().left; }
     int clientHeight() override { return clientRect().bottom - clientRect().top; }
@@ -181,7 +181,7 @@ class Win32WindowHost : public WindowHost {
 
     HWND window_;
     HDC dc_;
-    PluginInstance& instance_;
+    EditorSession& instance_;
 };
 
 bool regionToRects(HRGN region, ClipRegion& out) {
@@ -197,7 +197,7 @@ bool regionToRects(HRGN region, ClipRegion& out) {
     return true;
 }
 
-void onPaint(HWND window, PluginInstance& instance) {
+void onPaint(HWND window, EditorSession& session) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     const int kind = region ? GetUpdateRgn(window, region, FALSE) : ERROR;
     PAINTSTRUCT ps{};
@@ -205,9 +205,9 @@ void onPaint(HWND window, PluginInstance& instance) {
     ClipRegion clip;
     const bool haveRegion = kind != ERROR && regionToRects(region, clip);
     if (dc) {
-        Win32WindowHost host(window, dc, instance);
+        Win32WindowHost host(window, dc, session);
         const RECT& r = ps.rcPaint;
-        paintEditor(host, instance, haveRegion ? &clip : nullptr,
+        paintEditor(host, session, haveRegion ? &clip : nullptr,
                     {r.left, r.top, r.right - r.left, r.bottom - r.top});
     }
     EndPaint(window, &ps);
@@ -216,9 +216,9 @@ void onPaint(HWND window, PluginInstance& instance) {
 
 // Background check of the release manifest when automatic checks are on; a check still running
 // from an earlier opening is left to finish instead.
-void startAutomaticUpdateCheck(PluginInstance& instance) {
-    if (instance.updateClient.autoCheck)
-        instance.updateClient.startCheck(update::readReleaseSettings().releaseHost, update::kManifestPath);
+void startAutomaticUpdateCheck(EditorSession& session) {
+    if (session.updateClient.autoCheck)
+        session.updateClient.startCheck(update::readReleaseSettings().releaseHost, update::kManifestPath);
 }
 
 // The pointer position of a mouse message: the signed low and high words of lParam.
@@ -227,37 +227,37 @@ PointF pointerOf(LPARAM lParam) {
 }
 
 // Pointer and keyboard input, handed to the portable interaction.
-bool handleInputMessage(HWND window, PluginInstance& instance, UINT message, WPARAM wParam, LPARAM lParam,
+bool handleInputMessage(HWND window, EditorSession& session, UINT message, WPARAM wParam, LPARAM lParam,
                         LRESULT& result) {
-    Win32WindowHost host(window, nullptr, instance);
+    Win32WindowHost host(window, nullptr, session);
     const PointF p = pointerOf(lParam);
     result = 0;
     switch (message) {
     case WM_LBUTTONDOWN:
-        editorLeftButtonDown(instance, host, p.x, p.y);
+        editorLeftButtonDown(session, host, p.x, p.y);
         return true;
     case WM_MOUSEMOVE:
-        editorMouseMove(instance, host, p.x, p.y);
+        editorMouseMove(session, host, p.x, p.y);
         return true;
     case WM_LBUTTONUP:
-        editorLeftButtonUp(instance, host, p.x, p.y);
+        editorLeftButtonUp(session, host, p.x, p.y);
         return true;
     case WM_LBUTTONDBLCLK:
-        editorDoubleClick(instance, host, p.x, p.y);
+        editorDoubleClick(session, host, p.x, p.y);
         return true;
     case WM_RBUTTONDOWN:
-        editorRightButtonDown(instance, host, p.x, p.y);
+        editorRightButtonDown(session, host, p.x, p.y);
         return true;
     case WM_MOUSEWHEEL: {
         // The wheel reports screen coordinates.
         POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ScreenToClient(window, &screen);
         const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
-        editorWheel(instance, host, static_cast<float>(screen.x), static_cast<float>(screen.y), notches);
+        editorWheel(session, host, static_cast<float>(screen.x), static_cast<float>(screen.y), notches);
         return true;
     }
     case WM_KEYDOWN:
-        return editorKeyDown(instance, host, static_cast<int>(wParam));
+        return editorKeyDown(session, host, static_cast<int>(wParam));
     default:
         return false;
     }
@@ -267,42 +267,42 @@ bool handleInputMessage(HWND window, PluginInstance& instance, UINT message, WPA
 LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* instance = static_cast<PluginInstance*>(create->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(instance));
-        if (!instance) return 0;
-        instance->editor.gdiplusToken = startGdiplusOnce();
+        auto* session = static_cast<EditorSession*>(create->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(session));
+        if (!session) return 0;
+        session->editor.gdiplusToken = startGdiplusOnce();
         SetTimer(window, kEditorTimerId, kEditorTimerMs, nullptr);
-        startAutomaticUpdateCheck(*instance);
+        startAutomaticUpdateCheck(*session);
         return 0;
     }
-    auto* instance = reinterpret_cast<PluginInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!instance) return DefWindowProcW(window, message, wParam, lParam);
+    auto* session = reinterpret_cast<EditorSession*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!session) return DefWindowProcW(window, message, wParam, lParam);
 
     switch (message) {
     case WM_PAINT:
-        onPaint(window, *instance);
+        onPaint(window, *session);
         return 0;
     case WM_PRINTCLIENT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         if (!dc) return 0;
         RECT r{};
         GetClientRect(window, &r);
-        Win32WindowHost host(window, dc, *instance);
-        paintEditor(host, *instance, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        Win32WindowHost host(window, dc, *session);
+        paintEditor(host, *session, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
         return 0;
     }
     case WM_ERASEBKGND:
         return 1;
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
-            Win32WindowHost host(window, nullptr, *instance);
-            editorTick(*instance, host);
+            Win32WindowHost host(window, nullptr, *session);
+            editorTick(*session, host);
         }
         return 0;
     case WM_DESTROY:
         KillTimer(window, kEditorTimerId);
-        releaseEditorResources(*instance);
-        instance->editorWindow = nullptr;
+        releaseEditorResources(*session);
+        session->editorWindow = nullptr;
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -311,7 +311,7 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     }
     LRESULT result = 0;
-    if (handleInputMessage(window, *instance, message, wParam, lParam, result)) return result;
+    if (handleInputMessage(window, *session, message, wParam, lParam, result)) return result;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -331,15 +331,15 @@ LRESULT CALLBACK ZephylWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return guardedWindowMessage(guardedEditorBody, window, message, wParam, lParam);
 }
 
-bool openEditorWindow(PluginInstance& instance, void* parent) {
+bool openEditorWindow(EditorSession& session, void* parent) {
     const HWND parentWindow = static_cast<HWND>(parent);
     if (!parentWindow) return false;
     // A host that asks twice keeps the one editor; asked with another parent, the editor moves
     // there by being made anew (a second child would be orphaned and keep its timer running).
-    const HWND existing = static_cast<HWND>(instance.editorWindow);
+    const HWND existing = static_cast<HWND>(session.editorWindow);
     if (existing && IsWindow(existing)) {
         if (GetParent(existing) == parentWindow) return true;
-        closeEditorWindow(instance);
+        closeEditorWindow(session);
     }
     styleHostFrame(parentWindow);
 
@@ -365,23 +365,23 @@ bool openEditorWindow(PluginInstance& instance, void* parent) {
 
     const HWND window =
         CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
-                        kEditorHeight, parentWindow, nullptr, module, &instance);
-    instance.editorWindow = window;
+                        kEditorHeight, parentWindow, nullptr, module, &session);
+    session.editorWindow = window;
     return window != nullptr;
 }
 
-void closeEditorWindow(PluginInstance& instance) {
-    const HWND window = static_cast<HWND>(instance.editorWindow);
+void closeEditorWindow(EditorSession& session) {
+    const HWND window = static_cast<HWND>(session.editorWindow);
     if (window && IsWindow(window)) {
         KillTimer(window, kEditorTimerId);
         DestroyWindow(window);
     }
-    instance.editorWindow = nullptr;
-    releaseEditorResources(instance);
+    session.editorWindow = nullptr;
+    releaseEditorResources(session);
 }
 
-void repaintEditorWindow(PluginInstance& instance) {
-    const HWND window = static_cast<HWND>(instance.editorWindow);
+void repaintEditorWindow(EditorSession& session) {
+    const HWND window = static_cast<HWND>(session.editorWindow);
     if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
 }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 namespace zephyl {
-struct PluginInstance;
+struct EditorSession;
 }
 
 namespace zephyl::win32 {
@@ -15,11 +15,11 @@ constexpr UINT kEditorTimerMs = 25;
 constexpr const wchar_t* kEditorWindowClass = L"OrvaneZephylEditorWndClass";
 
 // Creates the editor as a child of `parent`; true when the window exists.
-bool openEditorWindow(PluginInstance& instance, void* parent);
+bool openEditorWindow(EditorSession& session, void* parent);
 // Destroys the window if it is alive, then releases the knob faces and both layers.
-void closeEditorWindow(PluginInstance& instance);
+void closeEditorWindow(EditorSession& session);
 // Invalidates the whole editor window when it is open.
-void repaintEditorWindow(PluginInstance& instance);
+void repaintEditorWindow(EditorSession& session);
 
 // Makes the shell's editor requests reach the functions above.
 void installEditorHooks();

@@ -2,8 +2,8 @@
 
 #include "feedback/feedback_capture.h"
 #include "feedback/feedback_report.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +106,10 @@ void captureFeedbackReport(HWND ownerWindow, const FeedbackState& feedbackState,
 }
 
 void installFeedbackHook() {
-    platformHooks().captureFeedback = [](PluginInstance& instance, const std::string& stateText) {
-        captureFeedbackReport(static_cast<HWND>(instance.editorWindow), instance.feedback,
-                              static_cast<HBITMAP>(instance.editor.backBuffer.bitmap),
-                              static_cast<HDC>(instance.editor.backBuffer.dc), stateText);
+    platformHooks().captureFeedback = [](EditorSession& session, const std::string& stateText) {
+        captureFeedbackReport(static_cast<HWND>(session.editorWindow), session.feedback,
+                              static_cast<HBITMAP>(session.editor.backBuffer.bitmap),
+                              static_cast<HDC>(session.editor.backBuffer.dc), stateText);
     };
 }
 

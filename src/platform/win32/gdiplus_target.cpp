@@ -1,6 +1,6 @@
 #include "platform/win32/gdiplus_target.h"
 
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -3,7 +3,7 @@
 // released inside each call; fonts are kept until the editor closes. A failing call leaves its
 // status as the last status and drawing goes on. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,8 +9,8 @@
 
 #include "platform/win32/gdiplus_target.h"
 #include "platform/win32/guarded_window.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
+#include "editor/editor_platform.h"
+#include "editor/editor_session.h"
 #include "services/os_services.h"
 #include "update/update_flow.h"
 
@@ -221,11 +221,11 @@ int showForOwner(void* owner, update::UpdatePanelParams& params) {
 }
 
 // The editor's badge or banner was pressed: the flow, owned by the editor window.
-void runUpdateFlowFromEditor(PluginInstance& instance) {
-    HWND owner = static_cast<HWND>(instance.editorWindow);
+void runUpdateFlowFromEditor(EditorSession& session) {
+    HWND owner = static_cast<HWND>(session.editorWindow);
     if (!owner) owner = GetActiveWindow();
     if (!owner) owner = GetForegroundWindow();
-    update::runUpdateFlow(instance.updateClient, owner, {scaleForOwner, showForOwner});
+    update::runUpdateFlow(session.updateClient, owner, {scaleForOwner, showForOwner});
 }
 
 [[maybe_unused]] const bool kFlowHookInstalled =

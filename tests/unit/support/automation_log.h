@@ -2,7 +2,7 @@
 // A host callback for native tests that logs every automate call: the parameter index and the
 // value the plug-in reported. Each test executable has its own log.
 
-#include "plugin/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 #include <cstdint>
 #include <vector>

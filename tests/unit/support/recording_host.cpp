@@ -1,5 +1,7 @@
 #include "support/recording_host.h"
 
+#include "editor/editor_session.h"
+
 namespace zephyl::test {
 
 void RecordingHost::releaseLayers() {
@@ -43,7 +45,7 @@ std::unique_ptr<GraphicsTarget> RecordingHost::layerTarget(EditorLayer layer) {
 int VaultSaveCounter::saves = 0;
 
 namespace {
-void countSave(PluginInstance&) {
+void countSave(EditorSession&) {
     ++VaultSaveCounter::saves;
 }
 } // namespace

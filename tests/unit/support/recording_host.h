@@ -3,7 +3,7 @@
 // input-service requests are logged, and both clocks and the Shift key are set by the test.
 
 #include "editor/editor_frame.h"
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 #include "editor/vault_link.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // box, pill button, section panel, header dot, screw, window background, title block, radial
 // glow). Every painter draws through a GraphicsTarget it does not own. User-interface thread.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <optional>
 #include <string_view>

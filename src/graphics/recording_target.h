@@ -3,7 +3,7 @@
 // with its coordinates and colours, so native tests can assert what a painter drew. Numbers are
 // printed with up to six significant digits, colours as #AARRGGBB.
 
-#include "editor/graphics_target.h"
+#include "graphics/graphics_target.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // The bodies behind the descriptor's five function pointers, and the entry that builds a slot.
 // The exported entry points wrap each body in the host shield's guard.
 
-#include "plugin/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 #include <cstdint>
 

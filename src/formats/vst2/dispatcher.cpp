@@ -1,10 +1,10 @@
-#include "plugin/host_interface.h"
+#include "formats/vst2/host_interface.h"
 
+#include "core/product.h"
+#include "editor/editor_platform.h"
 #include "editor/typed_entry.h"
-#include "plugin/parameters.h"
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
-#include "plugin/state_chunk.h"
+#include "formats/vst2/plugin_instance.h"
+#include "formats/vst2/vst2_keys.h"
 #include "protection/crash_vault.h"
 #include "protection/pass_through.h"
 
@@ -18,7 +18,8 @@ namespace {
 constexpr int32_t kUniqueId = vst2::fourCC('O', 'Z', 'P', 'L');
 constexpr int32_t kVersion = 3000;
 constexpr intptr_t kVendorVersion = 3200;
-constexpr size_t kShortText = 7;      // parameter names, labels, display texts
+// Parameter names, units and value texts: hosts hand 8-byte buffers for all three.
+constexpr size_t kShortText = 7;
 constexpr size_t kProgramText = 23;   // program names
 constexpr size_t kStringBuffer = 31;  // 32-byte effect, vendor and product strings
 // Host strings are read up to this many characters: far beyond any program name a host
@@ -41,7 +42,7 @@ bool isKnownCanDo(const char* query) {
 }
 
 void closeEditor(PluginInstance& instance) {
-    if (platformHooks().closeEditor) platformHooks().closeEditor(instance);
+    if (instance.session && platformHooks().closeEditor) platformHooks().closeEditor(*instance.session);
 }
 
 void destroyInstance(vst2::AEffect* effect, PluginInstance* instance) {
@@ -51,51 +52,19 @@ void destroyInstance(vst2::AEffect* effect, PluginInstance* instance) {
     effect->user = nullptr;
 }
 
-// The editor's key path for hosts that deliver keys through the dispatcher: Escape closes an
-// open preset browser, everything else goes to the typed entry.
+// Keys that hosts deliver through the dispatcher go to the editor, which only has a use for
+// them while it exists.
 intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t virtualKey) {
-    if (instance.editor.presetBrowserOpen && (virtualKey == vst2::kVkeyEscape || character == 27)) {
-        instance.editor.presetBrowserOpen = false;
-        if (platformHooks().repaintEditor) platformHooks().repaintEditor(instance);
-        return 1;
-    }
-    const uint64_t nowMs = platformHooks().tickCountMs ? platformHooks().tickCountMs()
-                                                       : static_cast<uint64_t>(steadyNowNs() / 1'000'000);
-    const int code =
-        typedEntryHostKey(instance.editor.typedEntry, character, static_cast<int>(virtualKey), nowMs);
-    return commitTypedEntry(instance, code, nullptr) ? 1 : 0;
+    if (!instance.session) return 0;
+    return editorHostCharacter(*instance.session, vst2EditorCharacter(character, static_cast<int>(virtualKey))) ? 1 : 0;
 }
 
 // Crash vault: every chunk exchange with the host also saves the state to disk, so a project
 // the host later loses can be recovered. Silent on failure: the host's answer does not change.
-void saveChunkToCrashVault(PluginInstance& /*instance*/, const std::string& chunk) {
-    saveToVault(kProductName, chunk);
-}
+void saveChunkToCrashVault(const std::string& chunk) { saveToVault(kProductName, chunk); }
 
-struct TimeInfo {
-    float tempo = 120.0f;
-    double ppq = -1.0;
-    bool playing = false;
-};
-
-TimeInfo queryHostTime(PluginInstance& instance, vst2::AEffect* effect) {
-    TimeInfo t;
-    if (!instance.hostCallback) return t;
-    const intptr_t answer = instance.hostCallback(
-        effect, vst2::kHostGetTime, 0, vst2::kTimeTempoValid | vst2::kTimePpqPosValid | vst2::kTimeTransportPlaying,
-        nullptr, 0.0f);
-    const auto* info = reinterpret_cast<const vst2::VstTimeInfo*>(answer);
-    if (!info) return t;
-    // A tempo or position that is NaN or infinite counts as not reported. The comparisons are the
-    // quiet ones, which never raise invalid-operation, whatever the host's exception masks.
-    const double tempo = info->tempo;
-    if ((info->flags & vst2::kTimeTempoValid) && std::isgreaterequal(tempo, 20.0) &&
-        std::islessequal(tempo, 400.0))
-        t.tempo = static_cast<float>(tempo);
-    if ((info->flags & vst2::kTimePpqPosValid) && std::isfinite(info->ppqPos)) t.ppq = info->ppqPos;
-    t.playing = (info->flags & vst2::kTimeTransportPlaying) != 0;
-    return t;
-}
+// Unit labels outside the table read "%" as they always have.
+const char* unitLabel(int index) { return parameterInfo(index) ? parameterUnit(index) : "%"; }
 } // namespace
 
 PluginInstance* instanceOf(vst2::AEffect* effect) {
@@ -123,12 +92,12 @@ vst2::AEffect* createPluginDescriptor(vst2::HostCallback hostCallback) {
 }
 
 void setParameterBody(vst2::AEffect* effect, int32_t index, float value) {
-    if (PluginInstance* instance = instanceOf(effect)) hostSetParameter(*instance, index, value);
+    if (PluginInstance* instance = instanceOf(effect)) instance->core.setParameter(index, value);
 }
 
 float getParameterBody(vst2::AEffect* effect, int32_t index) {
     const PluginInstance* instance = instanceOf(effect);
-    return instance ? hostGetParameter(*instance, index) : 0.0f;
+    return instance ? instance->core.parameter(index) : 0.0f;
 }
 
 void processBody(vst2::AEffect* effect, float** inputs, float** outputs, int32_t frames) {
@@ -139,14 +108,13 @@ void processBody(vst2::AEffect* effect, float** inputs, float** outputs, int32_t
         std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(frames));
         return;
     }
-    const TimeInfo time = queryHostTime(*instance, effect);
-    if (instance->userBypass.load(std::memory_order_relaxed) || instance->shieldBypass.load(std::memory_order_relaxed)) {
+    PluginCore& core = instance->core;
+    if (core.userBypass.load(std::memory_order_relaxed) || core.shieldBypass.load(std::memory_order_relaxed)) {
+        instance->hostTime(); // hosts see the same time requests whether bypassed or not
         passThroughOrSilence(inputs, outputs, effect->numInputs, effect->numOutputs, frames);
         return;
     }
-    const float* inR = inputs[1] ? inputs[1] : inputs[0];
-    instance->engine.processEngineBlock(inputs[0], inR, outputs[0], outputs[1], frames, time.playing, time.tempo,
-                                        time.ppq);
+    core.process(inputs[0], inputs[1] ? inputs[1] : inputs[0], outputs[0], outputs[1], frames);
 }
 
 intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -161,7 +129,7 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         return 1;
     case vst2::kGetParamLabel:
         if (!ptr) return 0;
-        copyCut(ptr, parameterLabel(index), kShortText);
+        copyCut(ptr, unitLabel(index), kShortText);
         return 1;
     case vst2::kGetParamName:
         if (!ptr || index < 0 || index >= kNumParams) return 0;
@@ -175,11 +143,11 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         return 1;
     case vst2::kGetVendorString:
         if (!ptr) return 0;
-        copyCut(ptr, "Orvane Audio LLC", kStringBuffer);
+        copyCut(ptr, kVendorName, kStringBuffer);
         return 1;
     case vst2::kGetProductString:
         if (!ptr) return 0;
-        copyCut(ptr, "OrvaneZephyl Hybrid Modulator", kStringBuffer);
+        copyCut(ptr, kProductString, kStringBuffer);
         return 1;
     case vst2::kGetVendorVersion: return kVendorVersion;
     case vst2::kCanDo: return (ptr && isKnownCanDo(static_cast<const char*>(ptr))) ? 1 : 0;
@@ -189,51 +157,51 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
 
     switch (opcode) {
     case vst2::kSetProgram:
-        if (value >= 0 && value < kNumPresets) setProgram(*instance, static_cast<int>(value));
+        if (value >= 0 && value < kNumPresets) instance->core.setProgram(static_cast<int>(value));
         return 0;
-    case vst2::kGetProgram: return instance->currentProgram;
+    case vst2::kGetProgram: return instance->core.currentProgram();
     case vst2::kSetProgramName:
         if (!ptr) return 0;
-        instance->programNames[static_cast<size_t>(instance->currentProgram)] =
-            std::string(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), kMaxHostString));
+        instance->core.renameCurrentProgram(
+            std::string(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), kMaxHostString)));
         return 0;
     case vst2::kGetProgramName:
         if (!ptr) return 0;
-        copyCut(ptr, instance->programNames[static_cast<size_t>(instance->currentProgram)], kProgramText);
+        copyCut(ptr, instance->core.programName(instance->core.currentProgram()), kProgramText);
         return 1;
     case vst2::kGetParamDisplay:
         if (!ptr || index < 0 || index >= kNumParams) return 0;
-        copyCut(ptr, parameterDisplay(index, instance->paramValues), kShortText);
+        copyCut(ptr,
+                parameterShortText(index, instance->core.parameter(index), instance->core.delayMode(), kShortText),
+                kShortText);
         return 1;
-    case vst2::kSetSampleRate:
-        if (std::isfinite(opt) && opt > 1000.0f) instance->engine.setSampleRate(opt); // NaN, inf: no rate
-        return 0;
-    case vst2::kMainsChanged: instance->engine.resetEngine(); return 0;
+    case vst2::kSetSampleRate: instance->core.setSampleRate(opt); return 0;
+    case vst2::kMainsChanged: instance->core.reset(); return 0;
     case vst2::kEditGetRect:
         if (!ptr) return 0;
         *static_cast<vst2::ERect**>(ptr) = &instance->editorRect;
         return 1;
     case vst2::kEditOpen:
         if (!ptr || !platformHooks().openEditor) return 0;
-        return platformHooks().openEditor(*instance, ptr) ? 1 : 0;
+        return platformHooks().openEditor(instance->editorSession(), ptr) ? 1 : 0;
     case vst2::kEditClose: closeEditor(*instance); return 1;
     case vst2::kGetProgramNameIndexed:
         if (!ptr || index < 0 || index >= kNumPresets) return 0;
-        copyCut(ptr, instance->programNames[static_cast<size_t>(index)], kProgramText);
+        copyCut(ptr, instance->core.programName(index), kProgramText);
         return 1;
     case vst2::kEditKeyDown: return editorKeyDown(*instance, index, value);
     case vst2::kGetChunk:
         // The text stays owned by the instance until the next get-chunk call or its end.
         if (!ptr) return 0;
-        instance->chunkText = writeStateChunk(*instance);
+        instance->chunkText = instance->core.saveState();
         *static_cast<const char**>(ptr) = instance->chunkText.c_str();
-        saveChunkToCrashVault(*instance, instance->chunkText);
+        saveChunkToCrashVault(instance->chunkText);
         return static_cast<intptr_t>(instance->chunkText.size());
     case vst2::kSetChunk:
         if (!ptr || value < 1) return 0;
-        if (!readStateChunk(*instance, static_cast<const char*>(ptr), static_cast<size_t>(value))) return 0;
-        instance->chunkText = writeStateChunk(*instance);
-        saveChunkToCrashVault(*instance, instance->chunkText);
+        if (!instance->core.loadState(static_cast<const char*>(ptr), static_cast<size_t>(value))) return 0;
+        instance->chunkText = instance->core.saveState();
+        saveChunkToCrashVault(instance->chunkText);
         return 1;
     default: return 0;
     }

@@ -6,9 +6,9 @@
 // The guard runs each body in the plug-in's own floating-point state and gives the host its own
 // back afterwards, also after a structured exception (which skips the body's destructors).
 
-#include "plugin/host_interface.h"
+#include "formats/vst2/host_interface.h"
 
-#include "plugin/plugin_instance.h"
+#include "formats/vst2/plugin_instance.h"
 #include "protection/entry_guard.h"
 #include "protection/fault_injection.h"
 #include "protection/pass_through.h"
@@ -66,7 +66,7 @@ void VSTProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs,
     };
     if (completedUnderGuard("VSTProcessReplacing", body)) return;
     if (PluginInstance* instance = instanceOf(effect))
-        instance->shieldBypass.store(true, std::memory_order_relaxed);
+        instance->core.shieldBypass.store(true, std::memory_order_relaxed);
     passThroughOrSilence(inputs, outputs, effect ? effect->numInputs : 2, effect ? effect->numOutputs : 2,
                          frames);
 }

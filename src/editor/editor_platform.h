@@ -1,25 +1,25 @@
 #pragma once
-// What the shell needs from the platform layer, as plain function pointers. The Windows layer
-// installs them when the DLL loads; a native build leaves them empty, so editor requests answer
-// "no window" and repaint requests do nothing.
+// What the editor needs from the platform layer, as plain function pointers. The Windows layer
+// installs them when the DLL loads; a build without a window layer leaves them empty, so editor
+// requests answer "no window" and repaint requests do nothing.
 
 #include <cstdint>
 #include <string>
 
 namespace zephyl {
 
-struct PluginInstance;
+struct EditorSession;
 
 struct PlatformHooks {
-    bool (*openEditor)(PluginInstance& instance, void* parentWindow) = nullptr;
-    void (*closeEditor)(PluginInstance& instance) = nullptr;
-    void (*repaintEditor)(PluginInstance& instance) = nullptr;
+    bool (*openEditor)(EditorSession& session, void* parentWindow) = nullptr;
+    void (*closeEditor)(EditorSession& session) = nullptr;
+    void (*repaintEditor)(EditorSession& session) = nullptr;
     // The header's update badge (or banner) was pressed: the update flow, owned by the editor
     // window. Null natively.
-    void (*runUpdateFlow)(PluginInstance& instance) = nullptr;
+    void (*runUpdateFlow)(EditorSession& session) = nullptr;
     // The FEEDBACK button was pressed with a fresh state chunk: the diagnostic capture from the
     // editor window and its back buffer. Null natively.
-    void (*captureFeedback)(PluginInstance& instance, const std::string& stateText) = nullptr;
+    void (*captureFeedback)(EditorSession& session, const std::string& stateText) = nullptr;
     // The system tick count in milliseconds, the clock of the typed entry's expiry; null natively
     // (the steady clock stands in).
     uint64_t (*tickCountMs)() = nullptr;

@@ -1,7 +1,7 @@
-#include "plugin/state_chunk.h"
+#include "core/state_chunk.h"
 
-#include "plugin/platform_hooks.h"
-#include "plugin/plugin_instance.h"
+#include "core/factory_presets.h"
+#include "core/parameters.h"
 
 #include <bit>
 #include <charconv>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace zephyl {
@@ -16,9 +17,9 @@ namespace zephyl {
 namespace {
 constexpr std::string_view kMagicV2 = "ORVANEZEPHYL_V2:";
 constexpr std::string_view kMagicV1 = "ORVANEZEPHYL_V1:";
+constexpr std::string_view kMagicStem = "ORVANEZEPHYL_V";
 constexpr size_t kRawFloatBytes = kNumParams * sizeof(float); // 192
 constexpr int kFirstLateParameter = param::SubSafe;           // 44..47 predate older texts
-constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // ---- Writing: printf-style fixed output, but never through the C locale. ----
 
@@ -132,72 +133,83 @@ void readValueList(std::string_view text, size_t start, int maxCount, bool stopA
         size_t numberEnd = pos;
         double v = 0.0;
         if (!parseDouble(text, numberEnd, v)) v = 0.0;
-        store(i, clampTo(v, 0.0, 1.0));
+        store(i, cleanNormalised(clampTo(v, 0.0, 1.0)));
         const size_t comma = text.find(',', pos);
         if (comma == std::string_view::npos) return;
         pos = comma + 1;
     }
 }
 
-struct BandRecord {
-    int type = 0;
-    double freq = 1000.0, gain = 0.0, q = 1.0;
-    int lfoOn = 0, lfoSync = 1, lfoDiv = 6;
-    double lfoRate = 1.0, lfoDepth = 0.5;
-    int lfoWave = 0;
+// The band record's fields in their order, with the precision the writer uses and the range the
+// reader clamps to: one table for both directions.
+struct BandFieldSpec {
+    int EqBandSettings::* whole;    // an integer field, or
+    float EqBandSettings::* real;   // a real one
+    bool EqBandSettings::* flag;    // or a 0/1 switch
+    int decimals;
+    double lowest, highest;
 };
+constexpr BandFieldSpec kBandFields[] = {
+    {&EqBandSettings::type, nullptr, nullptr, 0, -2147483648.0, 2147483647.0}, // the equaliser limits the type
+    {nullptr, &EqBandSettings::freqHz, nullptr, 1, 20.0, 20000.0},
+    {nullptr, &EqBandSettings::gainDb, nullptr, 2, -24.0, 24.0},
+    {nullptr, &EqBandSettings::q, nullptr, 3, 0.1, 18.0},
+    {nullptr, nullptr, &EqBandSettings::lfoOn, 0, 0, 1},
+    {nullptr, nullptr, &EqBandSettings::lfoSync, 0, 0, 1},
+    {&EqBandSettings::lfoDiv, nullptr, nullptr, 0, 0, 15},
+    {nullptr, &EqBandSettings::lfoRate, nullptr, 3, 0.01, 20.0},
+    {nullptr, &EqBandSettings::lfoDepth, nullptr, 3, 0.0, 1.0},
+    {&EqBandSettings::lfoWave, nullptr, nullptr, 0, 0, 5},
+};
+constexpr int kBandFieldCount = static_cast<int>(std::size(kBandFields));
 
-// "%d,%f,%f,%f,%d,%d,%d,%f,%f,%d" at pos: the number of fields converted before the first
-// mismatch; the fields not reached keep their defaults.
-int parseBandRecord(std::string_view text, size_t pos, BandRecord& r) {
-    int* const ints[] = {&r.type,    nullptr,   nullptr, nullptr, &r.lfoOn,
-                         &r.lfoSync, &r.lfoDiv, nullptr, nullptr, &r.lfoWave};
-    double* const reals[] = {nullptr, &r.freq, &r.gain,    &r.q,        nullptr,
-                             nullptr, nullptr, &r.lfoRate, &r.lfoDepth, nullptr};
+// "%d,%f,%f,%f,%d,%d,%d,%f,%f,%d" at pos into a record that starts from the reader's defaults:
+// the number of fields converted before the first mismatch; the fields not reached keep their
+// defaults. Each value is clamped into its field's range.
+int parseBandRecord(std::string_view text, size_t pos, EqBandSettings& band) {
     int converted = 0;
-    for (int field = 0; field < 10; ++field) {
-        if (field > 0) {
+    for (const BandFieldSpec& f : kBandFields) {
+        if (converted > 0) {
             if (pos >= text.size() || text[pos] != ',') break;
             ++pos;
         }
-        const bool ok =
-            ints[field] ? parseInt(text, pos, *ints[field]) : parseDouble(text, pos, *reals[field]);
-        if (!ok) break;
+        if (f.real) {
+            double v = 0.0;
+            if (!parseDouble(text, pos, v)) break;
+            band.*f.real = clampTo(v, f.lowest, f.highest);
+        } else {
+            int v = 0;
+            if (!parseInt(text, pos, v)) break;
+            if (f.flag)
+                band.*f.flag = v != 0;
+            else
+                band.*f.whole = clampTo(v, static_cast<int>(f.lowest), static_cast<int>(f.highest));
+        }
         ++converted;
     }
     return converted;
 }
 
-void storeBand(EqBand& band, const BandRecord& r) {
-    storeBandSettings(band, {.type = r.type,
-                             .freqHz = clampTo(r.freq, 20.0, 20000.0),
-                             .gainDb = clampTo(r.gain, -24.0, 24.0),
-                             .q = clampTo(r.q, 0.1, 18.0),
-                             .lfoOn = r.lfoOn != 0,
-                             .lfoSync = r.lfoSync != 0,
-                             .lfoDiv = clampTo(r.lfoDiv, 0, 15),
-                             .lfoRate = clampTo(r.lfoRate, 0.01, 20.0),
-                             .lfoDepth = clampTo(r.lfoDepth, 0.0, 1.0),
-                             .lfoWave = clampTo(r.lfoWave, 0, 5)});
-}
+// The defaults of a band record the text leaves incomplete.
+constexpr EqBandSettings kRecordDefaults{.type = 0, .freqHz = 1000.0f, .gainDb = 0.0f, .q = 1.0f, .lfoOn = false,
+                                         .lfoSync = true, .lfoDiv = 6, .lfoRate = 1.0f, .lfoDepth = 0.5f, .lfoWave = 0};
 
-void readVersion2(PluginInstance& instance, std::string_view text) {
+void readVersion2(PluginState& state, std::string_view text) {
     constexpr auto npos = std::string_view::npos;
     size_t pos = kMagicV2.size();
     int program = 0;
-    if (parseInt(text, pos, program) && program >= 0 && program < kNumPresets)
-        instance.currentProgram = program;
+    if (parseInt(text, pos, program) && program >= 0 && program < kNumPresets) state.program = program;
 
     // The caller has checked that a colon follows the magic.
     const size_t paramStart = text.find(':', kMagicV2.size()) + 1;
-    readValueList(text, paramStart, kNumParams, true,
-                  [&](int i, float v) { storeParameter(instance, i, v); });
+    readValueList(text, paramStart, kNumParams, true, [&](int i, float v) { state.values[static_cast<size_t>(i)] = v;
+        state.valuesRead |= uint64_t{1} << i;
+    });
 
     const size_t paramEnd = text.find(':', paramStart);
     if (paramEnd == npos) return;
     const size_t stepStart = paramEnd + 1;
-    readValueList(text, stepStart, kGateSteps, true,
-                  [&](int j, float v) { instance.engine.setGateStep(j, v); });
+    readValueList(text, stepStart, kGateSteps, true, [&](int j, float v) { state.steps[static_cast<size_t>(j)] = v; });
 
     const size_t stepEnd = text.find(':', stepStart);
     if (stepEnd == npos) return;
@@ -209,18 +221,19 @@ void readVersion2(PluginInstance& instance, std::string_view text) {
     // A project may hold more bands than this instance has right now (four after a program
     // load): the count comes from the text, so every saved band is restored and switched on.
     const int restoredCount = clampTo(count, 0, kMaxEqBands);
-    Equaliser& eq = instance.engine.eq;
     pos = bandStart;
     for (int k = 0; k < count; ++k) {
         if (pos >= text.size() || text[pos] == ':') break;
-        BandRecord record;
-        if (parseBandRecord(text, pos, record) >= 4 && k < restoredCount)
-            storeBand(eq.bands[static_cast<size_t>(k)], record);
+        EqBandSettings record = kRecordDefaults;
+        if (parseBandRecord(text, pos, record) >= 4 && k < restoredCount) {
+            state.bands[static_cast<size_t>(k)] = record;
+            state.bandsRestored |= 1u << k;
+        }
         const size_t semicolon = text.find(';', pos);
         if (semicolon == npos) break;
         pos = semicolon + 1;
     }
-    eq.bandCount.store(restoredCount, kRelaxed);
+    state.bandCount = restoredCount;
 
     const size_t bandEnd = text.find(':', bandStart);
     if (bandEnd == npos) return;
@@ -229,108 +242,111 @@ void readVersion2(PluginInstance& instance, std::string_view text) {
     if (!parseInt(text, pos, throwFlag) || pos >= text.size() || text[pos] != ',') return;
     ++pos;
     if (!parseInt(text, pos, bypassFlag)) return;
-    instance.throwEnabled = throwFlag != 0;
-    instance.userBypass.store(bypassFlag != 0, kRelaxed);
+    state.throwEnabled = throwFlag != 0;
+    state.userBypass = bypassFlag != 0;
 }
 
-void readVersion1(PluginInstance& instance, std::string_view text) {
+void readVersion1(PluginState& state, std::string_view text) {
     size_t pos = kMagicV1.size();
     int program = 0;
     if (!parseInt(text, pos, program)) return;
-    if (program >= 0 && program < kNumPresets) instance.currentProgram = program;
+    if (program >= 0 && program < kNumPresets) state.program = program;
     const size_t colon = text.find(':', kMagicV1.size());
     if (colon == std::string_view::npos) return;
-    readValueList(text, colon + 1, kNumParams, false,
-                  [&](int i, float v) { storeParameter(instance, i, v); });
+    readValueList(text, colon + 1, kNumParams, false, [&](int i, float v) { state.values[static_cast<size_t>(i)] = v;
+        state.valuesRead |= uint64_t{1} << i;
+    });
 }
 
-void readRawFloats(PluginInstance& instance, const char* data) {
+void readRawFloats(PluginState& state, const char* data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (int i = 0; i < kNumParams; ++i) {
         const unsigned char* b = bytes + 4 * i;
         const uint32_t word = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-        storeParameter(instance, i, clampTo(static_cast<double>(std::bit_cast<float>(word)), 0.0, 1.0));
+        state.values[static_cast<size_t>(i)] = cleanNormalised(std::bit_cast<float>(word));
+        state.valuesRead |= uint64_t{1} << i;
     }
+}
+
+// A text that begins with the magic's stem but names a version this build does not know: a
+// later plug-in's state, which must be refused rather than read as raw floats.
+bool namesUnknownVersion(std::string_view text) {
+    return text.starts_with(kMagicStem) && !text.starts_with(kMagicV2) && !text.starts_with(kMagicV1);
 }
 } // namespace
 
-std::string writeStateChunk(const PluginInstance& instance) {
+std::string writeStateChunk(const PluginState& state) {
     std::string out;
     out.reserve(1600);
     out += kMagicV2;
-    appendInt(out, instance.currentProgram);
+    appendInt(out, state.program);
     out += ':';
-    for (int i = 0; i < kNumParams; ++i) {
-        appendFixed(out, instance.paramValues[static_cast<size_t>(i)].load(kRelaxed), 6);
+    for (float v : state.values) {
+        appendFixed(out, v, 6);
         out += ',';
     }
     out += ':';
-    for (int j = 0; j < kGateSteps; ++j) {
-        appendFixed(out, instance.engine.gateStepLevel(j), 4);
+    for (float level : state.steps) {
+        appendFixed(out, level, 4);
         out += ',';
     }
     out += ':';
-    const Equaliser& eq = instance.engine.eq;
-    const int count = clampTo(eq.bandCount.load(kRelaxed), 0, kMaxEqBands);
+    const int count = clampTo(state.bandCount, 0, kMaxEqBands);
     appendInt(out, count);
     out += ':';
     for (int k = 0; k < count; ++k) {
-        const EqBand& b = eq.bands[static_cast<size_t>(k)];
-        appendInt(out, b.type.load(kRelaxed));
-        out += ',';
-        appendFixed(out, b.freq.load(kRelaxed), 1);
-        out += ',';
-        appendFixed(out, b.gain.load(kRelaxed), 2);
-        out += ',';
-        appendFixed(out, b.q.load(kRelaxed), 3);
-        out += ',';
-        appendInt(out, b.lfoOn.load(kRelaxed) ? 1 : 0);
-        out += ',';
-        appendInt(out, b.lfoSync.load(kRelaxed) ? 1 : 0);
-        out += ',';
-        appendInt(out, b.lfoDiv.load(kRelaxed));
-        out += ',';
-        appendFixed(out, b.lfoRate.load(kRelaxed), 3);
-        out += ',';
-        appendFixed(out, b.lfoDepth.load(kRelaxed), 3);
-        out += ',';
-        appendInt(out, b.lfoWave.load(kRelaxed));
-        out += ';';
+        const EqBandSettings& band = state.bands[static_cast<size_t>(k)];
+        for (int f = 0; f < kBandFieldCount; ++f) {
+            const BandFieldSpec& spec = kBandFields[f];
+            if (spec.real)
+                appendFixed(out, band.*spec.real, spec.decimals);
+            else if (spec.flag)
+                appendInt(out, band.*spec.flag ? 1 : 0);
+            else
+                appendInt(out, band.*spec.whole);
+            out += f + 1 < kBandFieldCount ? ',' : ';';
+        }
     }
     out += ':';
-    appendInt(out, instance.throwEnabled ? 1 : 0);
+    appendInt(out, state.throwEnabled ? 1 : 0);
     out += ',';
-    appendInt(out, instance.userBypass.load(kRelaxed) ? 1 : 0);
+    appendInt(out, state.userBypass ? 1 : 0);
     out += ':';
     return out;
 }
 
-bool readStateChunk(PluginInstance& instance, const char* data, size_t size) {
-    if (!data || size == 0) return false;
-    for (int i = kFirstLateParameter; i < kNumParams; ++i)
-        storeParameter(instance, i, 0.0f);
-
+ChunkRead readStateChunk(const char* data, size_t size, PluginState& state) {
+    if (!data || size == 0) return ChunkRead::Refused;
     // Our own bounded copy of the text: the host's buffer need not be terminated.
     const void* nul = std::memchr(data, '\0', size);
     const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size;
     const std::string text(data, textLength);
     const std::string_view view(text);
+    if (namesUnknownVersion(view)) return ChunkRead::Refused;
 
-    bool ok = true;
-    if (view.starts_with(kMagicV2)) {
-        if (view.find(':', kMagicV2.size()) == std::string_view::npos) return false;
-        readVersion2(instance, view);
-        instance.eqCurveDirty = true;
-    } else if (view.starts_with(kMagicV1)) {
-        readVersion1(instance, view);
-    } else if (size >= kRawFloatBytes) {
-        readRawFloats(instance, data);
-    } else {
-        ok = false;
+    // Texts that predate the last four parameters load with them off, and the reset holds even
+    // when the text then turns out unreadable.
+    state.valuesRead = 0;
+    state.bandsRestored = 0;
+    for (int i = kFirstLateParameter; i < kNumParams; ++i) {
+        state.values[static_cast<size_t>(i)] = 0.0f;
+        state.valuesRead |= uint64_t{1} << i;
     }
-    if (ok && instance.editorWindow && platformHooks().repaintEditor) platformHooks().repaintEditor(instance);
-    return ok;
+    if (view.starts_with(kMagicV2)) {
+        if (view.find(':', kMagicV2.size()) == std::string_view::npos) return ChunkRead::ResetOnly;
+        readVersion2(state, view);
+        return ChunkRead::Loaded;
+    }
+    if (view.starts_with(kMagicV1)) {
+        readVersion1(state, view);
+        return ChunkRead::Loaded;
+    }
+    if (size >= kRawFloatBytes) {
+        readRawFloats(state, data);
+        return ChunkRead::Loaded;
+    }
+    return ChunkRead::ResetOnly;
 }
 
 } // namespace zephyl

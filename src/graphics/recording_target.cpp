@@ -1,4 +1,4 @@
-#include "editor/recording_target.h"
+#include "graphics/recording_target.h"
 
 #include <cmath>
 #include <cstdio>

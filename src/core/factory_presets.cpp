@@ -1,4 +1,4 @@
-#include "plugin/factory_presets.h"
+#include "core/factory_presets.h"
 
 namespace zephyl {
 

@@ -1,4 +1,4 @@
-#include "editor/toolkit.h"
+#include "graphics/toolkit.h"
 
 #include <algorithm>
 #include <string>

@@ -1,0 +1,51 @@
+#include "formats/vst2/plugin_instance.h"
+
+#include "editor/editor_platform.h"
+
+namespace zephyl {
+
+PluginInstance::PluginInstance() : core(nullptr) {
+    // Program 0 is loaded; the core tells its host from now on.
+    core.setHost(this);
+    vaultSaveBeforeSession = true;
+}
+
+PluginInstance::~PluginInstance() {
+    if (session && platformHooks().closeEditor) platformHooks().closeEditor(*session);
+}
+
+EditorSession& PluginInstance::editorSession() {
+    if (!session) {
+        session = std::make_unique<EditorSession>(core);
+        session->vaultSavePending = vaultSaveBeforeSession;
+        session->lastEditTime = steadyNowNs();
+    }
+    return *session;
+}
+
+void PluginInstance::performEdit(int index, float value) {
+    if (hostCallback && effect) hostCallback(effect, vst2::kHostAutomate, index, 0, nullptr, value);
+}
+
+HostTime PluginInstance::hostTime() {
+    if (!hostCallback) return {};
+    const intptr_t answer = hostCallback(effect, vst2::kHostGetTime, 0,
+                                         vst2::kTimeTempoValid | vst2::kTimePpqPosValid | vst2::kTimeTransportPlaying,
+                                         nullptr, 0.0f);
+    const auto* info = reinterpret_cast<const vst2::VstTimeInfo*>(answer);
+    if (!info) return {};
+    return validatedHostTime((info->flags & vst2::kTimeTempoValid) != 0, info->tempo,
+                             (info->flags & vst2::kTimePpqPosValid) != 0, info->ppqPos,
+                             (info->flags & vst2::kTimeTransportPlaying) != 0);
+}
+
+void PluginInstance::stateChanged(StateChange what) {
+    if (what == StateChange::ProgramChosen && hostCallback && effect)
+        hostCallback(effect, vst2::kHostUpdateDisplay, 0, 0, nullptr, 0.0f);
+    if (session)
+        session->noteStateChange(what);
+    else if (what == StateChange::ParameterEdit || what == StateChange::ProgramLoaded)
+        vaultSaveBeforeSession = true;
+}
+
+} // namespace zephyl
