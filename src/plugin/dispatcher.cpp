@@ -8,6 +8,8 @@
 #include "protection/crash_vault.h"
 #include "protection/pass_through.h"
 
+#include "zephyl_version.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,8 +18,9 @@ namespace zephyl {
 
 namespace {
 constexpr int32_t kUniqueId = vst2::fourCC('O', 'Z', 'P', 'L');
-constexpr int32_t kVersion = 3000;
-constexpr intptr_t kVendorVersion = 3200;
+// The host sees one version in both fields, from the build's version number.
+constexpr int32_t kVersion = ZEPHYL_VERSION_VST2;
+constexpr intptr_t kVendorVersion = ZEPHYL_VERSION_VST2;
 constexpr size_t kShortText = 7;      // parameter names, labels, display texts
 constexpr size_t kProgramText = 23;   // program names
 constexpr size_t kStringBuffer = 31;  // 32-byte effect, vendor and product strings

@@ -10,6 +10,7 @@
 #include "plugin/parameters.h"
 #include "plugin/vst2_abi.h"
 #include "update/update_client.h"
+#include "zephyl_version.h"
 
 #include <array>
 #include <atomic>
@@ -19,7 +20,7 @@
 namespace zephyl {
 
 constexpr const char* kProductName = "OrvaneZephyl";
-constexpr const char* kProductVersion = "3.2.0";
+constexpr const char* kProductVersion = ZEPHYL_VERSION_STRING;
 
 struct PluginInstance {
     DspEngine engine; // first member
