@@ -67,3 +67,18 @@ or
 (or whichever folder your host scans; see its plug-in settings), then rescan plug-ins in the
 host. It needs no other files: the C and C++ run-times are linked in.
 INFO
+
+# Step 5: one table of what was made and where, relative to this folder.
+render_exe="$ZEPHYL_ROOT/build/native/tools/render/zephyl-render"
+zephyl_log "Where everything is ($("$render_exe" --version 2>/dev/null || echo "OrvaneZephyl"))"
+artefact() {
+    local where="${2#"$ZEPHYL_ROOT"/}"
+    [[ -e "$2" ]] || where="(not made)"
+    printf '  %-36s %s\n' "$1" "$where"
+}
+printf '  %-36s %s\n' "ARTEFACT" "WHERE"
+artefact "VST 2 plug-in, Windows x86-64" "$dll"
+artefact "Offline renderer, Linux" "$render_exe"
+artefact "Showcase renders of the demo" "$ZEPHYL_ROOT/out"
+artefact "Editor capture" "$screenshot"
+artefact "What a host sees (Windows tool)" "$ZEPHYL_ROOT/build/windows/tests/win/zephyl_host_info.exe"
