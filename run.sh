@@ -12,9 +12,22 @@ zephyl_install_packages
 status=$?
 ((status == 0)) || exit "$status"
 
-# Step 1: build the native tools and the Windows plug-in.
-zephyl_build native || exit 1
-zephyl_build windows || exit 1
+# Step 1: build the native tools and the Windows plug-in. The compiler's progress goes to a log
+# beside each build; what it warns about is shown, and on a failure the end of the log.
+build_quietly() {
+    local preset="$1" log="$ZEPHYL_ROOT/build/$1-build.log"
+    mkdir -p "$ZEPHYL_ROOT/build"
+    zephyl_log "Building ($preset)"
+    if ! zephyl_build "$preset" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "the $preset build failed; its whole output is in ${log#"$ZEPHYL_ROOT"/}" >&2
+        return 1
+    fi
+    grep -E '(warning|error):' "$log" || true
+    echo "built; the compiler's output is in ${log#"$ZEPHYL_ROOT"/}"
+}
+build_quietly native || exit 1
+build_quietly windows || exit 1
 dll="$ZEPHYL_ROOT/build/windows/OrvaneZephyl.dll"
 
 # Step 2: load the DLL as a host does and show what the host sees.
@@ -67,3 +80,20 @@ or
 (or whichever folder your host scans; see its plug-in settings), then rescan plug-ins in the
 host. It needs no other files: the C and C++ run-times are linked in.
 INFO
+
+# Step 5: one table of what was made and where, relative to this folder.
+render_exe="$ZEPHYL_ROOT/build/native/tools/render/zephyl-render"
+version="$("$render_exe" --version 2>/dev/null | cut -d' ' -f2)"
+zephyl_log "Where everything is (OrvaneZephyl ${version:-, version unknown})"
+artefact() {
+    local where="${2#"$ZEPHYL_ROOT"/}"
+    where="${where:-.}"
+    [[ -e "$2" ]] || where="(not made)"
+    printf '  %-36s %s\n' "$1" "$where"
+}
+printf '  %-36s %s\n' "ARTEFACT" "WHERE"
+artefact "VST 2 plug-in, Windows x86-64" "$dll"
+artefact "Offline renderer, Linux" "$render_exe"
+artefact "Showcase renders of the demo" "$ZEPHYL_ROOT/out/"
+artefact "Editor capture" "$screenshot"
+artefact "What a host sees (Windows tool)" "$ZEPHYL_ROOT/build/windows/tests/win/zephyl_host_info.exe"

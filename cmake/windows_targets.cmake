@@ -17,7 +17,7 @@ function(zephyl_add_plugin_dll target outputName)
   add_library(${target} MODULE ${ZEPHYL_CORE_SOURCES} ${ZEPHYL_WIN32_SOURCES} ${ZEPHYL_WIN32_DEF})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${target} PRIVATE _USE_MATH_DEFINES NOMINMAX ${ARGN})
-  target_link_libraries(${target} PRIVATE ${ZEPHYL_WIN32_SYSTEM_LIBS})
+  target_link_libraries(${target} PRIVATE zephyl_version ${ZEPHYL_WIN32_SYSTEM_LIBS})
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-undefined)
   set_target_properties(${target} PROPERTIES
     PREFIX ""

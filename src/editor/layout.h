@@ -4,6 +4,7 @@
 // rectangle lies outside the clip. User-interface thread.
 
 #include "graphics/graphics_target.h"
+#include "zephyl_version.h"
 
 #include <array>
 #include <string>
@@ -13,7 +14,7 @@ namespace zephyl {
 struct EditorSession;
 
 constexpr const char* kVersionLine =
-    "OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to reset";
+    "OrvaneZephyl v" ZEPHYL_VERSION_STRING "  \u2022  Click any knob to type  \u2022  Double-click to reset";
 
 // Background, title block, the eight panels, the panel footers and the version line.
 void paintStaticLayer(GraphicsTarget& g, int w, int h);

@@ -1,10 +1,12 @@
 #include "formats/vst2/host_interface.h"
 #include "formats/vst2/plugin_instance.h"
+#include "zephyl_version.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,7 +39,7 @@ TEST_F(DispatcherFixture, DescriptorHasTheAdvertisedShape) {
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->flags, 0x31);
-    EXPECT_EQ(e->version, 3000);
+    EXPECT_EQ(e->version, ZEPHYL_VERSION_VST2);
     EXPECT_EQ(e->process, e->processReplacing);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
     EXPECT_EQ(e->object, e->user);
@@ -47,10 +49,22 @@ TEST_F(DispatcherFixture, IdentityStrings) {
     EXPECT_EQ(text(vst2::kGetEffectName), "OrvaneZephyl");
     EXPECT_EQ(text(vst2::kGetVendorString), "Orvane Audio LLC");
     EXPECT_EQ(text(vst2::kGetProductString), "OrvaneZephyl Hybrid Modulator");
-    EXPECT_EQ(call(vst2::kGetVendorVersion), 3200);
+    EXPECT_EQ(call(vst2::kGetVendorVersion), ZEPHYL_VERSION_VST2);
     EXPECT_EQ(call(vst2::kGetPlugCategory), 1);
     EXPECT_EQ(call(vst2::kOpen), 1);
     EXPECT_EQ(call(vst2::kEditIdle), 1);
+}
+
+// The integer a host shows and the text the editor, reports and the renderer show are one
+// version: "3.2.0" is 3200 in both integer fields, one digit per part.
+TEST_F(DispatcherFixture, BothVersionFieldsAreTheProductVersion) {
+    int major = -1, minor = -1, patch = -1;
+    ASSERT_EQ(std::sscanf(kProductVersion, "%d.%d.%d", &major, &minor, &patch), 3) << kProductVersion;
+    ASSERT_TRUE(minor >= 0 && minor <= 9 && patch >= 0 && patch <= 9) << kProductVersion;
+    const int expected = major * 1000 + minor * 100 + patch * 10;
+    EXPECT_EQ(e->version, expected);
+    EXPECT_EQ(call(vst2::kGetVendorVersion), expected);
+    EXPECT_EQ(std::string(kProductVersion), "3.2.0"); // the version CMakeLists.txt declares today
 }
 
 TEST_F(DispatcherFixture, CanDoMatchesExactly) {
@@ -77,9 +91,12 @@ TEST_F(DispatcherFixture, ProgramsAndNames) {
     std::string forty(40, 'N');
     forty[0] = 'A';
     EXPECT_EQ(call(vst2::kSetProgramName, 0, 0, forty.data()), 0);
-    EXPECT_EQ(text(vst2::kGetProgramName), forty.substr(0, 23));
+    // One word longer than the host's 23 characters is the only cut, and it says so.
+    const std::string shown = forty.substr(0, 20) + "...";
+    EXPECT_EQ(text(vst2::kGetProgramName), shown);
     call(vst2::kSetProgram, 0, 6);
-    EXPECT_EQ(text(vst2::kGetProgramName), forty.substr(0, 23)); // a rename outlives re-selection
+    EXPECT_EQ(text(vst2::kGetProgramName), shown); // a rename outlives re-selection
+    EXPECT_EQ(text(vst2::kGetProgramNameIndexed, 30), "Trance Gate... Chopper"); // whole words kept
     EXPECT_EQ(text(vst2::kGetProgramNameIndexed, 159), "Final Master Polish 3D");
     char buffer[32];
     EXPECT_EQ(call(vst2::kGetProgramNameIndexed, 160, 0, buffer), 0);

@@ -2,6 +2,7 @@
 #include "graphics/recording_target.h"
 #include "core/parameters.h"
 #include "formats/vst2/plugin_instance.h"
+#include "zephyl_version.h"
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(LayoutTest, StaticLayerHoldsBackgroundPanelsFootersAndVersionLine) {
     EXPECT_EQ(countLines(l, "\"ANALOG OPTICAL MATRIX  //  6-MODE PHASE SHIFTER\""), 1);
     EXPECT_EQ(
         countLines(l,
-                   "drawText \"OrvaneZephyl v3.2.0  \u2022  Click any knob to type  \u2022  Double-click to "
+                   "drawText \"OrvaneZephyl v" ZEPHYL_VERSION_STRING "  \u2022  Click any knob to type  \u2022  Double-click to "
                    "reset\" font Segoe UI 9 bold (620,736,646,18) far/centre #BE6EC4E8"),
         1);
     // The knobs, pills and texts that change are not part of the static picture.

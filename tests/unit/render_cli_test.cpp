@@ -1,11 +1,15 @@
 // zephyl-render from the outside: the real executable, real files in a temporary folder.
 
 #include "core/plugin_core.h"
+#include "formats/vst2/host_interface.h"
+#include "formats/vst2/plugin_instance.h"
+#include "zephyl_version.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -62,24 +67,36 @@ void put32(std::string& s, uint32_t v) {
     put16(s, uint16_t(v & 0xffff)), put16(s, uint16_t(v >> 16));
 }
 
-void writeWav16(const fs::path& p, int channels, int rate, const std::vector<float>& interleaved) {
+// A WAV file of 16-bit PCM, or of 32-bit float samples (which can hold NaN and infinities).
+void writeWav(const fs::path& p, int channels, int rate, const std::vector<float>& interleaved, bool float32) {
     std::string data;
-    for (float x : interleaved)
-        put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767.0f))));
+    for (float x : interleaved) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        if (float32)
+            put32(data, bits);
+        else
+            put16(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767.0f))));
+    }
+    const int bytes = float32 ? 4 : 2;
     std::string f = "RIFF";
     put32(f, static_cast<uint32_t>(36 + data.size()));
     f += "WAVEfmt ";
     put32(f, 16);
-    put16(f, 1);
+    put16(f, float32 ? 3 : 1);
     put16(f, static_cast<uint16_t>(channels));
     put32(f, static_cast<uint32_t>(rate));
-    put32(f, static_cast<uint32_t>(rate * channels * 2));
-    put16(f, static_cast<uint16_t>(channels * 2));
-    put16(f, 16);
+    put32(f, static_cast<uint32_t>(static_cast<int64_t>(rate) * channels * bytes));
+    put16(f, static_cast<uint16_t>(channels * bytes));
+    put16(f, static_cast<uint16_t>(8 * bytes));
     f += "data";
     put32(f, static_cast<uint32_t>(data.size()));
     f += data;
     std::ofstream(p, std::ios::binary) << f;
+}
+
+void writeWav16(const fs::path& p, int channels, int rate, const std::vector<float>& interleaved) {
+    writeWav(p, channels, rate, interleaved, false);
 }
 
 uint32_t get32(const std::string& s, size_t at) {
@@ -90,8 +107,8 @@ uint16_t get16(const std::string& s, size_t at) {
     return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
 }
 
-// A 16-bit PCM WAV read by walking its chunks.
-Wav readWav16(const fs::path& p) {
+// A 16- or 24-bit PCM or a 32-bit float WAV read by walking its chunks.
+Wav readWav(const fs::path& p) {
     const std::string f = slurp(p);
     Wav w;
     if (f.size() < 12 || f.compare(0, 4, "RIFF") != 0 || f.compare(8, 4, "WAVE") != 0) return w;
@@ -105,6 +122,20 @@ Wav readWav16(const fs::path& p) {
         } else if (id == "data" && w.bits == 16) {
             for (size_t i = 0; i + 1 < size && at + 8 + i + 1 < f.size(); i += 2)
                 w.samples.push_back(static_cast<int16_t>(get16(f, at + 8 + i)) / 32768.0f);
+        } else if (id == "data" && w.bits == 24) {
+            for (size_t i = 0; i + 2 < size && at + 8 + i + 2 < f.size(); i += 3) {
+                const int32_t v = int32_t(uint32_t(uint8_t(f[at + 8 + i])) << 8 |
+                                          uint32_t(uint8_t(f[at + 9 + i])) << 16 |
+                                          uint32_t(uint8_t(f[at + 10 + i])) << 24);
+                w.samples.push_back(static_cast<float>(v / 256) / 8388608.0f);
+            }
+        } else if (id == "data" && w.bits == 32) {
+            for (size_t i = 0; i + 3 < size && at + 8 + i + 3 < f.size(); i += 4) {
+                const uint32_t bits = get32(f, at + 8 + i);
+                float x = 0.0f;
+                std::memcpy(&x, &bits, sizeof x);
+                w.samples.push_back(x);
+            }
         }
         at += 8 + size + (size & 1);
     }
@@ -149,7 +180,7 @@ class RenderCli : public ::testing::Test {
                               std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0)) +
                    (i % 4800 < 20 ? 0.4f : 0.0f);
         writeWav16(dir / name, 1, 48000, x);
-        return readWav16(dir / name).samples; // as quantised in the file
+        return readWav(dir / name).samples; // as quantised in the file
     }
 
     fs::path dir;
@@ -160,18 +191,20 @@ class RenderCli : public ::testing::Test {
 TEST_F(RenderCli, MonoWavRendersToStereoWithTheEnginesOwnOutput) {
     const std::vector<float> input = writeMonoInput("in.wav");
     const CliResult r =
-        render(path("in.wav") + " " + path("out.wav") + " --preset 10 --tempo 100 --block 256");
+        render(path("in.wav") + " " + path("out.wav") + " --preset 011 --tempo 100 --block 256");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0.50 s"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("real time"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("preset 011 \"") + factoryPreset(10).name + "\""), std::string::npos) << r.out;
 
-    const Wav out = readWav16(dir / "out.wav");
+    const Wav out = readWav(dir / "out.wav");
     ASSERT_EQ(out.channels, 2);
     EXPECT_EQ(out.sampleRate, 48000);
     EXPECT_EQ(out.bits, 16); // the input's format
     ASSERT_EQ(out.samples.size(), 2 * input.size());
 
-    // The same engine, preset, tempo, block size and transport, in this process.
+    // The same engine, preset (the browser's 011 is program 10), tempo, block size and
+    // transport, in this process.
     auto instance = std::make_unique<PluginCore>();
     instance->engine.setSampleRate(48000.0f);
     instance->setProgram(10);
@@ -206,7 +239,7 @@ TEST_F(RenderCli, SavedChunkReproducesTheRenderAndTailLengthens) {
 
     ASSERT_EQ(render(path("in.wav") + " " + path("c.flac") + " --tail 0.25").status, 0);
     ASSERT_EQ(render(path("c.flac") + " " + path("c.wav")).status, 0); // FLAC in, WAV out
-    EXPECT_EQ(readWav16(dir / "c.wav").samples.size(), 2u * (24000 + 12000));
+    EXPECT_EQ(readWav(dir / "c.wav").samples.size(), 2u * (24000 + 12000));
 }
 
 TEST_F(RenderCli, DemoNeedsNoInputButNeverOverwritesByAccident) {
@@ -235,7 +268,9 @@ TEST_F(RenderCli, BadRequestsExitWithTwoAndWriteNothing) {
         {path("missing.wav") + " " + path("out.wav"), "not found"},
         {path("text.wav") + " " + path("out.wav"), "cannot read"},
         {io + " --preset \"Jet Airlner\"", "\"Jet Airliner Takeoff\""},
-        {io + " --preset 160", "unknown preset"},
+        {io + " --preset 161", "numbered 001..160, as in the editor's browser"},
+        {io + " --preset 0", "numbered 001..160"},
+        {io + " --preset 000", "numbered 001..160"},
         {io + " --param Dry_Wet=0.5", "unknown parameter \"Dry_Wet\""},
         {io + " --param DryWet=1.5", "within 0..1"},
         {io + " --param DryWet=-0.1", "within 0..1"},
@@ -352,6 +387,12 @@ TEST_F(RenderCli, RefusedRequestsChangeNoFileAndLeaveNothingBehind) {
     fs::create_directories(dir / "isdir.wav");
     fs::create_symlink(dir / "in.wav", dir / "link.wav");
     fs::create_hard_link(dir / "in.wav", dir / "hard.wav");
+    // Headers that claim sample rates no audio has: libsndfile opens all but the 0 Hz one.
+    for (const auto& [name, rate] : {std::pair{"rate_1hz.wav", 1}, {"rate_2mhz.wav", 2000000},
+                                     {"rate_0hz.wav", 0}, {"rate_7999hz.wav", 7999}})
+        writeWav16(dir / name, 1, rate, std::vector<float>(400, 0.1f));
+    std::ofstream(dir / "kept.wav", std::ios::binary) << "a render made read-only to keep it";
+    fs::permissions(dir / "kept.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     const std::string in = path("in.wav");
     const std::string dotted = "'" + (dir / "sub" / ".." / "." / "in.wav").string() + "'";
@@ -386,6 +427,15 @@ TEST_F(RenderCli, RefusedRequestsChangeNoFileAndLeaveNothingBehind) {
          "cannot write " + (dir / "out.wav").string() + ": the file would exceed", "ulimit -f 4; "},
         {path("hi.wav") + " " + path("hi.flac"), "does not support this sample rate"},
         {path("header_only.flac") + " " + path("out.wav"), "holds no audio samples"},
+        // Only file types libsndfile writes, named by their extension; never WAV data by another name.
+        {in + " " + path("new.txt"), ".txt is not an audio file type this renderer writes; give OUT one of"},
+        {in + " " + path("new.m4a"), ".m4a is not an audio file type"},
+        {path("rate_1hz.wav") + " " + path("new.wav"), "claims a sample rate of 1 Hz; zephyl-render renders 8 kHz to 768 kHz"},
+        {path("rate_2mhz.wav") + " " + path("new.wav"), "claims a sample rate of 2000000 Hz"},
+        {path("rate_7999hz.wav") + " " + path("new.wav"), "claims a sample rate of 7999 Hz"},
+        {path("rate_0hz.wav") + " " + path("new.wav"), "claims a sample rate of 0 Hz"},
+        {in + " " + path("kept.wav"), "kept.wav is read-only; give --force to replace it"},
+        {in + " " + path("new.wav") + " --save-chunk " + path("kept.wav"), "is read-only; give --force"},
     };
     const auto before = snapshot(dir);
     for (const Case& c : cases) {
@@ -432,7 +482,7 @@ TEST_F(RenderCli, MemoryDoesNotGrowWithTheLengthOfTheRender) {
     std::ofstream(dir / "absurd.flac", std::ios::binary) << flac;
     const CliResult absurd = render(path("absurd.flac") + " " + path("absurd.wav"));
     ASSERT_EQ(absurd.status, 0) << absurd.err;
-    EXPECT_EQ(readWav16(dir / "absurd.wav").samples.size(), 2u * 24000);
+    EXPECT_EQ(readWav(dir / "absurd.wav").samples.size(), 2u * 24000);
 
     // Peak memory of a short render and of one 120 times as long at 96 kHz (a minute of tail,
     // 5.8 million frames): a renderer that held the signal would grow by over 100 MB.
@@ -447,7 +497,7 @@ TEST_F(RenderCli, MemoryDoesNotGrowWithTheLengthOfTheRender) {
     };
     const long shortKb = peakKb({(dir / "hi.wav").string(), (dir / "short.wav").string()});
     const long longKb = peakKb({(dir / "hi.wav").string(), (dir / "long.wav").string(), "--tail", "60"});
-    EXPECT_EQ(readWav16(dir / "long.wav").samples.size(), 2u * (48000 + 60 * 96000));
+    EXPECT_EQ(readWav(dir / "long.wav").samples.size(), 2u * (48000 + 60 * 96000));
     EXPECT_LT(longKb - shortKb, 8 * 1024) << "peak " << shortKb << " kB short, " << longKb << " kB long";
 }
 
@@ -493,4 +543,154 @@ TEST_F(RenderCli, AFullDiskLeavesTheEarlierFilesWhole) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(snapshot(disk) == before) << c.args << ": a file was changed, made or left behind";
     }
+}
+
+TEST_F(RenderCli, PresetsAreNumberedAsTheBrowserAndTheVersionIsThePluginsOwn) {
+    const CliResult list = render("--list-presets");
+    ASSERT_EQ(list.status, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(list.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), size_t(kNumPresets));
+    for (int i : {0, 9, 99, kNumPresets - 1}) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d  ", i + 1);
+        EXPECT_EQ(lines[size_t(i)].rfind(std::string(number) + factoryPreset(i).name, 0), 0u) << lines[size_t(i)];
+    }
+
+    // "001", "1" and the name are all program 0; "160" is the last program.
+    writeMonoInput("in.wav");
+    const std::string first = std::string("\"") + factoryPreset(0).name + "\"";
+    for (const std::string& spelling : {std::string("001"), std::string("1"), first}) {
+        const CliResult r = render(path("in.wav") + " " + path("out.wav") + " --preset " + spelling + " --force");
+        ASSERT_EQ(r.status, 0) << spelling << "\n" << r.err;
+        EXPECT_NE(r.out.find("preset 001 " + first), std::string::npos) << r.out;
+        const std::string rendered = slurp(dir / "out.wav");
+        if (spelling != "001") {
+            EXPECT_TRUE(rendered == slurp(dir / "first.wav")) << spelling << " is another preset";
+        }
+        fs::rename(dir / "out.wav", dir / "first.wav");
+    }
+    const CliResult last = render(path("in.wav") + " " + path("last.wav") + " --preset 160");
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_NE(last.out.find(std::string("preset 160 \"") + factoryPreset(kNumPresets - 1).name), std::string::npos)
+        << last.out;
+
+    // --version names the numbers the plug-in gives a host.
+    vst2::AEffect* e = createPluginDescriptor(nullptr);
+    const int hostVersion = e->version;
+    const intptr_t vendorVersion = e->dispatcher(e, vst2::kGetVendorVersion, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, vst2::kClose, 0, 0, nullptr, 0.0f);
+    delete e;
+    EXPECT_EQ(vendorVersion, hostVersion);
+    const CliResult version = render("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("zephyl-render ") + kProductVersion + " (OrvaneZephyl " + kProductVersion +
+                               ", VST 2 version " + std::to_string(hostVersion) + ")\n");
+    EXPECT_EQ(std::string(kProductVersion), ZEPHYL_VERSION_STRING);
+}
+
+TEST_F(RenderCli, EveryOutputTypeIsWhatItsExtensionSays) {
+    writeMonoInput("in.wav");
+    const struct {
+        const char* name;
+        std::string magic; // how the file starts
+        size_t at = 0;
+    } cases[] = {
+        {"out.wav", "RIFF"}, {"OUT.WAV", "RIFF"}, {"out.aiff", "FORM"}, {"out.aif", "FORM"},
+        {"out.flac", "fLaC"}, {"out.ogg", "OggS"}, {"out.caf", "caff"}, {"out.w64", "riff"},
+        {"out.mp3", "\xFF", 0}, // an MPEG frame sync, no tag in front
+    };
+    for (const auto& c : cases) {
+        const CliResult r = render(path("in.wav") + " " + path(c.name));
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        const std::string head = slurp(dir / c.name).substr(c.at, c.magic.size());
+        EXPECT_EQ(head, c.magic) << c.name;
+        // Each one reads back as audio of the input's length (MP3 adds its encoder delay).
+        const CliResult back = render(path(c.name) + " " + path("back.wav") + " --force");
+        ASSERT_EQ(back.status, 0) << c.name << "\n" << back.err;
+        const size_t frames = readWav(dir / "back.wav").samples.size() / 2;
+        EXPECT_GE(frames, 24000u) << c.name;
+        EXPECT_LE(frames, 24000u + 2400u) << c.name;
+        fs::remove(dir / "back.wav");
+        fs::remove(dir / c.name);
+    }
+    // MP3 holds 48 kHz at most: refused before a file is made.
+    writeWav16(dir / "hi.wav", 1, 96000, std::vector<float>(9600, 0.1f));
+    const CliResult hi = render(path("hi.wav") + " " + path("hi.mp3"));
+    EXPECT_EQ(hi.status, 2);
+    EXPECT_NE(hi.err.find("sample rates of 8000"), std::string::npos) << hi.err;
+    EXPECT_FALSE(fs::exists(dir / "hi.mp3"));
+}
+
+TEST_F(RenderCli, DamagedInputIsRenderedWithAWarningAndNotesSayWhatWasIgnored) {
+    // A float WAV with NaN and infinities renders exactly as the same file with zeros there.
+    std::vector<float> clean = writeMonoInput("in.wav");
+    std::vector<float> poisoned = clean;
+    const float inf = std::numeric_limits<float>::infinity();
+    poisoned[0] = std::numeric_limits<float>::quiet_NaN();
+    poisoned[100] = inf;
+    poisoned[23999] = -inf;
+    for (size_t i : {size_t(0), size_t(100), size_t(23999)})
+        clean[i] = 0.0f;
+    writeWav(dir / "poisoned.wav", 1, 48000, poisoned, true);
+    writeWav(dir / "clean.wav", 1, 48000, clean, true);
+
+    // A FLAC cut in the middle keeps what decodes.
+    ASSERT_EQ(render(path("in.wav") + " " + path("whole.flac")).status, 0);
+    const std::string flac = slurp(dir / "whole.flac");
+    std::ofstream(dir / "cut.flac", std::ios::binary) << flac.substr(0, flac.size() / 2);
+
+    ASSERT_EQ(render(path("in.wav") + " " + path("chunked.wav") + " --preset 030 --save-chunk " + path("state.txt"))
+                  .status,
+              0);
+
+    const struct {
+        std::string args;
+        std::string warning; // on standard error; the render succeeds
+    } cases[] = {
+        {path("poisoned.wav") + " " + path("out.wav"),
+         "poisoned.wav holds 3 samples that are not a number (NaN) or infinite; rendered as silence (0)"},
+        {path("cut.flac") + " " + path("out.wav"), "cut.flac ends early (flac decoder lost sync); rendered the "},
+        {path("in.wav") + " " + path("out.wav") + " --preset 005 --chunk " + path("state.txt"),
+         "sets every parameter, so it replaces --preset 005 \"" + std::string(factoryPreset(4).name) + "\""},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = render(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_NE(r.out.find(" -> "), std::string::npos) << r.out;
+        fs::rename(dir / "out.wav", dir / ("out" + std::to_string(&c - cases) + ".wav"));
+    }
+
+    const Wav fromPoisoned = readWav(dir / "out0.wav");
+    ASSERT_EQ(fromPoisoned.samples.size(), 2u * 24000);
+    EXPECT_TRUE(std::all_of(fromPoisoned.samples.begin(), fromPoisoned.samples.end(),
+                            [](float x) { return std::isfinite(x); }));
+    ASSERT_EQ(render(path("clean.wav") + " " + path("from_clean.wav")).status, 0);
+    EXPECT_TRUE(slurp(dir / "out0.wav") == slurp(dir / "from_clean.wav")) << "NaN and Inf are not rendered as 0";
+
+    const size_t cutFrames = readWav(dir / "out1.wav").samples.size() / 2;
+    EXPECT_GT(cutFrames, 4000u);
+    EXPECT_LT(cutFrames, 24000u);
+
+    EXPECT_TRUE(slurp(dir / "out2.wav") == slurp(dir / "chunked.wav")) << "the chunk did not win over --preset";
+    const CliResult clean2 = render(path("in.wav") + " " + path("quiet.wav") + " --preset 030");
+    EXPECT_EQ(clean2.err, "") << "a render without anything to report said something";
+}
+
+TEST_F(RenderCli, ForceReplacesAReadOnlyOutput) {
+    writeMonoInput("in.wav");
+    for (const char* name : {"kept.wav", "kept.txt"}) {
+        std::ofstream(dir / name, std::ios::binary) << "kept";
+        fs::permissions(dir / name, fs::perms::owner_read);
+    }
+    const std::string args = path("in.wav") + " " + path("kept.wav") + " --save-chunk " + path("kept.txt");
+    const CliResult refused = render(args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(slurp(dir / "kept.wav"), "kept");
+    const CliResult forced = render(args + " --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readWav(dir / "kept.wav").samples.size(), 2u * 24000);
+    EXPECT_EQ(slurp(dir / "kept.txt").rfind("ORVANEZEPHYL_V2:", 0), 0u);
 }

@@ -8,6 +8,7 @@
 #include "loopback_server.h"
 #include "shield_support.h"
 #include "test_host.h"
+#include "zephyl_version.h"
 
 #include "formats/vst2/vst2_abi.h"
 
@@ -196,7 +197,7 @@ TEST_F(FeedbackButtonTest, PressWritesReportScreenshotLogClipboardAndSendsTheNot
     const nlohmann::json body = nlohmann::json::parse(request.body);
     EXPECT_EQ(body["id"], id);
     EXPECT_EQ(body["plugin"], "OrvaneZephyl");
-    EXPECT_EQ(body["version"], "3.2.0");
+    EXPECT_EQ(body["version"], ZEPHYL_VERSION_STRING);
     EXPECT_EQ(body["category"], "BUG REPORT");
     EXPECT_EQ(body["host"], "VST2 Host");
     const std::string machine = body["machine_id"];

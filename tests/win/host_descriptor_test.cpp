@@ -2,6 +2,7 @@
 // live side by side in one process.
 
 #include "plugin_fixture.h"
+#include "zephyl_version.h"
 
 using namespace zephyl::testhost;
 
@@ -13,7 +14,8 @@ TEST_F(Descriptor, FieldsAreTheAdvertisedOnes) {
     const vst2::AEffect* e = slot->descriptor();
     EXPECT_EQ(e->magic, 0x56737450);    // 'VstP', first character in the most significant byte
     EXPECT_EQ(e->uniqueID, 0x4F5A504C); // 'OZPL'
-    EXPECT_EQ(e->version, 3000);
+    EXPECT_EQ(e->version, ZEPHYL_VERSION_VST2); // 3200 for 3.2.0
+    EXPECT_EQ(slot->dispatch(vst2::kGetVendorVersion), e->version);
     EXPECT_EQ(e->flags, 0x31); // editor | replacing | program chunks
     EXPECT_EQ(e->numParams, 48);
     EXPECT_EQ(e->numPrograms, 160);

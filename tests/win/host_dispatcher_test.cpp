@@ -2,6 +2,7 @@
 // copies into host buffers (lengths and termination), null pointers, and opcodes it does not know.
 
 #include "plugin_fixture.h"
+#include "zephyl_version.h"
 
 #include <climits>
 #include <cstring>
@@ -32,7 +33,7 @@ const FixedAnswer kFixedAnswers[] = {
     {vst2::kGetPlugCategory, 0, 1, "category: effect"},
     {vst2::kSetBypass, 1, 0, "set bypass"},
     {vst2::kSetBypass, 0, 0, "clear bypass"},
-    {vst2::kGetVendorVersion, 0, 3200, "vendor version"},
+    {vst2::kGetVendorVersion, 0, ZEPHYL_VERSION_VST2, "vendor version"},
     {vst2::kGetTailSize, 0, 0, "tail size"},
     {vst2::kGetVstVersion, 0, 0, "VST version"},
 };

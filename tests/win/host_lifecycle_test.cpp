@@ -2,6 +2,7 @@
 // instance answer 0 or do nothing, and the identity answers still come.
 
 #include "plugin_fixture.h"
+#include "zephyl_version.h"
 
 #include <cstring>
 
@@ -75,7 +76,7 @@ TEST_F(AfterClose, IdentityAndParameterDescriptionsStillAnswer) {
     EXPECT_EQ(slot->text(vst2::kGetEffectName).text, "OrvaneZephyl");
     EXPECT_EQ(slot->text(vst2::kGetVendorString).text, "Orvane Audio LLC");
     EXPECT_EQ(slot->text(vst2::kGetProductString).text, "OrvaneZephyl Hybrid Modulator");
-    EXPECT_EQ(slot->dispatch(vst2::kGetVendorVersion), 3200);
+    EXPECT_EQ(slot->dispatch(vst2::kGetVendorVersion), ZEPHYL_VERSION_VST2);
     EXPECT_EQ(slot->dispatch(vst2::kOpen), 1);
     EXPECT_EQ(slot->dispatch(vst2::kEditIdle), 1);
     EXPECT_EQ(slot->dispatch(vst2::kGetPlugCategory), 1);

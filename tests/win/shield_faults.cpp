@@ -5,6 +5,7 @@
 #include "host_window.h"
 #include "shield_support.h"
 #include "test_host.h"
+#include "zephyl_version.h"
 
 #include "protection/fault_injection.h"
 
@@ -137,7 +138,7 @@ TEST_F(HostShield, EveryFaultKindInEveryEntryIsContained) {
         expectLog(appData, ++records, "VSTGetParameter", k.exception);
 
         // The slot still answers normally after three contained faults.
-        EXPECT_EQ(s.dispatch(vst2::kGetVendorVersion), 3200);
+        EXPECT_EQ(s.dispatch(vst2::kGetVendorVersion), ZEPHYL_VERSION_VST2);
         s.setParameter(3, 0.25f);
         EXPECT_EQ(s.getParameter(3), 0.25f);
 

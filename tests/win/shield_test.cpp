@@ -3,6 +3,7 @@
 
 #include "shield_support.h"
 #include "test_host.h"
+#include "zephyl_version.h"
 
 #include "protection/fault_injection.h"
 
@@ -32,7 +33,7 @@ TEST(ShippedShield, IgnoresEveryFaultTrigger) {
         s->process(b);
     }
     EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << "no fault was raised";
-    EXPECT_EQ(s->dispatch(vst2::kGetVendorVersion), 3200);
+    EXPECT_EQ(s->dispatch(vst2::kGetVendorVersion), ZEPHYL_VERSION_VST2);
 }
 
 TEST(ShippedShield, ContainsNoInjectionCode) {

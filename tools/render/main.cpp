@@ -1,6 +1,6 @@
 // zephyl-render: offline rendering of audio files through the same engine, presets and state
-// chunk as the plug-in. Reads and writes WAV, AIFF and FLAC with libsndfile, block by block, so
-// memory does not grow with the file's length. Every bad request is answered with a message and
+// chunk as the plug-in. Reads and writes audio files with libsndfile (WAV, AIFF, FLAC, Ogg, MP3
+// and the rest it knows), block by block, so memory does not grow with the file's length. Every bad request is answered with a message and
 // exit status 2 before anything is written; outputs appear only when all of them are complete
 // (output_files.h).
 
@@ -12,7 +12,9 @@
 #include "core/factory_presets.h"
 #include "core/parameters.h"
 #include "core/plugin_core.h"
+#include "core/product.h"
 #include "core/state_chunk.h"
+#include "zephyl_version.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ using namespace zephyl::render;
 namespace {
 
 constexpr int kBadInput = 2;
+// Below 8 kHz the engine's fixed-frequency stages (the EQ, the tone stage) fold over Nyquist; a
+// header claiming 1 Hz or 2 MHz is a damaged file, not material to render.
+constexpr int kMinSampleRate = 8000;
+constexpr int kMaxSampleRate = 768000;
 
 using SoundFile = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
 
@@ -65,10 +72,31 @@ class Source {
     virtual ~Source() = default;
     // Up to n frames into left and right (mono feeds both); fewer only at the end.
     virtual size_t read(float* left, float* right, size_t n) = 0;
+    virtual void reportWarnings() const {}
     double sampleRate = 44100.0;
     int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     double expectedFrames = 0.0; // what the header promises, for the progress bar only
 };
+
+// What libsndfile wrote into its log for the last failed open: its summary lists the sample
+// rate and channel count the header gave ("Sample rate :   0").
+std::string headerValue(const char* label) {
+    char log[8192] = {};
+    sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+    const std::string text = log;
+    const size_t at = text.rfind(label);
+    if (at == std::string::npos) return {};
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos) return {};
+    const size_t start = text.find_first_not_of(' ', colon + 1);
+    const size_t end = text.find('\n', colon);
+    return start == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::string rateRangeText() {
+    return "zephyl-render renders " + std::to_string(kMinSampleRate / 1000) + " kHz to " +
+           std::to_string(kMaxSampleRate / 1000) + " kHz";
+}
 
 class FileSource : public Source {
   public:
@@ -77,10 +105,22 @@ class FileSource : public Source {
         if (fs::is_directory(path, ec)) throw Failure{"input is a folder, not an audio file: " + path};
         SF_INFO info{};
         file.reset(sf_open(path.c_str(), SFM_READ, &info));
-        if (!file)
+        if (!file) {
+            // libsndfile refuses a header without a rate or channels as an "incomplete SF_INFO".
+            if (std::string(sf_strerror(nullptr)).find("SF_INFO") != std::string::npos) {
+                const std::string rate = headerValue(" Sample rate"), channels = headerValue(" Channels");
+                if (rate == "0")
+                    throw Failure{path + " claims a sample rate of 0 Hz (a damaged header); " + rateRangeText()};
+                if (channels == "0") throw Failure{path + " holds no audio channels (a damaged header)"};
+                throw Failure{path + " has a damaged header: no usable sample rate or channel count"};
+            }
             throw Failure{"cannot read " + path + " as audio: " + sndfileReason(nullptr) +
-                          " (WAV, AIFF and FLAC are understood)"};
-        if (info.channels < 1 || info.samplerate < 1) throw Failure{path + " holds no audio"};
+                          " (WAV, AIFF, FLAC, Ogg and MP3 are understood)"};
+        }
+        if (info.channels < 1) throw Failure{path + " holds no audio"};
+        if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
+            throw Failure{path + " claims a sample rate of " + std::to_string(info.samplerate) + " Hz; " +
+                          rateRangeText()};
         if (info.channels > 2)
             std::fprintf(stderr, "zephyl-render: %s has %d channels; the first two are processed\n",
                          path.c_str(), info.channels);
@@ -92,23 +132,56 @@ class FileSource : public Source {
     }
 
     size_t read(float* left, float* right, size_t n) override {
-        // The header's length is not trusted: a file ends where its samples end.
+        if (endedEarly) return 0;
+        // The header's length is not trusted: a file ends where its samples end. A file that
+        // stops decoding part-way (cut short, damaged) keeps the frames decoded before that.
         const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), static_cast<sf_count_t>(n));
-        if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR)
-            throw Failure{"cannot read the samples of " + path + ": " + sndfileReason(file.get())};
-        const size_t frames = static_cast<size_t>(got);
-        for (size_t i = 0; i < frames; ++i) {
-            left[i] = interleaved[i * channels];
-            right[i] = interleaved[i * channels + (channels > 1 ? 1 : 0)];
+        if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            if (got <= 0 && framesRead == 0)
+                throw Failure{"cannot read the samples of " + path + ": " + sndfileReason(file.get())};
+            endedEarly = true;
+            earlyEndReason = sndfileReason(file.get());
         }
+        const size_t frames = got > 0 ? static_cast<size_t>(got) : 0;
+        for (size_t i = 0; i < frames; ++i) {
+            left[i] = finiteOrZero(interleaved[i * channels]);
+            right[i] = channels > 1 ? finiteOrZero(interleaved[i * channels + 1]) : left[i];
+        }
+        framesRead += frames;
         return frames;
     }
 
+    // Said once the render is done, when it has something to say.
+    void reportWarnings() const {
+        if (nonFinite > 0)
+            std::fprintf(stderr,
+                         "zephyl-render: warning: %s holds %zu sample%s that %s not a number (NaN) or "
+                         "infinite; rendered as silence (0)\n",
+                         path.c_str(), nonFinite, nonFinite == 1 ? "" : "s", nonFinite == 1 ? "is" : "are");
+        if (endedEarly)
+            std::fprintf(stderr,
+                         "zephyl-render: warning: %s ends early (%s); rendered the %zu frames (%.2f s) "
+                         "that decode\n",
+                         path.c_str(), earlyEndReason.c_str(), framesRead,
+                         static_cast<double>(framesRead) / sampleRate);
+    }
+
   private:
+    // A NaN or an infinity would stay in the engine's filters and delay lines for good.
+    float finiteOrZero(float x) {
+        if (std::isfinite(x)) return x;
+        ++nonFinite;
+        return 0.0f;
+    }
+
     std::string path;
     SoundFile file;
     size_t channels = 1;
     std::vector<float> interleaved;
+    size_t framesRead = 0;
+    size_t nonFinite = 0;
+    bool endedEarly = false;
+    std::string earlyEndReason;
 };
 
 class DemoSource : public Source {
@@ -131,27 +204,80 @@ class DemoSource : public Source {
     size_t position = 0;
 };
 
-// The container from the output's extension (else the input's), the sample format of the input
-// where that container takes it, else 24-bit PCM.
-int outputFormat(const std::string& outPath, int inputFormat, double sampleRate) {
-    const std::string ext = lowerExtension(outPath);
-    int major = inputFormat & SF_FORMAT_TYPEMASK;
-    if (ext == ".wav")
-        major = SF_FORMAT_WAV;
-    else if (ext == ".aif" || ext == ".aiff")
-        major = SF_FORMAT_AIFF;
-    else if (ext == ".flac")
-        major = SF_FORMAT_FLAC;
-    const int candidates[] = {inputFormat & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
-    for (int sub : candidates) {
-        SF_INFO probe{};
-        probe.samplerate = static_cast<int>(sampleRate);
-        probe.channels = 2;
-        probe.format = major | sub;
-        if (sf_format_check(&probe)) return probe.format;
-    }
+// Sample formats tried for an output, best first after the input's own: PCM for the PCM
+// containers, the codec of the lossy ones, float for those that take nothing else.
+constexpr int kOutputSubtypes[] = {SF_FORMAT_PCM_24,         SF_FORMAT_PCM_16, SF_FORMAT_VORBIS,
+                                   SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_FLOAT};
+
+bool canHoldStereo(int major, int sub, int sampleRate) {
+    SF_INFO probe{};
+    probe.samplerate = sampleRate;
+    probe.channels = 2;
+    probe.format = major | sub;
+    return sf_format_check(&probe) != 0;
+}
+
+// The file types this libsndfile writes in stereo, by lower-case extension without the dot:
+// its own list of types with their extensions, and the names people use for some of them.
+const std::map<std::string, int>& writableTypes() {
+    static const std::map<std::string, int> types = [] {
+        std::map<std::string, int> byExtension;
+        auto add = [&](const std::string& ext, int major) {
+            for (int sub : kOutputSubtypes)
+                if (canHoldStereo(major, sub, 48000)) {
+                    byExtension.emplace(ext, major); // the first type listed for an extension
+                    return;
+                }
+        };
+        add("wav", SF_FORMAT_WAV); // before NIST Sphere and WAVEX, which share the extension
+        add("aif", SF_FORMAT_AIFF);
+        add("ogg", SF_FORMAT_OGG);
+        add("mp3", SF_FORMAT_MPEG);
+        int count = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO info{};
+            info.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension)
+                add(info.extension, info.format);
+        }
+        return byExtension;
+    }();
+    return types;
+}
+
+// The container from the output's extension (the input's when it has none), checked before
+// anything is read or written.
+int outputContainer(const std::string& outPath) {
+    std::string ext = lowerExtension(outPath);
+    if (ext.empty()) return 0;
+    ext.erase(0, 1);
+    const auto& types = writableTypes();
+    const auto found = types.find(ext);
+    if (found != types.end()) return found->second;
+    std::string known;
+    for (const auto& [name, major] : types)
+        known += (known.empty() ? "." : ", .") + name;
+    throw Failure{"cannot write " + outPath + ": ." + ext + " is not an audio file type this renderer writes; "
+                  "give OUT one of " + known};
+}
+
+// The input's PCM or float sample format where the output's container takes it, else the
+// first of kOutputSubtypes that it takes at this rate. A codec is not carried over: libsndfile
+// accepts "WAV with Vorbis" as a format and then cannot write it.
+int outputFormat(const std::string& outPath, int container, int inputFormat, double sampleRate) {
+    const int major = container ? container : inputFormat & SF_FORMAT_TYPEMASK;
+    const int rate = static_cast<int>(sampleRate);
+    const int inputSub = inputFormat & SF_FORMAT_SUBMASK;
+    const bool plainSamples = inputSub == SF_FORMAT_PCM_S8 || inputSub == SF_FORMAT_PCM_U8 ||
+                              inputSub == SF_FORMAT_PCM_16 || inputSub == SF_FORMAT_PCM_24 ||
+                              inputSub == SF_FORMAT_PCM_32 || inputSub == SF_FORMAT_FLOAT ||
+                              inputSub == SF_FORMAT_DOUBLE;
+    if (plainSamples && canHoldStereo(major, inputSub, rate)) return major | inputSub;
+    for (int sub : kOutputSubtypes)
+        if (canHoldStereo(major, sub, rate)) return major | sub;
     throw Failure{"cannot write " + outPath + ": that file type cannot hold stereo audio at " +
-                  std::to_string(static_cast<long>(sampleRate)) + " Hz"};
+                  std::to_string(rate) + " Hz"};
 }
 
 // The audio output: libsndfile writing into the pending output's temporary file.
@@ -168,6 +294,17 @@ class AudioWriter {
             throw Failure{"cannot write " + output.target() + ": " + sndfileReason(nullptr) + " (" +
                           std::to_string(info.samplerate) + " Hz stereo)"};
         sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        const int sub = format & SF_FORMAT_SUBMASK;
+        if (sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS || sub == SF_FORMAT_MPEG_LAYER_III) {
+            // A render is a master, not a preview: the lossy codecs at high quality (0 is best;
+            // MP3 at a constant 320 kbit/s, Vorbis at quality 0.9).
+            if (sub == SF_FORMAT_MPEG_LAYER_III) {
+                int mode = SF_BITRATE_MODE_CONSTANT;
+                sf_command(file.get(), SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+            }
+            double level = 0.1;
+            sf_command(file.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        }
     }
 
     void write(const float* left, const float* right, size_t n) {
@@ -248,7 +385,7 @@ std::string levelText(double lkfs, const char* unit) {
 
 void listPresets() {
     for (int i = 0; i < kNumPresets; ++i)
-        std::printf("%3d  %-28s %s\n", i, factoryPreset(i).name, factoryPreset(i).category);
+        std::printf("%s  %-28s %s\n", presetNumberText(i).c_str(), factoryPreset(i).name, factoryPreset(i).category);
 }
 
 void listParameters() {
@@ -285,16 +422,21 @@ int run(const Options& o) {
     if (!o.chunkPath.empty()) files.push_back({"the --chunk file", o.chunkPath, false});
     files.push_back({"the output", o.outputPath, true});
     if (!o.saveChunkPath.empty()) files.push_back({"the --save-chunk file", o.saveChunkPath, true});
-    checkFiles(files);
+    checkFiles(files, o.force);
+    const int container = outputContainer(o.outputPath);
 
     if (!in) in = std::make_unique<FileSource>(o.inputPath, block);
     const double rate = in->sampleRate;
-    const int format = outputFormat(o.outputPath, in->format, rate);
+    const int format = outputFormat(o.outputPath, container, in->format, rate);
 
     auto instance = std::make_unique<PluginCore>();
-    if (rate > 1000.0) instance->engine.setSampleRate(static_cast<float>(rate));
+    instance->setSampleRate(rate);
     instance->setProgram(o.preset.value_or(0));
     if (!o.chunkPath.empty()) {
+        if (o.preset)
+            std::fprintf(stderr,
+                         "zephyl-render: --chunk %s sets every parameter, so it replaces --preset %s \"%s\"\n",
+                         o.chunkPath.c_str(), presetNumberText(*o.preset).c_str(), factoryPreset(*o.preset).name);
         const std::string chunk = readWholeFile(o.chunkPath);
         if (!instance->loadState(chunk.data(), chunk.size()))
             throw Failure{o.chunkPath + " is not a state chunk this plug-in can read"};
@@ -359,6 +501,7 @@ int run(const Options& o) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.finish();
+    in->reportWarnings();
 
     writer.finish();
     if (chunkFile) {
@@ -372,9 +515,9 @@ int run(const Options& o) {
     const double duration = static_cast<double>(pos) / rate;
     const double lkfsIn = loudIn.integratedLkfs(), lkfsOut = loudOut.integratedLkfs();
     const int program = instance->currentProgram();
-    std::printf("%s -> %s: %.2f s, preset %d \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
-                o.outputPath.c_str(), duration, program,
-                instance->programName(static_cast<size_t>(program)).c_str(),
+    std::printf("%s -> %s: %.2f s, preset %s \"%s\", peak %.1f dBFS, loudness %s -> %s", inputName.c_str(),
+                o.outputPath.c_str(), duration, presetNumberText(program).c_str(),
+                instance->programName(program).c_str(),
                 peak > 0.0f ? 20.0 * std::log10(peak) : -200.0, levelText(lkfsIn, "LUFS").c_str(),
                 levelText(lkfsOut, "LUFS").c_str());
     if (lkfsIn > loudness::kSilentLkfs && lkfsOut > loudness::kSilentLkfs)
@@ -395,6 +538,12 @@ int main(int argc, char** argv) {
     const Options& o = parsed.options;
     if (o.help) {
         std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        // The plug-in's own version: the same number the host reads (ZEPHYL_VERSION_VST2).
+        std::printf("zephyl-render %s (OrvaneZephyl %s, VST 2 version %d)\n", ZEPHYL_VERSION_STRING,
+                    kProductVersion, ZEPHYL_VERSION_VST2);
         return 0;
     }
     if (o.listPresets) {

@@ -55,7 +55,7 @@ std::string folderOf(const std::string& path) {
 
 // Which file a path names: an existing file by its device and inode (so "a/../a/x.wav", links
 // and "./x.wav" all come out the same), a file still to be made by its folder and name.
-Identity identityOf(const NamedFile& file) {
+Identity identityOf(const NamedFile& file, bool replaceReadOnly) {
     struct stat st {};
     if (::stat(file.path.c_str(), &st) == 0) {
         if (file.written && S_ISDIR(st.st_mode))
@@ -63,6 +63,14 @@ Identity identityOf(const NamedFile& file) {
         if (file.written && !S_ISREG(st.st_mode))
             throw Failure{file.path + " is not an ordinary file (a device, pipe or socket); give " +
                           file.role + " the name of a file"};
+        // The output is renamed into place, which the folder's permissions allow even for a
+        // file its owner made read-only to keep it. No write bit at all counts too, so that
+        // root, whom access() lets write anything, keeps the same rule.
+        const bool readOnly =
+            ::access(file.path.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (file.written && readOnly && !replaceReadOnly)
+            throw Failure{file.path + " is read-only; give --force to replace it, or choose another name for " +
+                          file.role};
         return {st.st_dev, st.st_ino, {}};
     }
     const int e = errno;
@@ -109,11 +117,11 @@ std::string systemReason(int e) {
     }
 }
 
-void checkFiles(const std::vector<NamedFile>& files) {
+void checkFiles(const std::vector<NamedFile>& files, bool replaceReadOnly) {
     std::vector<Identity> ids;
     ids.reserve(files.size());
     for (const NamedFile& f : files)
-        ids.push_back(identityOf(f));
+        ids.push_back(identityOf(f, replaceReadOnly));
     for (size_t i = 0; i < files.size(); ++i)
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (!(files[i].written || files[j].written) || !(ids[i] == ids[j])) continue;

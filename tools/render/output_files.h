@@ -25,8 +25,9 @@ struct NamedFile {
 
 // Throws Failure when a written file is the same file as any other named file (also through
 // another path, a symbolic or a hard link), or when a written file cannot be created where it
-// is named: a missing folder, a folder or device in its place.
-void checkFiles(const std::vector<NamedFile>& files);
+// is named: a missing folder, a folder or device in its place; or when a written file exists
+// read-only and replaceReadOnly (--force) is not given.
+void checkFiles(const std::vector<NamedFile>& files, bool replaceReadOnly);
 
 // Removes every registered temporary file on SIGINT and SIGTERM, says so on standard error and
 // ends the process by the same signal; a write past a file-size limit becomes an error instead

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace zephyl::render {
 
@@ -56,15 +57,23 @@ std::optional<int> findParameter(const std::string& name) {
 }
 } // namespace
 
+// Presets are numbered as the editor's browser shows them, from 001; leading zeros are
+// optional, so "1", "01" and "001" are the same preset.
 std::optional<int> findPreset(const std::string& text) {
     int number = 0;
     if (parseInteger(text, number)) {
-        if (number >= 0 && number < kNumPresets) return number;
+        if (number >= 1 && number <= kNumPresets) return number - 1;
         return std::nullopt;
     }
     for (int i = 0; i < kNumPresets; ++i)
         if (folded(factoryPreset(i).name) == folded(text)) return i;
     return std::nullopt;
+}
+
+std::string presetNumberText(int program) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", program + 1);
+    return text;
 }
 
 std::vector<std::string> closestPresetNames(const std::string& text) {
@@ -86,23 +95,31 @@ std::vector<std::string> closestPresetNames(const std::string& text) {
 std::string usageText() {
     return "Usage: zephyl-render IN OUT [options]\n"
            "       zephyl-render --demo OUT [options]\n"
-           "       zephyl-render --list-presets | --list-params | --help\n"
+           "       zephyl-render --list-presets | --list-params | --version | --help\n"
            "\n"
-           "Renders an audio file (WAV, AIFF or FLAC) through the OrvaneZephyl engine. A mono input\n"
-           "feeds both channels; the output is stereo, in the input's format unless OUT's extension\n"
-           "(.wav, .aif/.aiff, .flac) names another. Without IN a built-in demo (chords and drums)\n"
-           "is rendered.\n"
+           "Renders an audio file (WAV, AIFF, FLAC, Ogg, MP3 and the other types libsndfile reads)\n"
+           "through the OrvaneZephyl engine at 8 kHz to 768 kHz. A mono input feeds both channels;\n"
+           "the output is stereo, of the type OUT's extension names (.wav, .aif/.aiff, .flac, .ogg,\n"
+           ".mp3, .caf, .w64, ...; without an extension, the input's). Without IN a built-in demo\n"
+           "(chords and drums) is rendered.\n"
            "\n"
            "Options:\n"
-           "  --preset NAME|NUMBER   factory preset by name (any case) or number 0..159 (default 0)\n"
+           "  --preset NAME|NUMBER   factory preset by name (any case) or by its number in the\n"
+           "                         editor's browser, 001..160 (\"1\" is 001; default 001)\n"
            "  --param NAME=VALUE     set a parameter to a normalised value 0..1, e.g. --param DryWet=0.3;\n"
            "                         may be repeated, applied after the preset and the chunk\n"
-           "  --chunk FILE           load a saved state chunk (as the host stores it in a project)\n"
+           "  --chunk FILE           load a saved state chunk (as the host stores it in a project);\n"
+           "                         it sets every parameter, so it replaces --preset\n"
            "  --save-chunk FILE      write the state used for the render as a chunk\n"
            "  --tempo BPM            host tempo for synced LFOs and the gate, 20..400 (default 120)\n"
            "  --block N              frames per processing block, 1..8192 (default 512)\n"
            "  --tail SECONDS         render this much silence after the input, 0..60 (default 0)\n"
            "  --demo                 use the built-in demo signal as input\n"
+           "  --force                replace an output file even when it is read-only\n"
+           "\n"
+           "Samples that are not numbers (NaN) or infinite are rendered as silence, with a warning;\n"
+           "a file that ends early (cut short, damaged) is rendered as far as it decodes, with a\n"
+           "warning.\n"
            "\n"
            "Exit status: 0 rendered, 2 bad command line or input (nothing is written).\n";
 }
@@ -127,13 +144,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--list-presets") {
             o.listPresets = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--force") {
+            o.force = true;
         } else if (a == "--list-params") {
             o.listParameters = true;
         } else if (a == "--demo") {
             o.demoAsked = true;
         } else if (a == "--preset") {
-            if (!next(v)) return fail("--preset needs a name or a number 0..159");
+            if (!next(v)) return fail("--preset needs a name or a number 001..160");
             const auto index = findPreset(v);
+            int number = 0;
+            if (!index && parseInteger(v, number))
+                return fail("no preset " + v + ": presets are numbered 001..160, as in the editor's browser "
+                            "(see --list-presets)");
             if (!index) {
                 std::string message = "unknown preset \"" + v + "\"; closest: ";
                 const auto names = closestPresetNames(v);
@@ -175,7 +200,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             positional.push_back(a);
         }
     }
-    if (o.help || o.listPresets || o.listParameters) return r;
+    if (o.help || o.version || o.listPresets || o.listParameters) return r;
     if (positional.size() > 2) return fail("too many files: give IN OUT, or --demo OUT");
     if (positional.empty()) return fail("no output file: give IN OUT, or --demo OUT");
     if (positional.size() == 2) {

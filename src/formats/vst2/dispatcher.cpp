@@ -1,12 +1,15 @@
 #include "formats/vst2/host_interface.h"
 
 #include "core/product.h"
+#include "core/program_names.h"
 #include "editor/editor_platform.h"
 #include "editor/typed_entry.h"
 #include "formats/vst2/plugin_instance.h"
 #include "formats/vst2/vst2_keys.h"
 #include "protection/crash_vault.h"
 #include "protection/pass_through.h"
+
+#include "zephyl_version.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,11 +19,12 @@ namespace zephyl {
 
 namespace {
 constexpr int32_t kUniqueId = vst2::fourCC('O', 'Z', 'P', 'L');
-constexpr int32_t kVersion = 3000;
-constexpr intptr_t kVendorVersion = 3200;
+// The host sees one version in both fields, from the build's version number.
+constexpr int32_t kVersion = ZEPHYL_VERSION_VST2;
+constexpr intptr_t kVendorVersion = ZEPHYL_VERSION_VST2;
 // Parameter names, units and value texts: hosts hand 8-byte buffers for all three.
 constexpr size_t kShortText = 7;
-constexpr size_t kProgramText = 23;   // program names
+constexpr size_t kProgramText = kVst2ProgramNameSize - 1; // program names, whole words kept
 constexpr size_t kStringBuffer = 31;  // 32-byte effect, vendor and product strings
 // Host strings are read up to this many characters: far beyond any program name a host
 // stores, and never an unbounded scan of host memory.
@@ -167,7 +171,8 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         return 0;
     case vst2::kGetProgramName:
         if (!ptr) return 0;
-        copyCut(ptr, instance->core.programName(instance->core.currentProgram()), kProgramText);
+        copyCut(ptr, abbreviateProgramName(instance->core.programName(instance->core.currentProgram()), kProgramText),
+                kProgramText);
         return 1;
     case vst2::kGetParamDisplay:
         if (!ptr || index < 0 || index >= kNumParams) return 0;
@@ -187,7 +192,7 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
     case vst2::kEditClose: closeEditor(*instance); return 1;
     case vst2::kGetProgramNameIndexed:
         if (!ptr || index < 0 || index >= kNumPresets) return 0;
-        copyCut(ptr, instance->core.programName(index), kProgramText);
+        copyCut(ptr, abbreviateProgramName(instance->core.programName(index), kProgramText), kProgramText);
         return 1;
     case vst2::kEditKeyDown: return editorKeyDown(*instance, index, value);
     case vst2::kGetChunk:
