@@ -129,8 +129,17 @@ std::string_view trimmed(std::string_view t) {
 
 // The editor's and older hosts' arrow form of the topology names.
 std::string withAsciiArrow(std::string_view t) {
-    std::string out(t);
-    for (size_t at; (at = out.find("\u2192")) != std::string::npos;) out.replace(at, 3, "->");
+    constexpr std::string_view kArrow = "\u2192";
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size();) {
+        if (t.substr(i, kArrow.size()) == kArrow) {
+            out += "->";
+            i += kArrow.size();
+        } else {
+            out += t[i++];
+        }
+    }
     return out;
 }
 
