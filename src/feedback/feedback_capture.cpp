@@ -58,11 +58,14 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     result.feedbackFolder = folder;
 
     // Ids are unique to the second; a second click within it gets its own id so both survive.
-    content.report.id = uniqueReportId(folder, content.report.id);
+    // Without a reserved name nothing is written: a report never replaces another.
+    const std::string reserved = reserveReportId(folder, content.report.id);
+    if (!reserved.empty()) content.report.id = reserved;
     const std::string& id = content.report.id;
     result.reportId = id;
 
-    if (capture.saveScreenshot && capture.saveScreenshot(folder / "screenshots" / (id + ".bmp"))) {
+    if (!reserved.empty() && capture.saveScreenshot &&
+        capture.saveScreenshot(folder / "screenshots" / (id + ".bmp"))) {
         outcome.screenshotSaved = true;
         content.screenshot = "screenshots/" + id + ".bmp";
     }
@@ -70,7 +73,7 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     content.logTail = readShieldLogTail(appData);
     const std::filesystem::path reportFile = folder / "reports" / (id + ".json");
     content.reportPath = pathText(reportFile);
-    outcome.reportWritten = writeTextFile(reportFile, reportJson(content));
+    outcome.reportWritten = !reserved.empty() && writeTextFile(reportFile, reportJson(content));
     appendTextFile(folder / "FEEDBACK_LOG.md", feedbackLogRow(content));
     outcome.clipboardCopied = os.copyTextToClipboard(capture.ownerWindow, clipboardSummary(content));
 

@@ -135,4 +135,11 @@ std::filesystem::path settingsFilePath();
 // only while it is on. Read afresh at every call. Any thread.
 bool developerModeEnabled();
 
+// Makes `file` only when nothing of that name exists yet (one atomic step, so two writers racing
+// for a name never share it) and writes `bytes` into it. Exists when the name was taken; Failed
+// when the file could not be made or written completely (a file made but not filled is removed).
+// Any thread.
+enum class NewFile { Written, Exists, Failed };
+NewFile createNewFile(const std::filesystem::path& file, const std::string& bytes);
+
 } // namespace zephyl

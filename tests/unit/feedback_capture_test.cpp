@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace zephyl;
@@ -141,6 +142,18 @@ TEST_F(FeedbackCaptureTest, TwoClicksInOneSecondKeepBothReports) {
     const std::string log = TempAppData::readAll(feedbackFolder() / "FEEDBACK_LOG.md");
     EXPECT_NE(log.find("(reports/" + a.reportId + ".json) |\n|"), std::string::npos);
     EXPECT_NE(log.find("(reports/" + b.reportId + ".json) |\n"), std::string::npos);
+}
+
+TEST_F(FeedbackCaptureTest, TheHundredAndFirstReportOfOneSecondReplacesNone) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 101; ++i)
+        ids.insert(capture(kNow).reportId);
+    ASSERT_EQ(ids.size(), 101u);
+    for (const std::string& id : ids) {
+        const nlohmann::json j =
+            nlohmann::json::parse(TempAppData::readAll(feedbackFolder() / "reports" / (id + ".json")));
+        EXPECT_EQ(j["id"], id);
+    }
 }
 
 TEST_F(FeedbackCaptureTest, FailedStepsAreNamedInTheReportAndMessage) {
