@@ -89,8 +89,9 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     job.reportId = id;
     job.logTail = escapeJsonText(content.logTail);
     job.developerInbox = outcome.developerInbox;
+    job.developerMode = developerModeEnabled();
     job.sendAllowed = cooldown.allowed;
-    const bool relayUsable = relayRequestUrl(job.relayUrl, kRelayPath).has_value();
+    const bool relayUsable = relayRequestUrl(job.relayUrl, kRelayPath, job.developerMode).has_value();
     outcome.relayConfigured = relayUsable;
     outcome.relayUnusable = !job.relayUrl.empty() && !relayUsable;
     outcome.jobStarted = startFeedbackJob(job); // before the message, which blocks this thread
@@ -102,8 +103,12 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     if (result.answeredYes) {
         os.shellExecute(capture.ownerWindow, "open", pathText(folder / "reports"), "");
         if (outcome.developerInbox) {
-            os.startDetachedProcess(
-                "python \"" + pathText(capture.developerFolder / "scripts" / "feedback_dashboard.py") + "\"");
+            // By its full path: a bare name would be looked up in the host's working folder first.
+            const std::string python = os.findProgram("python.exe");
+            if (!python.empty())
+                os.startDetachedProcess("\"" + python + "\" \"" +
+                                        pathText(capture.developerFolder / "scripts" / "feedback_dashboard.py") +
+                                        "\"");
             os.shellExecute(capture.ownerWindow, "open", kDashboardPage, "");
         }
     }

@@ -95,6 +95,11 @@ class PortableOsServices : public OsServices {
         return static_cast<int>(negative ? -n : n);
     }
 
+    std::string findProgram(const std::string& fileName) override {
+        const char* path = std::getenv("PATH");
+        return path ? findProgramOnPath(path, ':', fileName) : std::string();
+    }
+
     bool startThread(void (*body)(void*), void* argument, ModuleReference) override {
         try {
             std::thread(body, argument).detach();

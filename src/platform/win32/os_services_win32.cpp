@@ -195,6 +195,15 @@ class Win32OsServices : public OsServices {
 
     std::string hostProgramPath() override { return moduleFileName(nullptr); }
 
+    std::string findProgram(const std::string& fileName) override {
+        const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+        if (size == 0) return {};
+        std::vector<wchar_t> buffer(size);
+        const DWORD n = GetEnvironmentVariableW(L"PATH", buffer.data(), size);
+        if (n == 0 || n >= size) return {};
+        return findProgramOnPath(win32::narrowFromWide(std::wstring(buffer.data(), n)), ';', fileName);
+    }
+
     ModuleReference acquirePluginModule() override { return moduleByAddress(0); }
 
     void releasePluginModule(ModuleReference module) override {
