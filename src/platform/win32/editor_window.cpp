@@ -8,6 +8,7 @@
 #include "platform/win32/guarded_window.h"
 #include "plugin/platform_hooks.h"
 #include "plugin/plugin_instance.h"
+#include "protection/crash_vault.h"
 #include "update/update_settings.h"
 
 #include <windowsx.h>
@@ -325,6 +326,7 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (wParam == kEditorTimerId) {
             Win32WindowHost host(window, nullptr, *instance);
             editorTick(*instance, host);
+            retryVaultSave(); // a save that another program's open handle held off lands now
         }
         return 0;
     case WM_DESTROY:
