@@ -300,6 +300,7 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
 
 void editorTick(EditorSession& session, WindowHost& host) {
     EditorWindow& ed = session.editor;
+    session.vaultSave.retry(); // a save another program's open handle held off lands now
 
     TypedEntry& entry = ed.typedEntry;
     const bool entryExpired =

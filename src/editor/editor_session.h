@@ -10,6 +10,7 @@
 #include "core/product.h"
 #include "editor/editor_state.h"
 #include "feedback/feedback_report.h"
+#include "protection/crash_vault.h"
 #include "update/update_client.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct EditorSession {
     // A crash-vault save is due; the timer performs it once no edit came for a while.
     bool vaultSavePending = false;
     int64_t lastEditTime = 0; // steady clock, ns
+    // The editor's saves; one that a reader held off waits here and the timer retries it.
+    PendingVaultSave vaultSave;
     FeedbackState feedback{kProductName, kProductVersion}; // what reports and relay notices name
     // Destroyed with the session without waiting for a running check.
     OrvaneUpdateShield::OrvaneUpdateClient updateClient;

@@ -8,7 +8,7 @@ namespace zephyl {
 
 namespace {
 bool hasBackup() { return vaultHasBackup(kProductName); }
-void saveNow(EditorSession& session) { saveToVault(kProductName, session.core.saveState()); }
+void saveNow(EditorSession& session) { session.vaultSave.save(kProductName, session.core.saveState()); }
 } // namespace
 
 VaultLink& vaultLink() {

@@ -58,11 +58,14 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     result.feedbackFolder = folder;
 
     // Ids are unique to the second; a second click within it gets its own id so both survive.
-    content.report.id = uniqueReportId(folder, content.report.id);
+    // Without a reserved name nothing is written: a report never replaces another.
+    const std::string reserved = reserveReportId(folder, content.report.id);
+    if (!reserved.empty()) content.report.id = reserved;
     const std::string& id = content.report.id;
     result.reportId = id;
 
-    if (capture.saveScreenshot && capture.saveScreenshot(folder / "screenshots" / (id + ".bmp"))) {
+    if (!reserved.empty() && capture.saveScreenshot &&
+        capture.saveScreenshot(folder / "screenshots" / (id + ".bmp"))) {
         outcome.screenshotSaved = true;
         content.screenshot = "screenshots/" + id + ".bmp";
     }
@@ -70,7 +73,7 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     content.logTail = readShieldLogTail(appData);
     const std::filesystem::path reportFile = folder / "reports" / (id + ".json");
     content.reportPath = pathText(reportFile);
-    outcome.reportWritten = writeTextFile(reportFile, reportJson(content));
+    outcome.reportWritten = !reserved.empty() && writeTextFile(reportFile, reportJson(content));
     appendTextFile(folder / "FEEDBACK_LOG.md", feedbackLogRow(content));
     outcome.clipboardCopied = os.copyTextToClipboard(capture.ownerWindow, clipboardSummary(content));
 
@@ -86,8 +89,9 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     job.reportId = id;
     job.logTail = escapeJsonText(content.logTail);
     job.developerInbox = outcome.developerInbox;
+    job.developerMode = developerModeEnabled();
     job.sendAllowed = cooldown.allowed;
-    const bool relayUsable = relayRequestUrl(job.relayUrl, kRelayPath).has_value();
+    const bool relayUsable = relayRequestUrl(job.relayUrl, kRelayPath, job.developerMode).has_value();
     outcome.relayConfigured = relayUsable;
     outcome.relayUnusable = !job.relayUrl.empty() && !relayUsable;
     outcome.jobStarted = startFeedbackJob(job); // before the message, which blocks this thread
@@ -99,8 +103,12 @@ CaptureResult runFeedbackCapture(const FeedbackCapture& capture) {
     if (result.answeredYes) {
         os.shellExecute(capture.ownerWindow, "open", pathText(folder / "reports"), "");
         if (outcome.developerInbox) {
-            os.startDetachedProcess(
-                "python \"" + pathText(capture.developerFolder / "scripts" / "feedback_dashboard.py") + "\"");
+            // By its full path: a bare name would be looked up in the host's working folder first.
+            const std::string python = os.findProgram("python.exe");
+            if (!python.empty())
+                os.startDetachedProcess("\"" + python + "\" \"" +
+                                        pathText(capture.developerFolder / "scripts" / "feedback_dashboard.py") +
+                                        "\"");
             os.shellExecute(capture.ownerWindow, "open", kDashboardPage, "");
         }
     }

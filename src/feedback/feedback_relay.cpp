@@ -102,7 +102,9 @@ std::string readRelayUrl() {
     return osServices().profileString(settings, "Feedback", "RelayUrl", "", 511);
 }
 
-std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path) {
+std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path,
+                                           bool developerMode) {
+    if (!transportAllowed(baseUrl, developerMode)) return std::nullopt;
     const size_t schemeEnd = baseUrl.find("://");
     if (schemeEnd == std::string::npos) return std::nullopt;
     std::string scheme = baseUrl.substr(0, schemeEnd);
@@ -133,7 +135,7 @@ std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std
 
 void postFeedback(HttpClient& http, const FeedbackJob& job, const std::string& baseUrl,
                   const std::string& path) {
-    const std::optional<std::string> url = relayRequestUrl(baseUrl, path);
+    const std::optional<std::string> url = relayRequestUrl(baseUrl, path, job.developerMode || job.developerInbox);
     if (!url) return;
     HttpRequest request;
     request.method = "POST";

@@ -58,6 +58,7 @@ struct FeedbackJob {
     std::string reportId;
     std::string logTail; // escaped for JSON
     bool developerInbox = false;
+    bool developerMode = false; // plain http allowed for the relay
     bool sendAllowed = false;
 };
 
@@ -68,9 +69,11 @@ std::string relayMessage(const FeedbackJob& job);
 std::string relayBody(const FeedbackJob& job);
 
 // The URL a notice is posted to: scheme, host and port of baseUrl (its own path, query and
-// fragment ignored) followed by path. Nothing for a URL whose scheme is neither http nor https,
-// whose host is empty or longer than 256 characters, or whose port is not 1..65535.
-std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path);
+// fragment ignored) followed by path. Nothing for a URL whose scheme is not https (or http in
+// developer mode), whose host is empty or longer than 256 characters, or whose port is not
+// 1..65535.
+std::optional<std::string> relayRequestUrl(const std::string& baseUrl, const std::string& path,
+                                           bool developerMode);
 
 class HttpClient;
 // Posts the notice of job to path on the host of baseUrl through the HTTP seam, with the relay's

@@ -1,5 +1,7 @@
 #include "feedback/feedback_report.h"
 
+#include "services/os_services.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -37,16 +39,22 @@ ReportIdentity makeReportIdentity(const std::string& pluginName, const std::tm& 
             formatTime(localTime, "%Y-%m-%d %H:%M:%S")};
 }
 
-std::string uniqueReportId(const std::filesystem::path& feedbackFolder, const std::string& id) {
-    const auto taken = [&](const std::string& candidate) {
+std::string reserveReportId(const std::filesystem::path& feedbackFolder, const std::string& id) {
+    constexpr int kMaxCandidates = 1000000;
+    for (int n = 1; n <= kMaxCandidates; ++n) {
+        const std::string candidate = n == 1 ? id : id + "_" + std::to_string(n);
         std::error_code error;
-        return std::filesystem::exists(feedbackFolder / "reports" / (candidate + ".json"), error) ||
-               std::filesystem::exists(feedbackFolder / "screenshots" / (candidate + ".bmp"), error);
-    };
-    std::string candidate = id;
-    for (int n = 2; n <= 100 && taken(candidate); ++n)
-        candidate = id + "_" + std::to_string(n);
-    return candidate;
+        if (std::filesystem::exists(feedbackFolder / "screenshots" / (candidate + ".bmp"), error)) continue;
+        switch (createNewFile(feedbackFolder / "reports" / (candidate + ".json"), {})) {
+        case NewFile::Written:
+            return candidate;
+        case NewFile::Exists:
+            continue;
+        case NewFile::Failed:
+            return {};
+        }
+    }
+    return {};
 }
 
 std::string escapeJsonText(std::string_view text) {

@@ -33,10 +33,12 @@ struct ReportIdentity {
 };
 ReportIdentity makeReportIdentity(const std::string& pluginName, const std::tm& localTime);
 
-// The id a new report in feedbackFolder gets: `id` itself while neither its JSON report nor its
-// screenshot exists, else the first free of id + "_2", id + "_3", ..., so that two clicks in the
-// same second keep both reports. Gives up (answers the last candidate) after 99 tries.
-std::string uniqueReportId(const std::filesystem::path& feedbackFolder, const std::string& id);
+// Reserves the id of a new report in feedbackFolder: `id` itself, else the first free of
+// id + "_2", id + "_3", ..., by creating its JSON report (reports/<id>.json, empty) as a new file,
+// so that no report ever replaces another, however many arrive within one second and from however
+// many instances. A name whose screenshot exists stays taken too. Empty when no file could be
+// made (a folder that takes no files) or a million names are taken.
+std::string reserveReportId(const std::filesystem::path& feedbackFolder, const std::string& id);
 
 // Text for a JSON string: '"' -> \", backslash -> two backslashes, line feed -> \n, tab -> two
 // spaces, carriage return dropped, every other byte outside 0x20..0x7E dropped.

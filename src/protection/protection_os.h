@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace zephyl {
 
@@ -29,6 +30,17 @@ uint32_t currentProcessId();
 // The folder the environment variable APPDATA names (read with room for 260 characters), or an
 // empty path when it is unset. User-interface thread.
 std::filesystem::path appDataFolder();
+
+// Writes bytes into file (created, or emptied first) and pushes them to the disk before it
+// closes, so a rename that publishes the file afterwards never publishes a name without its data
+// (a power cut otherwise can leave an empty file). False unless every byte was written and
+// flushed. Any thread.
+bool writeFileDurably(const std::filesystem::path& file, const std::string& bytes);
+
+// The whole file into out, opened so that a writer may replace or delete it meanwhile (delete
+// sharing on Windows): a reader never makes another instance's save fail. False when it cannot
+// be opened or read. Any thread.
+bool readFileShared(const std::filesystem::path& file, std::string& out);
 
 // Replaces target by source in one step: afterwards target is either its previous content or the
 // complete content of source, also for a reader in another process and after the writer dies.

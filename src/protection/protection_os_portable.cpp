@@ -3,12 +3,16 @@
 
 #include "protection/protection_os.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace zephyl {
 
@@ -62,6 +66,27 @@ std::filesystem::path appDataFolder() {
     const char* appData = std::getenv("APPDATA");
     if (!appData || !*appData || std::strlen(appData) >= kPathChars) return {};
     return std::filesystem::path(appData);
+}
+
+bool writeFileDurably(const std::filesystem::path& file, const std::string& bytes) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool synced = done == bytes.size() && fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+}
+
+bool readFileShared(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 bool replaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {

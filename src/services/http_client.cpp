@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include <atomic>
+#include <cctype>
 
 namespace zephyl {
 
@@ -19,6 +20,16 @@ HttpResponse sendForText(HttpClient& client, const HttpRequest& request, size_t 
         4096, maxBodyBytes);
     if (response.error == HttpError::None) response.body = std::move(body);
     return response;
+}
+
+bool transportAllowed(std::string_view url, bool developerMode) {
+    const auto startsWith = [url](std::string_view scheme) {
+        if (url.size() <= scheme.size()) return false;
+        for (size_t i = 0; i < scheme.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("https://") || (developerMode && startsWith("http://"));
 }
 
 HttpClient& httpClient() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,10 @@ class HttpClient {
 // The request with its body collected as text, at most maxBodyBytes (beyond that: TooLarge and
 // an empty body). Any thread.
 HttpResponse sendForText(HttpClient& client, const HttpRequest& request, size_t maxBodyBytes);
+
+// Whether a URL may be fetched at all: https always, plain http only in developer mode (a
+// local test server), anything else never. The scheme is matched without regard to case.
+bool transportAllowed(std::string_view url, bool developerMode);
 
 // The process-wide client: the installed one, else the platform's own. Install only while no
 // other thread uses it (module load, test set-up); returns what was installed before.

@@ -29,6 +29,26 @@ std::filesystem::path settingsFilePath() {
     return folder / L"settings.ini";
 }
 
+std::string findProgramOnPath(const std::string& pathList, char separator, const std::string& fileName) {
+    size_t start = 0;
+    while (start <= pathList.size()) {
+        size_t end = pathList.find(separator, start);
+        if (end == std::string::npos) end = pathList.size();
+        std::string entry = pathList.substr(start, end - start);
+        start = end + 1;
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+        const std::filesystem::path folder(std::u8string(entry.begin(), entry.end()));
+        if (entry.empty() || !folder.is_absolute()) continue;
+        const std::filesystem::path candidate = folder / std::u8string(fileName.begin(), fileName.end());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            const std::u8string text = candidate.u8string();
+            return std::string(text.begin(), text.end());
+        }
+    }
+    return {};
+}
+
 bool developerModeEnabled() {
     const std::filesystem::path settings = settingsFilePath();
     if (settings.empty()) return false;

@@ -105,6 +105,15 @@ class OsServices {
     // The full path of the host program's executable; empty when unknown. Any thread.
     virtual std::string hostProgramPath() { return {}; }
 
+    // The absolute path of the program file `fileName` in the first absolute folder of the PATH
+    // variable that holds it; relative entries (the current folder among them) are never searched,
+    // so a file planted in the host's working folder is never started. Empty when none has it.
+    // Any thread.
+    virtual std::string findProgram(const std::string& fileName) {
+        (void)fileName;
+        return {};
+    }
+
     // Takes a reference on the plug-in's own module (null when none could be taken), and
     // releases one that a started thread did not take over. Any thread.
     virtual ModuleReference acquirePluginModule() { return nullptr; }
@@ -134,5 +143,16 @@ std::filesystem::path settingsFilePath();
 // off when missing, 0 or anything else. Files under the developer's scratch folder are consulted
 // only while it is on. Read afresh at every call. Any thread.
 bool developerModeEnabled();
+
+// The search behind findProgram: `pathList` split at `separator`, each entry unquoted, relative
+// entries skipped. UTF-8 in and out. Any thread.
+std::string findProgramOnPath(const std::string& pathList, char separator, const std::string& fileName);
+
+// Makes `file` only when nothing of that name exists yet (one atomic step, so two writers racing
+// for a name never share it) and writes `bytes` into it. Exists when the name was taken; Failed
+// when the file could not be made or written completely (a file made but not filled is removed).
+// Any thread.
+enum class NewFile { Written, Exists, Failed };
+NewFile createNewFile(const std::filesystem::path& file, const std::string& bytes);
 
 } // namespace zephyl

@@ -5,10 +5,18 @@
 #include "services/os_services.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h> // the Windows benchmarks build this file too
+#else
+#include <unistd.h>
+#endif
 
 namespace zephyl {
 
@@ -87,6 +95,11 @@ class PortableOsServices : public OsServices {
         return static_cast<int>(negative ? -n : n);
     }
 
+    std::string findProgram(const std::string& fileName) override {
+        const char* path = std::getenv("PATH");
+        return path ? findProgramOnPath(path, ':', fileName) : std::string();
+    }
+
     bool startThread(void (*body)(void*), void* argument, ModuleReference) override {
         try {
             std::thread(body, argument).detach();
@@ -102,6 +115,27 @@ class PortableOsServices : public OsServices {
 OsServices& platformOsServices() {
     static PortableOsServices services;
     return services;
+}
+
+NewFile createNewFile(const std::filesystem::path& file, const std::string& bytes) {
+#ifdef _WIN32
+    const int fd = ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0600);
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done == bytes.size() && closed) return NewFile::Written;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return NewFile::Failed;
 }
 
 } // namespace zephyl

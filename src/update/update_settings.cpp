@@ -1,5 +1,6 @@
 #include "update/update_settings.h"
 
+#include "services/http_client.h"
 #include "services/os_services.h"
 
 #include <fstream>
@@ -61,14 +62,15 @@ std::string firstLineOf(const std::filesystem::path& file) {
 }
 
 std::string releaseUrlOverride() {
+    const bool developer = developerModeEnabled();
     const std::filesystem::path folder = makerDataFolder();
     if (!folder.empty()) {
         std::string tunnel = settingString("TunnelUrl", "", 511);
-        if (!tunnel.empty()) return tunnel;
+        if (transportAllowed(tunnel, developer)) return tunnel;
         std::string fromFile = firstLineOf(folder / "release_url.txt");
-        if (!fromFile.empty()) return fromFile;
+        if (transportAllowed(fromFile, developer)) return fromFile;
     }
-    if (developerModeEnabled()) return firstLineOf(pathFromUtf8(kDeveloperUrlFile));
+    if (developer) return firstLineOf(pathFromUtf8(kDeveloperUrlFile));
     return {};
 }
 

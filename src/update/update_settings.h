@@ -47,7 +47,8 @@ std::string firstLineOf(const std::filesystem::path& file);
 
 // The release-URL override: "TunnelUrl" unchanged, else the first line of release_url.txt in the
 // maker's folder, else (developer mode only) the first line of the developer's URL file; empty
-// when none applies.
+// when none applies. Outside developer mode only an https URL counts: a tunnel or file naming
+// plain http (or anything else) is passed over as if it were absent.
 std::string releaseUrlOverride();
 
 // Where releases come from and who signs them, section "Updates" of settings.ini: "ReleaseHost"

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <set>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -299,4 +302,52 @@ TEST(CrashVaultDispatcher, ChunkExchangesSaveTheVaultOnlyWhenTheyWork) {
     char junk[] = "not a chunk";
     EXPECT_EQ(dispatcherBody(slot.effect, vst2::kSetChunk, 0, intptr_t(sizeof junk - 1), junk, 0), 0);
     EXPECT_EQ(loadFromVault(kProductName), before) << "a failed load saves nothing";
+}
+
+TEST(CrashVault, ASaveThatCouldNotReplaceTheVaultWaitsAndLandsOnRetry) {
+    TempAppData appData;
+    const std::filesystem::path vault = vaultFilePath(kProduct);
+    // Something in the vault's place that no rename can replace (a folder with a file in it)
+    // stands for a reader holding the file open.
+    std::filesystem::create_directories(vault / "held");
+    PendingVaultSave pending;
+    EXPECT_FALSE(pending.save(kProduct, bigState('a', 1000)));
+    EXPECT_TRUE(pending.pending());
+    EXPECT_FALSE(pending.retry());
+    EXPECT_FALSE(pending.save(kProduct, bigState('b', 1000))) << "a newer state replaces the waiting one";
+    EXPECT_TRUE(pending.pending());
+
+    std::filesystem::remove_all(vault);
+    EXPECT_TRUE(pending.retry());
+    EXPECT_FALSE(pending.pending());
+    EXPECT_EQ(loadFromVault(kProduct), bigState('b', 1000));
+    EXPECT_TRUE(pending.retry()) << "nothing left to retry";
+    EXPECT_EQ(filesIn(vault.parent_path()).size(), 1u) << "no temporary file of the failed saves stays";
+
+    // Nothing to save, or nowhere to save it: nothing waits.
+    EXPECT_FALSE(pending.save(kProduct, ""));
+    EXPECT_FALSE(pending.pending());
+    unsetenv("APPDATA");
+    EXPECT_FALSE(pending.save(kProduct, bigState('c', 100)));
+    EXPECT_FALSE(pending.pending());
+}
+
+TEST(CrashVault, ALoadRemovesTemporariesOfSavesCutShortAndNothingElse) {
+    TempAppData appData;
+    ASSERT_TRUE(saveToVault(kProduct, kChunkV2));
+    const std::filesystem::path folder = vaultFilePath(kProduct).parent_path();
+    const auto write = [&](const char* name, std::chrono::minutes age) {
+        std::ofstream(folder / name) << "partial";
+        std::filesystem::last_write_time(folder / name, std::filesystem::file_time_type::clock::now() - age);
+    };
+    write("OrvaneZephyl_session.chnk.4242.17.3.tmp", std::chrono::minutes(90)); // a save cut short
+    write("OrvaneZephyl_session.chnk.4243.18.0.tmp", std::chrono::minutes(0));  // a save running now
+    write("OtherProduct_session.chnk.1.1.1.tmp", std::chrono::minutes(90));     // not ours
+    write("notes.tmp", std::chrono::minutes(90));
+    EXPECT_EQ(loadFromVault(kProduct), kChunkV2);
+    std::vector<std::filesystem::path> left = filesIn(folder);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{"OrvaneZephyl_session.chnk",
+                                                        "OrvaneZephyl_session.chnk.4243.18.0.tmp",
+                                                        "OtherProduct_session.chnk.1.1.1.tmp", "notes.tmp"}));
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace zephyl;
@@ -118,14 +119,14 @@ TEST_F(FeedbackCaptureTest, CooldownBlocksTheSecondNoticeAndAnEmptyUrlStillStart
               std::to_string(kNow) + "\n");
     EXPECT_NE(services.os.messageBoxes.back().text.find("Diagnostics saved locally"), std::string::npos);
 
-    writeSettings("[Feedback]\nRelayUrl=http://127.0.0.1:9\n");
+    writeSettings("[Feedback]\nRelayUrl=https://127.0.0.1:9\n");
     capture(kNow + 43140); // 11 h 59 min later
     EXPECT_TRUE(services.http.recorded().empty());
     EXPECT_NE(services.os.messageBoxes.back().text.find("next auto-send in 0h 1m)\n"), std::string::npos);
 
     capture(kNow + 43200);
     ASSERT_EQ(services.http.recorded().size(), 1u);
-    EXPECT_EQ(services.http.recorded()[0].url, "http://127.0.0.1:9/v1/feedback");
+    EXPECT_EQ(services.http.recorded()[0].url, "https://127.0.0.1:9/v1/feedback");
 }
 
 TEST_F(FeedbackCaptureTest, TwoClicksInOneSecondKeepBothReports) {
@@ -141,6 +142,18 @@ TEST_F(FeedbackCaptureTest, TwoClicksInOneSecondKeepBothReports) {
     const std::string log = TempAppData::readAll(feedbackFolder() / "FEEDBACK_LOG.md");
     EXPECT_NE(log.find("(reports/" + a.reportId + ".json) |\n|"), std::string::npos);
     EXPECT_NE(log.find("(reports/" + b.reportId + ".json) |\n"), std::string::npos);
+}
+
+TEST_F(FeedbackCaptureTest, TheHundredAndFirstReportOfOneSecondReplacesNone) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 101; ++i)
+        ids.insert(capture(kNow).reportId);
+    ASSERT_EQ(ids.size(), 101u);
+    for (const std::string& id : ids) {
+        const nlohmann::json j =
+            nlohmann::json::parse(TempAppData::readAll(feedbackFolder() / "reports" / (id + ".json")));
+        EXPECT_EQ(j["id"], id);
+    }
 }
 
 TEST_F(FeedbackCaptureTest, FailedStepsAreNamedInTheReportAndMessage) {
@@ -177,9 +190,21 @@ TEST_F(FeedbackCaptureTest, DeveloperInboxOnlyWithTheOptIn) {
     EXPECT_EQ(services.os.shellCalls[0].verb, "open");
     EXPECT_EQ(services.os.shellCalls[0].file, pathText(feedbackFolder() / "reports"));
 
+    // The dashboard's Python comes from an absolute folder of PATH; a copy in the working folder
+    // (a relative entry) is never the one started.
+    const std::filesystem::path pythonFolder = appData.root / "Python312";
+    std::filesystem::create_directories(pythonFolder);
+    std::ofstream(pythonFolder / "python.exe") << "stand-in";
+    std::ofstream("python.exe") << "planted";
+    const char* previousPath = std::getenv("PATH");
+    const std::string savedPath = previousPath ? previousPath : "";
+    setenv("PATH", (".:relative/bin:" + pythonFolder.string()).c_str(), 1);
+
     writeSettings("[Developer]\nDeveloperMode=1\n");
     services.os.shellCalls.clear();
     r = capture(kNow + 1); // within the cooldown: the dashboard still hears of it
+    setenv("PATH", savedPath.c_str(), 1);
+    std::filesystem::remove("python.exe");
     EXPECT_TRUE(r.outcome.developerInbox);
     EXPECT_TRUE(std::filesystem::exists(scratch / "feedback_inbox" / "reports" / (r.reportId + ".json")));
     const auto requests = services.http.recorded();
@@ -188,25 +213,30 @@ TEST_F(FeedbackCaptureTest, DeveloperInboxOnlyWithTheOptIn) {
     EXPECT_NE(services.os.messageBoxes.back().text.find("Saved to:  feedback_inbox\\reports\\"),
               std::string::npos);
     ASSERT_EQ(services.os.processes.size(), 1u);
-    EXPECT_EQ(services.os.processes[0],
-              "python \"" + pathText(scratch / "scripts" / "feedback_dashboard.py") + "\"");
+    EXPECT_EQ(services.os.processes[0], "\"" + pathText(pythonFolder / "python.exe") + "\" \"" +
+                                            pathText(scratch / "scripts" / "feedback_dashboard.py") + "\"");
     ASSERT_EQ(services.os.shellCalls.size(), 2u);
     EXPECT_EQ(services.os.shellCalls[0].file, pathText(scratch / "feedback_inbox" / "reports"));
     EXPECT_EQ(services.os.shellCalls[1].file, "http://127.0.0.1:7865/");
 }
 
 TEST_F(FeedbackCaptureTest, AnUnusableRelayUrlIsNotAnnouncedAsSending) {
-    writeSettings("[Feedback]\nRelayUrl=relay.example/v1\n");
-    capture();
-    EXPECT_TRUE(services.http.recorded().empty());
-    const std::string& text = services.os.messageBoxes.back().text;
-    EXPECT_NE(text.find("\u2022 Relay URL not usable: no diagnostic ping sent.\n"), std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("being sent"), std::string::npos);
+    // Plain http is a developer's local relay: outside developer mode it is not usable either.
+    int64_t now = kNow;
+    for (const char* url : {"relay.example/v1", "http://relay.example/v1"}) {
+        writeSettings(std::string("[Feedback]\nRelayUrl=") + url + "\n");
+        capture(now);
+        now += kFeedbackCooldownSeconds;
+        EXPECT_TRUE(services.http.recorded().empty()) << url;
+        const std::string& text = services.os.messageBoxes.back().text;
+        EXPECT_NE(text.find("\u2022 Relay URL not usable: no diagnostic ping sent.\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("being sent"), std::string::npos);
+    }
 }
 
 TEST_F(FeedbackCaptureTest, AJobThatCannotStartGivesBackItsModuleReference) {
-    writeSettings("[Feedback]\nRelayUrl=http://127.0.0.1:9\n");
+    writeSettings("[Feedback]\nRelayUrl=https://127.0.0.1:9\n");
     services.os.threadsAvailable = false;
     capture();
     EXPECT_EQ(services.os.references(), 0);
@@ -234,8 +264,14 @@ TEST(FeedbackRelayUrl, SchemeHostAndPortWithTheGivenPath) {
         {"http://host:8a", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(relayRequestUrl(c.base, "/v1/feedback"), c.url) << c.base;
-    EXPECT_FALSE(relayRequestUrl("http://" + std::string(257, 'h'), "/").has_value());
-    EXPECT_TRUE(relayRequestUrl("http://" + std::string(256, 'h'), "/").has_value());
+    for (const auto& c : cases) {
+        EXPECT_EQ(relayRequestUrl(c.base, "/v1/feedback", true), c.url) << c.base;
+        // Outside developer mode plain http is refused; https answers as before.
+        const std::string_view scheme = std::string_view(c.base).substr(0, 8);
+        const bool secure = scheme == "https://" || scheme == "HTTPS://";
+        EXPECT_EQ(relayRequestUrl(c.base, "/v1/feedback", false), secure ? c.url : std::nullopt) << c.base;
+    }
+    EXPECT_FALSE(relayRequestUrl("http://" + std::string(257, 'h'), "/", true).has_value());
+    EXPECT_TRUE(relayRequestUrl("http://" + std::string(256, 'h'), "/", true).has_value());
+    EXPECT_TRUE(relayRequestUrl("https://" + std::string(256, 'h'), "/", false).has_value());
 }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace zephyl;
 
 namespace {
@@ -164,18 +169,39 @@ TEST(FeedbackReport, StateExcerptCutsAt1400Characters) {
               std::string::npos);
 }
 
-TEST(FeedbackReport, SecondReportInTheSameSecondGetsItsOwnId) {
+TEST(FeedbackReport, ReportsInTheSameSecondEachReserveTheirOwnName) {
     TempAppData appData;
     const std::filesystem::path folder = appData.root / "Feedback";
     std::filesystem::create_directories(folder / "reports");
     std::filesystem::create_directories(folder / "screenshots");
     const std::string id = "OrvaneZephyl_20260131_235959";
-    EXPECT_EQ(uniqueReportId(folder, id), id);
-    ASSERT_TRUE(writeTextFile(folder / "reports" / (id + ".json"), "{}\n"));
-    EXPECT_EQ(uniqueReportId(folder, id), id + "_2");
+    EXPECT_EQ(reserveReportId(folder, id), id);
+    EXPECT_TRUE(std::filesystem::exists(folder / "reports" / (id + ".json")));
+    EXPECT_EQ(reserveReportId(folder, id), id + "_2");
     // A screenshot alone (its report could not be written) also keeps its id taken.
-    ASSERT_TRUE(writeBinaryFile(folder / "screenshots" / (id + "_2.bmp"), {1, 2}));
-    EXPECT_EQ(uniqueReportId(folder, id), id + "_3");
+    ASSERT_TRUE(writeBinaryFile(folder / "screenshots" / (id + "_3.bmp"), {1, 2}));
+    EXPECT_EQ(reserveReportId(folder, id), id + "_4");
+
+    // Far past the hundredth report of one second, and with instances racing for names: every
+    // report gets a name of its own and no file is ever handed out twice.
+    std::vector<std::string> names(300);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = t; i < 300; i += 3)
+                names[i] = reserveReportId(folder, id);
+        });
+    for (std::thread& w : writers)
+        w.join();
+    std::set<std::string> distinct(names.begin(), names.end());
+    EXPECT_EQ(distinct.size(), 300u);
+    EXPECT_EQ(distinct.count(""), 0u);
+    EXPECT_EQ(distinct.count(id + "_3"), 0u);
+}
+
+TEST(FeedbackReport, NoNameIsReservedInAFolderThatTakesNoFiles) {
+    TempAppData appData;
+    EXPECT_EQ(reserveReportId(appData.root / "missing", "OrvaneZephyl_20260131_235959"), "");
 }
 
 TEST(FeedbackReport, BmpHeadersDescribeA24BitBottomUpImage) {

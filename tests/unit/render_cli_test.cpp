@@ -255,6 +255,21 @@ TEST_F(RenderCli, DemoNeedsNoInputButNeverOverwritesByAccident) {
     EXPECT_TRUE(slurp(dir / "demo.wav") != before) << "--demo did not replace the file";
 }
 
+TEST_F(RenderCli, AReplacedOutputKeepsItsPermissions) {
+    const fs::perms modes[] = {fs::perms(0600), fs::perms(0640), fs::perms(0755)};
+    for (const fs::perms mode : modes) {
+        ASSERT_EQ(render(path("private.wav")).status, 0);
+        fs::permissions(dir / "private.wav", mode);
+        const std::string before = slurp(dir / "private.wav");
+        const CliResult again = render("--demo " + path("private.wav") + " --preset 6");
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(slurp(dir / "private.wav") != before) << "the file was not replaced";
+        EXPECT_EQ(fs::status(dir / "private.wav").permissions() & fs::perms::all, mode)
+            << "mode " << std::oct << static_cast<int>(mode);
+        fs::remove(dir / "private.wav");
+    }
+}
+
 TEST_F(RenderCli, BadRequestsExitWithTwoAndWriteNothing) {
     writeMonoInput("in.wav");
     std::ofstream(dir / "text.wav") << "not audio at all";

@@ -66,7 +66,7 @@ class UpdateCheckTest : public testing::Test {
 };
 
 TEST_F(UpdateCheckTest, SourcesInOrderAndTheLastOneDecidesFailure) {
-    const std::string tunnel = "http://tunnel.test";
+    const std::string tunnel = "https://tunnel.test";
     const std::string release = "https://releases.test/tarnwick/orvane-release/main/version_manifest.json?t=";
     const struct {
         const char* name;
@@ -108,7 +108,7 @@ TEST_F(UpdateCheckTest, SourcesInOrderAndTheLastOneDecidesFailure) {
         const auto sent = urls();
         ASSERT_EQ(static_cast<int>(sent.size()), c.requests) << c.name;
         EXPECT_TRUE(
-            std::regex_match(sent[0], std::regex("http://tunnel\\.test/version_manifest\\.json\\?t=[0-9]+")))
+            std::regex_match(sent[0], std::regex("https://tunnel\\.test/version_manifest\\.json\\?t=[0-9]+")))
             << sent[0];
         if (c.requests > 1) {
             EXPECT_EQ(sent[1].substr(0, release.size()), release);

@@ -107,6 +107,30 @@ TEST_F(UpdateSettingsTest, OverrideChainInOrder) {
     EXPECT_EQ(releaseUrlOverride(), "") << "without APPDATA there is no opt-in and no maker folder";
 }
 
+TEST_F(UpdateSettingsTest, PlainHttpOverridesCountOnlyInDeveloperMode) {
+    const struct {
+        const char* tunnel;
+        const char* file;
+        bool developer;
+        const char* expected;
+    } cases[] = {
+        {"http://tunnel.example", "", false, ""},
+        {"http://tunnel.example", "https://mirror.example", false, "https://mirror.example"},
+        {"HTTPS://tunnel.example", "http://mirror.example", false, "HTTPS://tunnel.example"},
+        {"", "http://mirror.example", false, ""},
+        {"ftp://tunnel.example", "file:///c:/x", false, ""},
+        {"ftp://tunnel.example", "file:///c:/x", true, ""},
+        {"http://tunnel.example", "https://mirror.example", true, "http://tunnel.example"},
+        {"", "http://mirror.example", true, "http://mirror.example"},
+    };
+    for (const auto& c : cases) {
+        settings(std::string(c.developer ? "[Developer]\nDeveloperMode=1\n" : "") + "[Updates]\nTunnelUrl=" +
+                 c.tunnel + "\n");
+        write(maker() / "release_url.txt", std::string(c.file) + "\n");
+        EXPECT_EQ(releaseUrlOverride(), c.expected) << c.tunnel << " / " << c.file << " / " << c.developer;
+    }
+}
+
 TEST_F(UpdateSettingsTest, FirstLineIsBoundedTo511Bytes) {
     write("long.txt", std::string(600, 'a') + "\n");
     EXPECT_EQ(firstLineOf("long.txt"), std::string(511, 'a'));

@@ -63,7 +63,7 @@ class UpdaterLaunchTest : public testing::Test {
     }
     void settings(const std::string& extra) {
         std::ofstream(maker() / "settings.ini") << "[Updates]\nReleaseHost=releases.test\nRepositoryPage="
-                                                   "https://repo.test/r\nTunnelUrl=http://tunnel.test\n"
+                                                   "https://repo.test/r\nTunnelUrl=https://tunnel.test\n"
                                                 << extra;
     }
     static void write(const std::filesystem::path& file, const std::string& bytes) {
@@ -119,7 +119,7 @@ TEST_F(UpdaterLaunchTest, UnsignedOrWronglySignedUpdatersAreNeverStarted) {
     write("OrvaneUpdater.exe", updaterBytes); // the current folder
     trust("OrvaneUpdater.exe", "Someone Else");
     trust(std::filesystem::absolute("OrvaneUpdater.exe"), "Someone Else");
-    serve("http://tunnel.test", 200, updaterBytes);
+    serve("https://tunnel.test", 200, updaterBytes);
     serve("https://releases.test", 200, updaterBytes);
     launchUpdater(nullptr, services.os.modulePath);
     EXPECT_TRUE(launches().empty());
@@ -133,12 +133,12 @@ TEST_F(UpdaterLaunchTest, VerifiedDownloadReplacesTheTargetAndRuns) {
     std::filesystem::path partial = target();
     partial += ".download";
     trust(partial, "Orvane Audio");
-    serve("http://tunnel.test", 404, "");
+    serve("https://tunnel.test", 404, "");
     serve("https://releases.test", 200, updaterBytes);
     launchUpdater(nullptr, services.os.modulePath);
     const auto requests = services.http.recorded();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].url, "http://tunnel.test/precompiled/OrvaneUpdater.exe");
+    EXPECT_EQ(requests[0].url, "https://tunnel.test/precompiled/OrvaneUpdater.exe");
     EXPECT_EQ(requests[1].url,
               "https://releases.test/tarnwick/orvane-release/main/precompiled/OrvaneUpdater.exe");
     EXPECT_FALSE(requests[1].refresh);
@@ -165,7 +165,7 @@ TEST_F(UpdaterLaunchTest, FailedOrUnverifiedDownloadLeavesTheOlderUpdaterIntact)
     for (const auto& c : cases) {
         services.os.shellCalls.clear();
         write(target(), older);
-        serve("http://tunnel.test", c.status, c.body);
+        serve("https://tunnel.test", c.status, c.body);
         serve("https://releases.test", c.status, c.body);
         launchUpdater(nullptr, services.os.modulePath);
         EXPECT_EQ(TempAppData::readAll(target()), older) << c.name;

@@ -14,6 +14,8 @@
 #include <intrin.h>
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -360,6 +362,71 @@ TEST_F(EditorWindowTest, AnOpenEditorHoldsItsLayersAndClosingReleasesThem) {
     slot->dispatch(vst2::kEditClose);
     pumpPendingMessages();
     EXPECT_LE(liveGdiObjects(), closed + 2);
+}
+
+// Private bytes of this process (the plug-in's layers live in it); 0 when unknown.
+size_t privateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                 sizeof(counters)))
+        return 0;
+    return counters.PrivateUsage;
+}
+
+TEST_F(EditorWindowTest, AWindowLargerThanTheLayoutShowsPlainBackgroundBeyondIt) {
+    const HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    const Frame normal = capture(editor);
+    ASSERT_EQ(normal.w, 1280);
+    ASSERT_TRUE(SetWindowPos(editor, nullptr, 0, 0, 1400, 820, SWP_NOZORDER | SWP_NOACTIVATE));
+    pumpPendingMessages();
+    const Frame large = capture(editor);
+    ASSERT_EQ(large.w, 1400);
+    ASSERT_EQ(large.h, 820);
+    const struct {
+        int x, y;
+    } beyond[] = {{1280, 0}, {1399, 400}, {1300, 819}, {0, 760}, {640, 819}};
+    for (const auto& p : beyond) {
+        const Rgb c = large.at(p.x, p.y);
+        EXPECT_TRUE(c.r == 4 && c.g == 6 && c.b == 11) << p.x << "," << p.y << ": " << describe(c);
+    }
+    int differing = 0;
+    for (int y = 0; y < 760; ++y)
+        for (int x = 0; x < 1280; ++x)
+            differing += large.pixels[static_cast<size_t>(y) * 1400 + x] != normal.pixels[static_cast<size_t>(y) * 1280 + x];
+    EXPECT_LT(differing, 1280 * 760 / 100) << "the layout is drawn as at its own size";
+    slot->dispatch(vst2::kEditClose);
+}
+
+TEST_F(EditorWindowTest, AbsurdWindowSizesCostNoMemory) {
+    const HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    pumpPendingMessages();
+    const size_t before = privateBytes();
+    const int gdiBefore = liveGdiObjects();
+    for (const int side : {5000, 32767}) {
+        ASSERT_TRUE(SetWindowPos(editor, nullptr, 0, 0, side, side, SWP_NOZORDER | SWP_NOACTIVATE)) << side;
+        RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        pumpPendingMessages();
+        // A layer of the window's size would be 100 MB at 5000 square and 4 GB at 32767 square.
+        if (before > 0) {
+            EXPECT_LT(privateBytes(), before + (32u << 20)) << side;
+        }
+        if (gdiBefore >= 0) {
+            EXPECT_LE(liveGdiObjects(), gdiBefore + 2) << side;
+        }
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(editor, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer), 0) << side;
+    }
+    // Back at its own size, the editor draws its whole layout again.
+    ASSERT_TRUE(SetWindowPos(editor, nullptr, 0, 0, 1280, 760, SWP_NOZORDER | SWP_NOACTIVATE));
+    const Frame f = capture(editor);
+    ASSERT_EQ(f.w, 1280);
+    EXPECT_NE(f.pixels[0], 0x55555555u);
+    EXPECT_NE(f.pixels.back(), 0x55555555u);
+    slot->dispatch(vst2::kEditClose);
 }
 
 TEST_F(EditorWindowTest, TwoOpenEditorsStartGdiplusOnce) {

@@ -133,7 +133,8 @@ class FeedbackButtonTest : public OpenEditorTest {
 } // namespace
 
 TEST_F(FeedbackButtonTest, PressWritesReportScreenshotLogClipboardAndSendsTheNotice) {
-    writeSettings("[Feedback]\r\nRelayUrl=" + server.baseUrl() + "/own/path\r\n");
+    // The loopback relay speaks plain http, which only developer mode allows.
+    writeSettings("[Developer]\r\nDeveloperMode=1\r\n[Feedback]\r\nRelayUrl=" + server.baseUrl() + "/own/path\r\n");
     std::string log;
     for (int i = 0; log.size() < 5000; ++i)
         log += "[fault " + std::to_string(i) + "] \"EXCEPTION\" at C:\\host\\x.dll\r\n";
@@ -213,6 +214,14 @@ TEST_F(FeedbackButtonTest, PressWritesReportScreenshotLogClipboardAndSendsTheNot
     EXPECT_EQ(request.body.find_first_of("\r\n"), std::string::npos);
 }
 
+TEST_F(FeedbackButtonTest, APlainHttpRelayIsRefusedOutsideDeveloperMode) {
+    writeSettings("[Feedback]\r\nRelayUrl=" + server.baseUrl() + "\r\n");
+    const std::string text = press();
+    EXPECT_NE(text.find("Relay URL not usable: no diagnostic ping sent."), std::string::npos) << text;
+    Sleep(500);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST_F(FeedbackButtonTest, CooldownAndAnEmptyRelayUrl) {
     // No relay: nothing is sent, but the click starts the 12 hours.
     std::string text = press();
@@ -223,7 +232,7 @@ TEST_F(FeedbackButtonTest, CooldownAndAnEmptyRelayUrl) {
     EXPECT_GT(std::stoll(cooldown), 1'700'000'000LL) << cooldown;
 
     // With a relay now, a click half a minute into the 12 hours is blocked and sends nothing.
-    writeSettings("[Feedback]\r\nRelayUrl=" + server.baseUrl() + "\r\n");
+    writeSettings("[Developer]\r\nDeveloperMode=1\r\n[Feedback]\r\nRelayUrl=" + server.baseUrl() + "\r\n");
     const long long last = std::stoll(cooldown) - 30;
     std::ofstream(appData.root / "OrvaneAudio" / "feedback_cooldown.dat") << last << "\n";
     text = press();

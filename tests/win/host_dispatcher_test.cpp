@@ -126,7 +126,9 @@ TEST_F(Dispatcher, ProgramNamesAreCutAtTwentyThreeCharacters) {
     EXPECT_EQ(slot->text(vst2::kGetProgramName).text, slot->programName(17));
 }
 
-TEST_F(Dispatcher, RenamedProgramAnswersItsFirstTwentyThreeCharacters) {
+// A name longer than the host's 23 characters loses whole words; a single word that long is cut
+// and says so with "...".
+TEST_F(Dispatcher, RenamedProgramAnswersWithinTwentyThreeCharacters) {
     slot->dispatch(vst2::kSetProgram, 0, 3);
     const std::string fortyChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
     ASSERT_EQ(fortyChars.size(), 40u);
@@ -134,10 +136,11 @@ TEST_F(Dispatcher, RenamedProgramAnswersItsFirstTwentyThreeCharacters) {
 
     const TextAnswer a = slot->text(vst2::kGetProgramName);
     EXPECT_EQ(a.result, 1);
-    EXPECT_EQ(a.text, fortyChars.substr(0, 23));
+    const std::string shown = fortyChars.substr(0, 20) + "...";
+    EXPECT_EQ(a.text, shown);
     EXPECT_LE(a.bytesTouched, 24u);
-    EXPECT_EQ(slot->programName(3), fortyChars.substr(0, 23));
-    EXPECT_NE(slot->programName(4), fortyChars.substr(0, 23)) << "the rename reached another program";
+    EXPECT_EQ(slot->programName(3), shown);
+    EXPECT_NE(slot->programName(4), shown) << "the rename reached another program";
 
     // A short name and an empty name are kept as given.
     slot->dispatch(vst2::kSetProgramName, 0, 0, const_cast<char*>("Mine"));

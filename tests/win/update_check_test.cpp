@@ -82,10 +82,12 @@ class UpdateCheckTest : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.started()); }
 
-    void settings(const std::string& extra) {
+    // The loopback server speaks plain http, which a tunnel may use only in developer mode.
+    void settings(const std::string& extra, bool developerMode = true) {
         std::filesystem::create_directories(appData.root / "OrvaneAudio");
         std::ofstream(appData.root / "OrvaneAudio" / "settings.ini")
-            << "[Updates]\r\nTunnelUrl=" << server.baseUrl() << "\r\n"
+            << (developerMode ? "[Developer]\r\nDeveloperMode=1\r\n" : "") << "[Updates]\r\nTunnelUrl="
+            << server.baseUrl() << "\r\n"
             << extra;
     }
 
@@ -177,6 +179,16 @@ TEST_F(UpdateCheckTest, AutoCheckOffSendsNothing) {
     server.script("/version_manifest.json", {200, {}, manifest("3.3.0", 20270101)});
     ASSERT_NO_FATAL_FAILURE(openPluginEditor());
     EXPECT_TRUE(waitForBadge(editor, kIdleOrFailed, false, 1000));
+    pumpMessagesFor(500);
+    EXPECT_EQ(server.requestCount(), 0u);
+    slot->dispatch(vst2::kEditClose);
+}
+
+TEST_F(UpdateCheckTest, APlainHttpTunnelIsNeverAskedOutsideDeveloperMode) {
+    settings("", false);
+    server.script("/version_manifest.json", {200, {}, manifest("3.3.0", 20270101)});
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
+    EXPECT_TRUE(waitForBadge(editor, kIdleOrFailed, false, 3000));
     pumpMessagesFor(500);
     EXPECT_EQ(server.requestCount(), 0u);
     slot->dispatch(vst2::kEditClose);

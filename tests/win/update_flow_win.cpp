@@ -123,9 +123,11 @@ class UpdateFlowWinTest : public testing::Test {
 
     std::filesystem::path maker() const { return appData.root / "OrvaneAudio"; }
     std::filesystem::path target() const { return maker() / "OrvaneUpdater.exe"; }
-    void settings(const std::string& extra) {
+    // The loopback server speaks plain http, which a tunnel may use only in developer mode.
+    void settings(const std::string& extra, bool developerMode = true) {
         std::ofstream(maker() / "settings.ini")
-            << "[Updates]\r\nTunnelUrl=" << server.baseUrl() << "\r\nRepositoryPage=https://repo.test/r\r\n"
+            << (developerMode ? "[Developer]\r\nDeveloperMode=1\r\n" : "") << "[Updates]\r\nTunnelUrl="
+            << server.baseUrl() << "\r\nRepositoryPage=https://repo.test/r\r\n"
             << extra;
     }
     // An updater fixture at one of the fixed places outside the test's folders (removed after).
@@ -303,6 +305,7 @@ class DeveloperDriveTest : public UpdateFlowWinTest {
         if (std::filesystem::exists(scratch, error)) GTEST_SKIP() << "D:\\SkyloftScratch exists already";
         std::filesystem::create_directories(scratch / "releases", error);
         ASSERT_FALSE(error);
+        settings("", false);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -328,15 +331,15 @@ TEST_F(DeveloperDriveTest, ScratchFilesCountOnlyInDeveloperMode) {
 
     OrvaneUpdateShield::OrvaneUpdateClient client;
     check(client);
-    EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::UpdateAvailable)
-        << "the copy is not read";
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::CheckFailed)
+        << "the copy is not read, and the plain-http tunnel is not asked either";
+    EXPECT_EQ(server.requestCount(), 0u);
 
-    settings("[Developer]\r\nDeveloperMode=1\r\n");
+    settings("");
     check(client);
     EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::UpToDate)
         << "the copy wins, though older";
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requestCount(), 0u);
 
     update::launchUpdater(nullptr, os.modulePath);
     EXPECT_TRUE(launches().empty()) << "the unsigned scratch updater is refused";

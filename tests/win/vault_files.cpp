@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using namespace zephyl;
 using shieldtest::readAll;
@@ -41,6 +43,13 @@ PROCESS_INFORMATION startSaveLoopChild() {
     return process;
 }
 
+size_t regularFilesIn(const std::filesystem::path& folder) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file();
+    return files;
+}
+
 } // namespace
 
 // Runs only as the child of AHostKilledDuringSavesLeavesOneCompleteState.
@@ -71,9 +80,7 @@ TEST(CrashVaultWindows, ReplacingKeepsOneFileAndTheLastState) {
     for (char tag : {'x', 'y', 'z'})
         ASSERT_TRUE(saveToVault(kProduct, bigState(tag, 100000)));
     EXPECT_EQ(loadFromVault(kProduct), bigState('z', 100000));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(appData.vaultFolder()))
-        files += entry.is_regular_file();
+    const size_t files = regularFilesIn(appData.vaultFolder());
     EXPECT_EQ(files, 1u) << "no temporary file stays behind";
 }
 
@@ -120,4 +127,45 @@ TEST(CrashVaultWindows, SavesWhileTheVaultIsOpenNeverTearIt) {
     EXPECT_TRUE(saved ? now == bigState('s', 300000) : now == first) << now.size() << " bytes";
     ASSERT_TRUE(saveToVault(kProduct, bigState('t', 1000)));
     EXPECT_EQ(loadFromVault(kProduct), bigState('t', 1000));
+}
+
+TEST(CrashVaultWindows, SavesHeldOffByAReaderWaitAndLandOnceItLetsGo) {
+    TempAppData appData;
+    ASSERT_TRUE(saveToVault(kProduct, bigState('r', 1000)));
+    const std::filesystem::path vault = vaultFilePath(kProduct);
+    // Another program reads the vault with the usual sharing (no delete sharing): no replace can
+    // land while it holds the file.
+    const HANDLE reader = CreateFileW(vault.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    PendingVaultSave pending;
+    EXPECT_FALSE(pending.save(kProduct, bigState('s', 1000)));
+    EXPECT_FALSE(pending.retry()) << "a timer tick while the reader still holds it";
+    EXPECT_FALSE(pending.save(kProduct, bigState('t', 1000)));
+    EXPECT_TRUE(pending.pending());
+    // The vault's own reader shares delete access, so it works meanwhile and holds nothing off.
+    EXPECT_EQ(loadFromVault(kProduct), bigState('r', 1000));
+    CloseHandle(reader);
+
+    EXPECT_TRUE(pending.retry());
+    EXPECT_FALSE(pending.pending());
+    EXPECT_EQ(loadFromVault(kProduct), bigState('t', 1000)) << "the newest waiting state landed";
+    const size_t files = regularFilesIn(appData.vaultFolder());
+    EXPECT_EQ(files, 1u) << "no temporary file of the held-off saves stays";
+}
+
+TEST(CrashVaultWindows, TheVaultsOwnReaderNeverHoldsOffASave) {
+    TempAppData appData;
+    ASSERT_TRUE(saveToVault(kProduct, bigState('a', 1 << 20)));
+    std::atomic<bool> stop{false};
+    std::thread reading([&] {
+        while (!stop.load())
+            loadFromVault(kProduct);
+    });
+    int landed = 0;
+    for (int i = 0; i < 50; ++i)
+        landed += saveToVault(kProduct, bigState(static_cast<char>('b' + i % 20), 1 << 20));
+    stop = true;
+    reading.join();
+    EXPECT_EQ(landed, 50);
 }

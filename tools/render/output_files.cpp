@@ -157,6 +157,18 @@ PendingOutput::PendingOutput(std::string target)
         throw Failure{"cannot create a file in " + folderOf(targetPath) + " for " + targetPath + ": " +
                       systemReason(e)};
     }
+    // A file that is replaced keeps its permissions: a private 0600 output must not come back
+    // readable by everyone just because the new one was made under the usual umask.
+    struct stat existing {};
+    if (::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        const int e = errno;
+        ::close(fd);
+        fd = -1;
+        ::unlink(tempPath.c_str());
+        gTemporaryCount.fetch_sub(1);
+        throw Failure{"cannot keep the permissions of " + targetPath + ": " + systemReason(e)};
+    }
 }
 
 PendingOutput::~PendingOutput() {

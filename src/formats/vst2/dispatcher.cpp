@@ -65,7 +65,9 @@ intptr_t editorKeyDown(PluginInstance& instance, int32_t character, intptr_t vir
 
 // Crash vault: every chunk exchange with the host also saves the state to disk, so a project
 // the host later loses can be recovered. Silent on failure: the host's answer does not change.
-void saveChunkToCrashVault(const std::string& chunk) { saveToVault(kProductName, chunk); }
+void saveChunkToCrashVault(PluginInstance& instance, const std::string& chunk) {
+    instance.vaultSave.save(kProductName, chunk);
+}
 
 // Unit labels outside the table read "%" as they always have.
 const char* unitLabel(int index) { return parameterInfo(index) ? parameterUnit(index) : "%"; }
@@ -139,7 +141,9 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         if (!ptr || index < 0 || index >= kNumParams) return 0;
         copyCut(ptr, parameterTable()[static_cast<size_t>(index)].name, kShortText);
         return 1;
-    case vst2::kEditIdle: return 1;
+    case vst2::kEditIdle:
+        if (instance) instance->vaultSave.retry();
+        return 1;
     case vst2::kGetPlugCategory: return 1;
     case vst2::kGetEffectName:
         if (!ptr) return 0;
@@ -200,13 +204,13 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         if (!ptr) return 0;
         instance->chunkText = instance->core.saveState();
         *static_cast<const char**>(ptr) = instance->chunkText.c_str();
-        saveChunkToCrashVault(instance->chunkText);
+        saveChunkToCrashVault(*instance, instance->chunkText);
         return static_cast<intptr_t>(instance->chunkText.size());
     case vst2::kSetChunk:
         if (!ptr || value < 1) return 0;
         if (!instance->core.loadState(static_cast<const char*>(ptr), static_cast<size_t>(value))) return 0;
         instance->chunkText = instance->core.saveState();
-        saveChunkToCrashVault(instance->chunkText);
+        saveChunkToCrashVault(*instance, instance->chunkText);
         return 1;
     default: return 0;
     }

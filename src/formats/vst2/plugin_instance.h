@@ -6,6 +6,7 @@
 #include "core/plugin_core.h"
 #include "editor/editor_session.h"
 #include "formats/vst2/vst2_abi.h"
+#include "protection/crash_vault.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ struct PluginInstance final : HostLink {
     // Destroyed before the core it refers to.
     std::unique_ptr<EditorSession> session;
     std::string chunkText;
+    // The chunk exchanges' crash-vault saves: one a reader held off is retried on the host's
+    // editor idle calls and replaced by the next exchange's.
+    PendingVaultSave vaultSave;
     vst2::ERect editorRect{0, 0, 760, 1280};
     vst2::HostCallback hostCallback = nullptr;
     vst2::AEffect* effect = nullptr;

@@ -12,6 +12,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zephyl::win32 {
@@ -108,14 +109,39 @@ void hideHostFrame(HWND editor) {
     ShowWindow(parent && IsWindow(parent) ? parent : editor, SW_HIDE);
 }
 
-// The frame loop's view of this window: layers in the session, presenting into `targetDc`.
+// The editor draws its layout at one size (at scale 1 today); a host that makes the window
+// larger gets plain background beyond it, so the off-screen layers never grow with the window
+// (a 32767-pixel square would ask for 4 GB per layer).
+constexpr int kDrawnWidth = kEditorWidth;
+constexpr int kDrawnHeight = kEditorHeight;
+constexpr COLORREF kBeyondDrawnColour = RGB(0x04, 0x06, 0x0B); // the background's lower edge
+
+// Fills what `area` holds outside the drawn size with the plain background.
+void fillBeyondDrawnSize(HDC dc, const RECT& area) {
+    if (!dc || (area.right <= kDrawnWidth && area.bottom <= kDrawnHeight)) return;
+    HBRUSH brush = CreateSolidBrush(kBeyondDrawnColour);
+    if (!brush) return;
+    const RECT right{std::max<LONG>(area.left, kDrawnWidth), area.top, area.right, area.bottom};
+    const RECT below{area.left, std::max<LONG>(area.top, kDrawnHeight), std::min<LONG>(area.right, kDrawnWidth),
+                     area.bottom};
+    for (const RECT& r : {right, below})
+        if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// The frame loop's view of this window: layers in the session, presenting into `targetDc`. Its
+// size is the client area up to the drawn size.
 class Win32WindowHost : public WindowHost {
   public:
     Win32WindowHost(HWND window, HDC targetDc, EditorSession& session)
         : window_(window), dc_(targetDc), instance_(session) {}
 
-    int clientWidth() override { return clientRect().right - clientRect().left; }
-    int clientHeight() override { return clientRect().bottom - clientRect().top; }
+    int clientWidth() override {
+        return std::min<int>(clientRect().right - clientRect().left, kDrawnWidth);
+    }
+    int clientHeight() override {
+        return std::min<int>(clientRect().bottom - clientRect().top, kDrawnHeight);
+    }
 
     bool prepareLayer(EditorLayer which, int w, int h, bool& fresh) override {
         OffscreenLayer& layer = layerOf(which);
@@ -209,6 +235,7 @@ void onPaint(HWND window, EditorSession& session) {
         const RECT& r = ps.rcPaint;
         paintEditor(host, session, haveRegion ? &clip : nullptr,
                     {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        fillBeyondDrawnSize(dc, r);
     }
     EndPaint(window, &ps);
     if (region) DeleteObject(region);
@@ -289,6 +316,7 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         GetClientRect(window, &r);
         Win32WindowHost host(window, dc, *session);
         paintEditor(host, *session, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        fillBeyondDrawnSize(dc, r);
         return 0;
     }
     case WM_ERASEBKGND:

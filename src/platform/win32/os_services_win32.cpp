@@ -16,6 +16,7 @@
 #include "platform/win32/wide_text.h"
 #include "services/os_services.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -194,6 +195,15 @@ class Win32OsServices : public OsServices {
 
     std::string hostProgramPath() override { return moduleFileName(nullptr); }
 
+    std::string findProgram(const std::string& fileName) override {
+        const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+        if (size == 0) return {};
+        std::vector<wchar_t> buffer(size);
+        const DWORD n = GetEnvironmentVariableW(L"PATH", buffer.data(), size);
+        if (n == 0 || n >= size) return {};
+        return findProgramOnPath(win32::narrowFromWide(std::wstring(buffer.data(), n)), ';', fileName);
+    }
+
     ModuleReference acquirePluginModule() override { return moduleByAddress(0); }
 
     void releasePluginModule(ModuleReference module) override {
@@ -222,6 +232,26 @@ Win32OsServices gServices;
 
 OsServices& platformOsServices() {
     return gServices;
+}
+
+NewFile createNewFile(const std::filesystem::path& file, const std::string& bytes) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::Exists : NewFile::Failed;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) break;
+        done += wrote;
+    }
+    const bool closed = CloseHandle(handle) != 0;
+    if (done == bytes.size() && closed) return NewFile::Written;
+    DeleteFileW(file.c_str());
+    return NewFile::Failed;
 }
 
 } // namespace zephyl

@@ -71,6 +71,43 @@ std::filesystem::path appDataFolder() {
     return std::filesystem::path(buffer);
 }
 
+bool writeFileDurably(const std::filesystem::path& file, const std::string& bytes) {
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t left = bytes.size() - done;
+        const DWORD want = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) break;
+        done += wrote;
+    }
+    // The rename that publishes this file is written through; its data must be on the disk first.
+    const bool flushed = done == bytes.size() && FlushFileBuffers(handle);
+    return CloseHandle(handle) && flushed;
+}
+
+bool readFileShared(const std::filesystem::path& file, std::string& out) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    out.clear();
+    char buffer[65536];
+    bool good = true;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(handle, buffer, sizeof buffer, &read, nullptr)) {
+            good = false;
+            break;
+        }
+        if (read == 0) break;
+        out.append(buffer, read);
+    }
+    CloseHandle(handle);
+    return good;
+}
+
 bool replaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     // Another instance reading the vault at this moment holds it open without delete sharing and
     // makes the replace fail for a moment; a few quick retries ride that out.

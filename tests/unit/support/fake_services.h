@@ -76,6 +76,9 @@ class FakeOsServices : public OsServices {
     }
     std::string pluginModulePath() override { return modulePath; }
     std::string hostProgramPath() override { return hostPath; }
+    std::string findProgram(const std::string& fileName) override {
+        return platformOsServices().findProgram(fileName);
+    }
     ModuleReference acquirePluginModule() override {
         std::lock_guard<std::mutex> hold(lock);
         ++moduleReferences;
