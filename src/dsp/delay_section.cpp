@@ -141,7 +141,7 @@ struct EnsembleLanes {
     FloatVec4 left[3], right[3];
 };
 
-[[gnu::always_inline]] inline ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase,
+[[gnu::always_inline]] inline ChorusLanes chorusDelays(const DelaySettings& p, FloatVec4 phase,
                                                        FloatVec4 gateModL, FloatVec4 gateModR,
                                                        SpreadRotation rot) {
     FloatVec4 wL1, wL2, wR1, wR2;
@@ -171,7 +171,7 @@ struct EnsembleLanes {
     return d;
 }
 
-[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const EngineParams& p, FloatVec4 phase,
+[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const DelaySettings& p, FloatVec4 phase,
                                                            FloatVec4 driftPhase, FloatVec4 gateModL,
                                                            FloatVec4 gateModR, SpreadRotation rot) {
     FloatVec4 aL[3], aR[3], bL[3], bR[3];
@@ -223,14 +223,14 @@ float delayMsToSamples(float delayMs, float fs) {
     return msToTap(delayMs, 0.001f * fs);
 }
 
-ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod) {
+ChorusVoiceDelays chorusVoiceDelaysMs(const DelaySettings& p, float flangerPhase, StereoPair gateMod) {
     const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const ChorusLanes d =
         chorusDelays(p, flangerPhase * one, gateMod.l * one, gateMod.r * one, spreadRotation(p.F_Sprd));
     return {{d.left[0][0], d.left[1][0]}, {d.right[0][0], d.right[1][0]}};
 }
 
-EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
+EnsembleVoiceDelays ensembleVoiceDelaysMs(const DelaySettings& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod) {
     const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const EnsembleLanes d = ensembleDelays(p, flangerPhase * one, driftPhase * one, gateMod.l * one,
@@ -285,13 +285,13 @@ void DelaySection::updateSpread(float spread01) {
     spreadSin = rot.sinA;
 }
 
-bool DelaySection::readsFlangerLfo(const EngineParams& p) {
+bool DelaySection::readsFlangerLfo(const DelaySettings& p) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
     const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
     return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
 
-void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareSingleTap(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                     const float* gateModR, const float* envelope, int n, float fs) {
     const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
@@ -350,7 +350,7 @@ void DelaySection::designBbdTone(int n, float fs) {
     }
 }
 
-void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareChorus(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                  const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
@@ -366,7 +366,7 @@ void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, con
     setToneCutoff(11500.0f, fs);
 }
 
-void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareEnsemble(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                    const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
@@ -442,7 +442,7 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
     }
 }
 
-void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareTaps(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                const float* gateModR, const float* envelope, int n, float fs) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
     chunkMode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));

@@ -155,6 +155,14 @@ void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float
 
 struct DspEngine::BlockSetup {
     EngineParams p;
+    // Each stage's settings, taken from the snapshot once per block.
+    PhaserSettings phaser;
+    DelaySettings delay;
+    LfoSettings lfo;
+    RoutingSettings routing;
+    ToneSettings tone;
+    GateSettings gate;
+    OutputSettings output;
     float fs = 44100.0f;
     float tempo = 120.0f;
     std::array<float, kGateSteps> steps;
@@ -215,6 +223,18 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     return true;
 }
 
+// Each stage's settings from the block's snapshot.
+[[gnu::always_inline]] inline void DspEngine::takeStageSettings(BlockSetup& block) {
+    const EngineParams& p = block.p;
+    block.phaser = PhaserSettings(p);
+    block.delay = DelaySettings(p);
+    block.lfo = LfoSettings(p);
+    block.routing = RoutingSettings(p);
+    block.tone = ToneSettings(p);
+    block.gate = GateSettings(p);
+    block.output = OutputSettings(p);
+}
+
 // The clocks of a block, awake or asleep: the rate (a stored rate of 1000 Hz or less means
 // 44.1 kHz), the tempo (outside 20..400 BPM, 120), the parameter and gate-step snapshots and the
 // LFO increments, with the gate and the envelope follower prepared for them.
@@ -223,10 +243,11 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     block.fs = storedRate > 1000.0f ? storedRate : 44100.0f;
     block.tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
     block.p = snapshot(params);
+    takeStageSettings(block);
     for (int i = 0; i < kGateSteps; ++i)
         block.steps[static_cast<size_t>(i)] = gateStepLevel(i);
-    block.inc = computeLfoIncrements(block.p, block.fs, block.tempo);
-    gate.prepareBlock(block.p, block.fs, block.tempo);
+    block.inc = computeLfoIncrements(block.lfo, block.fs, block.tempo);
+    gate.prepareBlock(block.gate, block.fs, block.tempo);
     envelope.prepare(block.fs);
 }
 
@@ -245,7 +266,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
         advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
+        gate.tickBlock(block.gate, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
@@ -261,11 +282,11 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     const EngineParams& p = block.p;
     const float fs = block.fs;
     eq.prepareBlock(frames, fs, block.tempo);
-    phaser.prepareBlock(p);
+    phaser.prepareBlock(block.phaser);
     delay.prepareBlock(fs);
-    tone.prepareBlock(p, fs);
+    tone.prepareBlock(block.tone, fs);
     block.thruZero = p.F_Mode == kDelayModeThruZero;
-    block.flangerLfo = DelaySection::readsFlangerLfo(p);
+    block.flangerLfo = DelaySection::readsFlangerLfo(block.delay);
 }
 
 // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the input,
@@ -299,26 +320,27 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
         sums.inL.add(L);
         sums.inR.add(R);
     }
-    tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL, c.lowReturnR);
+    tone.splitAndDriveBlock(c.inL, c.inR, n, block.tone, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
+                            c.lowReturnR);
     advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-    gate.tickBlock(p, block.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
-    lfoValuesBlock(p, block.flangerLfo, n, c.lfo);
-    crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
-    TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
-    TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
-    phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
-    delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
+    gate.tickBlock(block.gate, block.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
+    lfoValuesBlock(block.lfo, block.flangerLfo, n, c.lfo);
+    crossModulateBlock(block.routing.Topolgy, c.lfo, c.envelope, n);
+    TranceGate::modulationBlock(block.gate, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
+    TranceGate::modulationBlock(block.gate, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
+    phaser.prepareCoefficients(block.phaser, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n,
+                               fs);
+    delay.prepareTaps(block.delay, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 }
 
 // The serial chain: the two sections and their feedback, sample by sample; then the wet pair.
 [[gnu::always_inline]] inline void DspEngine::runSerialChain(const BlockSetup& block, int n) {
-    const EngineParams& p = block.p;
     ChunkScratch& c = chunk;
-    const int topology = p.Topolgy;
-    const bool lineFromPhaser = flangerLineTakesPhaser(p);
+    const int topology = block.routing.Topolgy;
+    const bool lineFromPhaser = flangerLineTakesPhaser(block.routing);
     for (int j = 0; j < n; ++j) {
         const StereoPair high{c.highL[j], c.highR[j]};
-        phaser.processSample(p, j, phaserInput(topology, high, delay.out));
+        phaser.processSample(block.phaser, j, phaserInput(topology, high, delay.out));
         delay.write(lineFromPhaser ? phaser.out : high, high);
         delay.processSample(j);
 
@@ -350,11 +372,11 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     const auto coloredWet = [&](int j) {
         // The Fatness low-band return, computed ahead.
         StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
-        TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
-        tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
+        TranceGate::applyVolume(wet, block.gate, {c.gateGainL[j], c.gateGainR[j]});
+        tone.color(wet, {c.phaserL[j], c.phaserR[j]}, block.tone);
         return wet;
     };
-    if (ToneStage::widenKeepsState(p)) {
+    if (ToneStage::widenKeepsState(block.tone)) {
         // Prism 3D or Haas: the width runs as its own pass, its filter states held in
         // registers over the chunk.
         for (int j = 0; j < n; ++j) {
@@ -362,21 +384,22 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
             c.wetL[j] = wet.l;
             c.wetR[j] = wet.r;
         }
-        tone.widenBlock(c.wetL, c.wetR, n, p, fs); // now mid and side
+        tone.widenBlock(c.wetL, c.wetR, n, block.tone, fs); // now mid and side
         for (int j = 0; j < n; ++j) {
-            const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, p);
+            const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, block.output);
             c.outL[j] = o.l;
             c.outR[j] = o.r;
         }
     } else {
         for (int j = 0; j < n; ++j) {
-            const StereoPair o = mixOutput(tone.widen(coloredWet(j), p, fs), {dryL[j], dryR[j]}, p);
+            const StereoPair o =
+                mixOutput(tone.widen(coloredWet(j), block.tone, fs), {dryL[j], dryR[j]}, block.output);
             c.outL[j] = o.l;
             c.outR[j] = o.r;
         }
     }
 
-    tone.subBassAnchorBlock(c.outL, c.outR, n, p);
+    tone.subBassAnchorBlock(c.outL, c.outR, n, block.tone);
     if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
     if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole

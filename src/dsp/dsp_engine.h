@@ -81,6 +81,7 @@ class DspEngine {
     bool claimBlock(float* outL, float* outR, int frames);
     bool sleepThrough(float inputPeak, float* outL, float* outR, int frames, bool playing, float tempoBpm,
                       double ppq);
+    void takeStageSettings(BlockSetup& block);
     void prepareClocks(BlockSetup& block, float tempoBpm);
     void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
     void prepareBlock(BlockSetup& block, int frames, float tempoBpm);

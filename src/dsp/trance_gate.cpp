@@ -36,7 +36,7 @@ inline void advanceFreeClock(double& phase, int& step, double increment) {
 }
 
 // The two gains' targets for a step: depth closes the "off" steps, chop alternates the sides.
-inline StereoPair stepTargets(const EngineParams& p, const std::array<float, kGateSteps>& steps, int step) {
+inline StereoPair stepTargets(const GateSettings& p, const std::array<float, kGateSteps>& steps, int step) {
     if (!p.Gt_En) return {1.0f, 1.0f};
     float lv = steps[static_cast<size_t>(step)];
     if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
@@ -57,7 +57,7 @@ void TranceGate::reset() {
     gainL = gainR = level = 1.0f;
 }
 
-void TranceGate::prepareBlock(const EngineParams& p, float fs, float tempoBpm) {
+void TranceGate::prepareBlock(const GateSettings& p, float fs, float tempoBpm) {
     const double rateHz = p.Gt_Sync ? static_cast<double>(tempoBpm) / 60.0 * gateStepsPerBeat(p.Gt_Div)
                                     : static_cast<double>(p.Gt_Rate);
     increment = rateHz / static_cast<double>(fs);
@@ -76,7 +76,7 @@ float TranceGate::smoothingCoefficient(float smoothing, float fs) {
     return cachedCoefficient;
 }
 
-void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+void TranceGate::tick(const GateSettings& p, const std::array<float, kGateSteps>& steps, bool playing,
                       double ppq, float fs) {
     // 1. Clock. A non-finite host position is treated like a missing one.
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
@@ -95,7 +95,7 @@ void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>
     level = 0.5f * (gainL + gainR);
 }
 
-void TranceGate::followPosition(const EngineParams& p, double ppq) {
+void TranceGate::followPosition(const GateSettings& p, double ppq) {
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample for
     // every position a host can reach (below 2^62 steps).
@@ -110,7 +110,7 @@ void TranceGate::followPosition(const EngineParams& p, double ppq) {
     }
 }
 
-void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+void TranceGate::tickBlock(const GateSettings& p, const std::array<float, kGateSteps>& steps, bool playing,
                            double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR) {
     if (n < 1) return;
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
@@ -150,7 +150,7 @@ void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateS
     level = 0.5f * (gainL + gainR);
 }
 
-bool TranceGate::modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
+bool TranceGate::modulationBlock(const GateSettings& p, int target, const float* gainsL, const float* gainsR,
                                  int n, float* modL, float* modR) {
     if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) {
         for (int j = 0; j < n; ++j)
@@ -164,7 +164,7 @@ bool TranceGate::modulationBlock(const EngineParams& p, int target, const float*
     return true;
 }
 
-void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains) {
+void TranceGate::applyVolume(StereoPair& wet, const GateSettings& p, StereoPair gains) {
     if (!p.Gt_En || p.Gt_Tgt != kTargetAmp) return;
     wet.l *= gains.l;
     wet.r *= gains.r;

@@ -1,3 +1,4 @@
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 
 #include "dsp/denormal_guard.h"
