@@ -34,6 +34,9 @@ struct DelaySettings {
     bool F_FbIv = false;
     int F_Wave = 0;
     float F_Sprd = 0.0f;
+    // F_Dly of each sample of the chunk while it glides (the engine's array, at least
+    // roundUpToVec4(n) values); null: F_Dly for every sample.
+    const float* F_DlyAt = nullptr;
 
     DelaySettings() = default;
     DelaySettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots

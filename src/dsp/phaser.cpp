@@ -314,8 +314,9 @@ void PhaserSection::prepareCoefficients(const PhaserSettings& p, const float* gL
 
     // Sweep position from the LFO, depth, centre and the gate; published in every mode.
     alignas(16) float posR[kChunkFrames];
-    const float depth = 0.5f * p.P_Dpth, centre = p.P_Freq;
+    const float depth = 0.5f * p.P_Dpth;
     for (int j = 0; j < padded; j += 4) {
+        const FloatVec4 centre = p.P_FreqAt ? loadVec4(p.P_FreqAt + j) : FloatVec4{} + p.P_Freq;
         const FloatVec4 l = loadVec4(gL + j) * depth + centre + 0.3f * loadVec4(mL + j);
         const FloatVec4 r = loadVec4(gR + j) * depth + centre + 0.3f * loadVec4(mR + j);
         storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));

@@ -31,6 +31,9 @@ struct PhaserSettings {
     float P_Feed = 0.0f;
     bool P_FbIv = false;
     float Formant = 0.0f;
+    // P_Freq of each sample of the chunk while it glides (the engine's array, at least
+    // roundUpToVec4(n) values); null: P_Freq for every sample.
+    const float* P_FreqAt = nullptr;
 
     PhaserSettings() = default;
     PhaserSettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
