@@ -134,7 +134,14 @@ void DspEngine::takePendingWork() {
     if (resetPending.exchange(false, std::memory_order_relaxed)) performReset();
 }
 
-void DspEngine::performReset() {
+void DspEngine::requestStateFade(bool withReset) {
+    stateRequest.fetch_or(withReset ? 3 : 1, std::memory_order_relaxed);
+    // The values the caller stores next are ordered after the request: a block whose snapshot
+    // holds one of them also sees the request (prepareClocks reads them in the opposite order).
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void DspEngine::resetSignalState() {
     phaser.reset();
     delay.reset();
     mod.reset();
@@ -143,6 +150,11 @@ void DspEngine::performReset() {
     tone.reset();
     loudness.reset();
     eq.reset();
+}
+
+void DspEngine::performReset() {
+    resetSignalState();
+    stateFade = false;
     glidesPrimed = false;
     dipStage = kNoDip;
     sampleClock = 0;
@@ -286,6 +298,54 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     return true;
 }
 
+// A state fade asked for by the control thread. With the engine fresh or asleep (nothing is
+// heard), it is carried out at once; otherwise the fade-out starts (from the gain a running fade
+// has reached) and the block renders with the parameters of the block before.
+[[gnu::always_inline]] inline void DspEngine::takeStateRequest(BlockSetup& block) {
+    const int request = stateRequest.exchange(0, std::memory_order_relaxed);
+    if (request != 0) {
+        if (!glidesPrimed || asleep) {
+            if (request & 2) resetSignalState();
+            glidesPrimed = false;
+            dipStage = kNoDip;
+            stateFade = false;
+        } else {
+            if (dipStage == kDipIn) dipPos = dipLength - dipPos;
+            else if (dipStage == kNoDip) dipPos = 0;
+            if (dipStage == kNoDip) dipLength = std::max(1, static_cast<int>(kDipSeconds * block.fs + 0.5f));
+            dipStage = kDipOut;
+            dipFull = true;
+            stateReset = stateReset || (request & 2) != 0;
+            if (!stateFade) held = lastLive;
+            stateFade = true;
+        }
+    }
+    if (stateFade) block.live = held;
+    else lastLive = block.live;
+}
+
+// At the silent sample of a state fade: the reset if asked, then the snapshot as it is now,
+// taken at once, and the clocks that follow it.
+void DspEngine::switchToSnapshot(BlockSetup& block) {
+    const int delayMode = active.F_Mode;
+    if (stateReset) {
+        resetSignalState();
+        sampleClock = 0;
+    }
+    stateFade = stateReset = false;
+    block.live = lastLive = snapshot(params);
+    block.p = block.live;
+    takeStageSettings(block);
+    block.inc = computeLfoIncrements(block.lfo, block.fs, block.tempo);
+    gate.prepareBlock(block.gate, block.fs, block.tempo);
+    for (int i = 0; i < kGlides; ++i)
+        glides[static_cast<size_t>(i)].snap(block.live.*kGlided[i]);
+    glidesMoving = false;
+    if (block.live.F_Mode != delayMode) delay.reset(); // as for a change of the delay mode alone
+    active = block.live;
+    filledValid = false;
+}
+
 // Each stage's settings from the block's snapshot.
 [[gnu::always_inline]] inline void DspEngine::takeStageSettings(BlockSetup& block) {
     const EngineParams& p = block.p;
@@ -308,6 +368,8 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     block.fs = storedRate > 1000.0f ? storedRate : 44100.0f;
     block.tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
     block.live = snapshot(params);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    takeStateRequest(block);
     block.p = block.live;
     takeStageSettings(block);
     for (int i = 0; i < kGateSteps; ++i)
@@ -457,8 +519,12 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
         // A new delay mode reads its taps elsewhere: whatever the lines hold, its feedback would
         // write a seam that comes out one delay later. Empty lines fill again from the input
         // that fades in.
-        if (block.live.F_Mode != active.F_Mode) delay.reset();
-        takeChoices(active, block.live);
+        if (stateFade) {
+            switchToSnapshot(block);
+        } else {
+            if (block.live.F_Mode != active.F_Mode) delay.reset();
+            takeChoices(active, block.live);
+        }
         dipStage = kDipIn;
         dipPos = 0;
         settingsStale = true;

@@ -38,6 +38,11 @@ class DspEngine {
     // Control thread. Clears every signal state (delay lines, filter states, phases, meters);
     // keeps parameters, gate steps, band settings and band LFO phases.
     void resetEngine();
+    // Control thread, real-time safe, before it stores a program's or a chunk's values: the audio
+    // thread fades the output out over a few ms with the parameters it had, clears the signal
+    // state if withReset is set (as resetEngine does), takes the new values at once (no glide)
+    // and fades back in. While no block runs, or asleep, the change is taken without a fade.
+    void requestStateFade(bool withReset);
     // Control thread. The default four-band EQ layout and EQ_En on.
     void setEqDefaults();
     // Any thread: gate step 0..15 (others ignored), level limited to 0..1.
@@ -102,7 +107,10 @@ class DspEngine {
     void updateDisplay(int n);
     void publishBlock(const BlockSetup& block, float inputPeak, int frames, const BlockSums& sums);
 
+    void takeStateRequest(BlockSetup& block);
+    void switchToSnapshot(BlockSetup& block);
     void takePendingWork();
+    void resetSignalState();
     void performReset();
     void publishTelemetry();
 
@@ -114,6 +122,8 @@ class DspEngine {
     std::atomic<bool> resetPending{false};
     std::atomic<bool> preparePending{false};
     std::atomic<float> pendingRate{44100.0f};
+    // requestStateFade's request: bit 0 fade, bit 1 with a reset.
+    std::atomic<int> stateRequest{0};
 
     // Signal state (audio thread).
     PhaserSection phaser;
@@ -140,6 +150,11 @@ class DspEngine {
     int dipPos = 0;
     int dipLength = 192;
     bool dipFull = false;
+    // A state fade: the parameters of the block before the request stand until the output is
+    // silent; then the reset (when asked) and the new values.
+    bool stateFade = false;
+    bool stateReset = false;
+    EngineParams lastLive, held;
     // The constants last written into the per-sample glide arrays, so that a settled parameter
     // does not rewrite its array every chunk.
     std::array<float, kGlides> filledWith{};

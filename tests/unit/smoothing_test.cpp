@@ -244,3 +244,66 @@ TEST(ParameterGlide, ASettingThatDoesNotMoveKeepsItsBitsWhateverTheBlockSize) {
     }
     EXPECT_GT(rms(x.l), 0.01);
 }
+
+namespace {
+// Two programs far apart: 12-STG with strong feedback into a swept ENSEMBLE, and a 2-STG
+// phaser into a COMB with inverted feedback, the gate on, another mix and gain.
+void programA(SharedEngineParams& p) {
+    p.P_Mode = 3, p.P_Feed = 0.8f, p.P_Dpth = 0.7f, p.P_Freq = 0.3f, p.F_Mode = 5, p.F_Dpth = 0.7f;
+    p.F_Feed = 0.5f, p.DryWet = 0.6f, p.OutGain = 1.0f, p.Drive = 0.0f, p.Width = 1.3f;
+}
+void programB(SharedEngineParams& p) {
+    p.P_Mode = 0, p.P_Feed = 0.3f, p.P_Dpth = 0.4f, p.P_Freq = 0.7f, p.F_Mode = 2, p.F_Dpth = 0.3f;
+    p.F_Feed = 0.85f, p.F_FbIv = true, p.DryWet = 0.35f, p.OutGain = 0.5f, p.Drive = 0.0f, p.Width = 0.8f;
+    p.Gt_En = true, p.Gt_Tgt = 0, p.Gt_Sync = false, p.Gt_Rate = 2.0f, p.Gt_Smth = 0.6f;
+}
+
+enum class Change { Fade, FadeWithReset, HardReset };
+
+StereoBuffer renderProgramChange(const StereoBuffer& in, size_t changeAt, bool change, Change how) {
+    auto e = std::make_unique<DspEngine>();
+    e->setSampleRate(kFs);
+    programA(e->params);
+    if (!change) programB(e->params);
+    StereoBuffer out(in.size());
+    for (size_t start = 0; start < in.size(); start += kBlock) {
+        if (change && start == changeAt) {
+            if (how == Change::HardReset) {
+                programB(e->params);
+                e->resetEngine();
+            } else {
+                e->requestStateFade(how == Change::FadeWithReset);
+                programB(e->params);
+            }
+        }
+        e->processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start, out.r.data() + start,
+                              kBlock, false, 120.0f, -1.0);
+    }
+    return out;
+}
+} // namespace
+
+TEST(ParameterGlide, AProgramChangeWhilePlayingFadesWithoutABurst) {
+    const size_t frames = 60 * kBlock, changeAt = 40 * kBlock;
+    const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
+    const size_t from = changeAt - static_cast<size_t>(0.05 * kFs), to = frames;
+    // The louder of the two programs played on their own over the same stretch.
+    const StereoBuffer onlyB = renderProgramChange(in, changeAt, false, Change::Fade);
+    auto engineA = std::make_unique<DspEngine>();
+    engineA->setSampleRate(kFs);
+    programA(engineA->params);
+    const StereoBuffer onlyA = render(*engineA, in, kBlock);
+    double quiet = -300.0;
+    for (const StereoBuffer* x : {&onlyA, &onlyB})
+        quiet = std::max({quiet, loudestHighBandWindowDb(x->l, from, to), loudestHighBandWindowDb(x->r, from, to)});
+    for (Change how : {Change::Fade, Change::FadeWithReset}) {
+        const StereoBuffer out = renderProgramChange(in, changeAt, true, how);
+        const double burst = std::max(loudestHighBandWindowDb(out.l, from, to), loudestHighBandWindowDb(out.r, from, to));
+        EXPECT_LT(burst, quiet + 6.0) << (how == Change::Fade ? "fade" : "fade with reset") << ", static " << quiet;
+        // After the fade the new program plays at its level.
+        EXPECT_GT(rms(out.l, changeAt + static_cast<size_t>(0.05 * kFs)), 0.3 * rms(onlyB.l, changeAt));
+    }
+    // The same change with a reset and no fade clicks: the measure sees it.
+    const StereoBuffer hard = renderProgramChange(in, changeAt, true, Change::HardReset);
+    EXPECT_GT(std::max(loudestHighBandWindowDb(hard.l, from, to), loudestHighBandWindowDb(hard.r, from, to)), quiet + 6.0);
+}
