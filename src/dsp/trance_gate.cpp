@@ -2,8 +2,9 @@
 //
 // Clock. Synced to a playing host, the step and the phase inside it come straight from the
 // host's musical position (quarter notes x steps per beat), so the gate can never drift from the
-// bar: the position given for the block's first sample, moved on by the elapsed frames at the
-// block's tempo, so that a step edge lands on its own sample whatever the buffer size.
+// bar: the position given for the block's first sample, taken to the tempo grid's nearest
+// sample and moved on by the elapsed frames at the block's tempo, so that a step edge lands on
+// its own sample whatever the buffer size.
 // Otherwise a free clock advances by a per-block increment kept in double precision (an f32
 // phase would drift audibly over a long free-running take); it carries on from whatever step and
 // phase the synced clock left, so stopping the transport does not jump.
@@ -115,8 +116,18 @@ void TranceGate::tickBlock(const GateSettings& p, const std::array<float, kGateS
     if (n < 1) return;
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
-    // The block's first sample takes the host position as given (+ 0.0 leaves it exact).
-    const auto positionAt = [&](int j) { return ppq + static_cast<double>(firstFrame + j) * beatsPerSample; };
+    // One rounding rule for every sample, whatever the block: the host position of the block
+    // start is taken to the nearest sample of the tempo grid, and each sample's position is
+    // that sample's index times the advance per sample. A host's positions of successive blocks
+    // then give the same index for the same sample, so a step edge lands on the same sample
+    // whether the host sends 64 or 4096 frames at a time. Positions beyond 2^52 samples keep
+    // the plain sum.
+    const double gridSample = synced && beatsPerSample > 0.0 ? std::nearbyint(ppq / beatsPerSample) : 0.0;
+    const bool onGrid = synced && beatsPerSample > 0.0 && std::fabs(gridSample) < 4.5e15;
+    const auto positionAt = [&](int j) {
+        const double frame = static_cast<double>(firstFrame + j);
+        return onGrid ? (gridSample + frame) * beatsPerSample : ppq + frame * beatsPerSample;
+    };
     tick(p, steps, playing, synced ? positionAt(0) : ppq, fs);
     gainsL[0] = gainL;
     gainsR[0] = gainR;
