@@ -1,6 +1,7 @@
 // Delay-section throughput per F_Mode on 512-frame stereo blocks at 48 kHz, alone (the per-sample
 // work the engine frame does for it: phase advance, LFO values, line writes, taps, advance) and
 // inside the whole engine block. "x_realtime" is seconds of audio rendered per second of CPU.
+#include "dsp/engine_params.h"
 #include "dsp/delay_section.h"
 #include "dsp/dsp_engine.h"
 

@@ -2,6 +2,7 @@
 // LFO, feedback and a noise-like input. The "x_realtime" counter is seconds of audio rendered per
 // second of CPU. BM_EngineHeavyPhaser renders whole engine blocks with the phaser at its most
 // expensive settings (12 stages, formant, cross-modulation) for context.
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/phaser.h"
 

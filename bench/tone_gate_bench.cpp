@@ -1,6 +1,7 @@
 // Throughput of the tone stage and the trance gate on 512-frame stereo blocks at 48 kHz, alone
 // and inside the whole engine with every tone and gate feature switched on. The "x_realtime"
 // counter is seconds of audio rendered per second of CPU.
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/tone_stage.h"
 #include "dsp/trance_gate.h"

@@ -141,7 +141,7 @@ struct EnsembleLanes {
     FloatVec4 left[3], right[3];
 };
 
-[[gnu::always_inline]] inline ChorusLanes chorusDelays(const EngineParams& p, FloatVec4 phase,
+[[gnu::always_inline]] inline ChorusLanes chorusDelays(const DelaySettings& p, FloatVec4 delayPos, FloatVec4 phase,
                                                        FloatVec4 gateModL, FloatVec4 gateModR,
                                                        SpreadRotation rot) {
     FloatVec4 wL1, wL2, wR1, wR2;
@@ -160,7 +160,7 @@ struct EnsembleLanes {
         wR2 = lfoWave4(p.F_Wave, frac4(q1 + 0.25f));
     }
     const DelayRangeMs range = delayRangeMs(kDelayChorus);
-    const float base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * p.F_Dly;
+    const FloatVec4 base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * delayPos;
     const float sweep = 5.2f * p.F_Dpth;
     const FloatVec4 nL = 2.5f * gateModL, nR = 2.5f * gateModR;
     ChorusLanes d;
@@ -171,7 +171,7 @@ struct EnsembleLanes {
     return d;
 }
 
-[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const EngineParams& p, FloatVec4 phase,
+[[gnu::always_inline]] inline EnsembleLanes ensembleDelays(const DelaySettings& p, FloatVec4 delayPos, FloatVec4 phase,
                                                            FloatVec4 driftPhase, FloatVec4 gateModL,
                                                            FloatVec4 gateModR, SpreadRotation rot) {
     FloatVec4 aL[3], aR[3], bL[3], bR[3];
@@ -193,7 +193,7 @@ struct EnsembleLanes {
         }
     }
     const DelayRangeMs range = delayRangeMs(kDelayEnsemble);
-    const float base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * p.F_Dly;
+    const FloatVec4 base = static_cast<float>(range.lowest) + static_cast<float>(range.span) * delayPos;
     const float sweep = 6.0f * p.F_Dpth;
     const FloatVec4 nL = 3.0f * gateModL, nR = 3.0f * gateModR;
     // Upper limit first, then the lower one.
@@ -210,6 +210,11 @@ struct EnsembleLanes {
     }
     return d;
 }
+
+// F_Dly of samples j .. j + 3 of the chunk.
+[[gnu::always_inline]] inline FloatVec4 delayPosAt(const DelaySettings& p, int j) {
+    return p.F_DlyAt ? loadVec4(p.F_DlyAt + j) : FloatVec4{} + p.F_Dly;
+}
 } // namespace
 
 float toneFilterPole(float cutoffHz, float fs) {
@@ -223,17 +228,17 @@ float delayMsToSamples(float delayMs, float fs) {
     return msToTap(delayMs, 0.001f * fs);
 }
 
-ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod) {
+ChorusVoiceDelays chorusVoiceDelaysMs(const DelaySettings& p, float flangerPhase, StereoPair gateMod) {
     const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const ChorusLanes d =
-        chorusDelays(p, flangerPhase * one, gateMod.l * one, gateMod.r * one, spreadRotation(p.F_Sprd));
+        chorusDelays(p, p.F_Dly * one, flangerPhase * one, gateMod.l * one, gateMod.r * one, spreadRotation(p.F_Sprd));
     return {{d.left[0][0], d.left[1][0]}, {d.right[0][0], d.right[1][0]}};
 }
 
-EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
+EnsembleVoiceDelays ensembleVoiceDelaysMs(const DelaySettings& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod) {
     const FloatVec4 one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const EnsembleLanes d = ensembleDelays(p, flangerPhase * one, driftPhase * one, gateMod.l * one,
+    const EnsembleLanes d = ensembleDelays(p, p.F_Dly * one, flangerPhase * one, driftPhase * one, gateMod.l * one,
                                            gateMod.r * one, spreadRotation(p.F_Sprd));
     EnsembleVoiceDelays out;
     for (int k = 0; k < 3; ++k) {
@@ -285,13 +290,13 @@ void DelaySection::updateSpread(float spread01) {
     spreadSin = rot.sinA;
 }
 
-bool DelaySection::readsFlangerLfo(const EngineParams& p) {
+bool DelaySection::readsFlangerLfo(const DelaySettings& p) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
     const int mode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));
     return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
 
-void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareSingleTap(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                     const float* gateModR, const float* envelope, int n, float fs) {
     const int mode = chunkMode;
     const float depth = 0.5f * p.F_Dpth;
@@ -307,8 +312,9 @@ void DelaySection::prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, 
             uR = 0.5f * uR + env;
         }
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
-        const FloatVec4 posL = clampVec4(uL * depth + p.F_Dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
-        const FloatVec4 posR = clampVec4(uR * depth + p.F_Dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
+        const FloatVec4 dly = delayPosAt(p, j);
+        const FloatVec4 posL = clampVec4(uL * depth + dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
+        const FloatVec4 posR = clampVec4(uR * depth + dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
         const FloatVec4 dL = msToTap4(posL * span + lowest, samplesPerMs);
         storeVec4(tapDelay[0] + j, dL);
         storeVec4(tapDelay[1] + j, msToTap4(posR * span + lowest, samplesPerMs));
@@ -350,12 +356,12 @@ void DelaySection::designBbdTone(int n, float fs) {
     }
 }
 
-void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareChorus(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                  const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
     for (int j = 0; j < roundUpToVec4(n); j += 4) {
-        const ChorusLanes d = chorusDelays(p, loadVec4(lfo.flangerPhase + j), loadVec4(gateModL + j),
+        const ChorusLanes d = chorusDelays(p, delayPosAt(p, j), loadVec4(lfo.flangerPhase + j), loadVec4(gateModL + j),
                                            loadVec4(gateModR + j), {spreadCos, spreadSin});
         storeVec4(tapDelay[0] + j, msToTap4(d.left[0], samplesPerMs));
         storeVec4(tapDelay[1] + j, msToTap4(d.left[1], samplesPerMs));
@@ -366,13 +372,13 @@ void DelaySection::prepareChorus(const EngineParams& p, const LfoBlock& lfo, con
     setToneCutoff(11500.0f, fs);
 }
 
-void DelaySection::prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareEnsemble(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                    const float* gateModR, int n, float fs) {
     if (!(p.F_Sprd == spreadKey)) updateSpread(p.F_Sprd);
     const float samplesPerMs = 0.001f * fs;
     for (int j = 0; j < roundUpToVec4(n); j += 4) {
         const EnsembleLanes d =
-            ensembleDelays(p, loadVec4(lfo.flangerPhase + j), loadVec4(lfo.driftPhase + j),
+            ensembleDelays(p, delayPosAt(p, j), loadVec4(lfo.flangerPhase + j), loadVec4(lfo.driftPhase + j),
                            loadVec4(gateModL + j), loadVec4(gateModR + j), {spreadCos, spreadSin});
         for (int k = 0; k < 3; ++k) {
             storeVec4(tapDelay[k] + j, msToTap4(d.left[k], samplesPerMs));
@@ -442,7 +448,7 @@ void DelaySection::locateTaps(int taps, int n, const float* gains) {
     }
 }
 
-void DelaySection::prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+void DelaySection::prepareTaps(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                const float* gateModR, const float* envelope, int n, float fs) {
     // The parameter path only stores 0..5; anything else is treated as the nearest mode.
     chunkMode = std::clamp(p.F_Mode, static_cast<int>(kDelayBbd), static_cast<int>(kDelayEnsemble));

@@ -7,7 +7,7 @@
 // of their ends, against interpolation weights computed a chunk ahead.
 
 #include "dsp/render_chunk.h"
-#include "dsp/engine_params.h"
+#include "dsp/engine_params_fwd.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"
 #include "dsp/stereo.h"
@@ -23,6 +23,23 @@ enum DelayMode : int {
     kDelayEnvelope = 3,
     kDelayChorus = 4,
     kDelayEnsemble = 5
+};
+
+// What the delay section reads of the parameters, in engine units.
+struct DelaySettings {
+    int F_Mode = 0;
+    float F_Dly = 0.0f;
+    float F_Dpth = 0.0f;
+    float F_Feed = 0.0f;
+    bool F_FbIv = false;
+    int F_Wave = 0;
+    float F_Sprd = 0.0f;
+    // F_Dly of each sample of the chunk while it glides (the engine's array, at least
+    // roundUpToVec4(n) values); null: F_Dly for every sample.
+    const float* F_DlyAt = nullptr;
+
+    DelaySettings() = default;
+    DelaySettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
 };
 
 // One-pole low-pass y = (1 - p) x + p y1 (flushed below 1e-15), pass-through when constructed.
@@ -46,13 +63,13 @@ struct ChorusVoiceDelays {
     float left[2];
     float right[2];
 };
-ChorusVoiceDelays chorusVoiceDelaysMs(const EngineParams& p, float flangerPhase, StereoPair gateMod);
+ChorusVoiceDelays chorusVoiceDelaysMs(const DelaySettings& p, float flangerPhase, StereoPair gateMod);
 
 struct EnsembleVoiceDelays {
     float left[3];
     float right[3];
 };
-EnsembleVoiceDelays ensembleVoiceDelaysMs(const EngineParams& p, float flangerPhase, float driftPhase,
+EnsembleVoiceDelays ensembleVoiceDelaysMs(const DelaySettings& p, float flangerPhase, float driftPhase,
                                           StereoPair gateMod);
 
 // A 16384-sample ring stored with guard copies of its ends: sample kDelayLineLength - 1 also sits
@@ -97,7 +114,7 @@ struct DelaySection {
     // none of which depends on the audio; processSample(j) then reads the taps of sample j (after
     // write), runs the tone filter, feeds back into the flanger lines at writeIndex and sets `out`
     // and `publishedPosition`. Audio thread, real-time safe.
-    void prepareTaps(const EngineParams& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
+    void prepareTaps(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL, const float* gateModR,
                      const float* envelope, int n, float fs);
     void processSample(int j);
     // The display position of sample j of the current chunk.
@@ -105,7 +122,7 @@ struct DelaySection {
     // Whether the flanger LFO values fL/fR can change what this snapshot computes: only the
     // single-tap modes read them, and only through F_Dpth (at 0 any finite value gives the same
     // taps, so stale values may be left in the block).
-    static bool readsFlangerLfo(const EngineParams& p);
+    static bool readsFlangerLfo(const DelaySettings& p);
 
     // Audio thread: the "TZF" dry pair, the dry lines read tzfDryDelay samples back.
     StereoPair thruZeroDry() const;
@@ -114,11 +131,11 @@ struct DelaySection {
 
   private:
     void locateTaps(int taps, int n, const float* gains);
-    void prepareSingleTap(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+    void prepareSingleTap(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                           const float* gateModR, const float* envelope, int n, float fs);
-    void prepareChorus(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+    void prepareChorus(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                        const float* gateModR, int n, float fs);
-    void prepareEnsemble(const EngineParams& p, const LfoBlock& lfo, const float* gateModL,
+    void prepareEnsemble(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                          const float* gateModR, int n, float fs);
     // Sets both channels' tone weights for cutoffHz. The cos/sqrt design runs only when the cutoff
     // or the rate differs from the last design: the same pole as designing it every sample.

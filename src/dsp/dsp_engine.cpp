@@ -19,6 +19,61 @@ constexpr float kSilence = 1e-6f;
 constexpr int kBlocksToSleep = 50;
 constexpr int kDelayModeThruZero = 1;
 
+// While a parameter glides, the parameters read once per stretch are taken every kGlideStride
+// samples of the engine's own clock, so the stretches fall on the same samples whatever the host
+// blocks are.
+constexpr int kGlideStride = 16;
+// Each half of the fade around a change of choice.
+constexpr float kDipSeconds = 0.006f;
+
+// The smoothed parameters. The first kPerSampleGlides are read sample by sample, each from its
+// array in the chunk scratch (inGain, outGain, dryWet, sweepCentre, delayPos, in this order):
+// the gains and the two positions, where a stretch held for 16 samples would still be heard.
+constexpr float EngineParams::*kGlided[] = {
+    &EngineParams::InGain,  &EngineParams::OutGain, &EngineParams::DryWet,  &EngineParams::P_Freq,
+    &EngineParams::F_Dly,   &EngineParams::P_Dpth,  &EngineParams::P_Feed,  &EngineParams::F_Dpth,
+    &EngineParams::F_Feed,  &EngineParams::Drive,   &EngineParams::Fatness, &EngineParams::Color,
+    &EngineParams::Width,   &EngineParams::Prism3D, &EngineParams::SubSafe, &EngineParams::Formant,
+    &EngineParams::Gt_Dpth, &EngineParams::Gt_Wet};
+constexpr int kPerSampleGlides = 5;
+
+// The choices that reshape the signal at once; the rates and divisions are left out, since the
+// phases run on without a jump when they change.
+constexpr int EngineParams::*kChoices[] = {&EngineParams::P_Mode, &EngineParams::P_Wave, &EngineParams::F_Mode,
+                                           &EngineParams::F_Wave, &EngineParams::Topolgy, &EngineParams::Gt_Tgt};
+constexpr bool EngineParams::*kSwitches[] = {&EngineParams::P_FbIv, &EngineParams::F_FbIv, &EngineParams::Gt_En,
+                                             &EngineParams::Gt_Chop, &EngineParams::EQ_En, &EngineParams::AutoGn};
+
+bool choicesDiffer(const EngineParams& a, const EngineParams& b) {
+    for (auto field : kChoices)
+        if (a.*field != b.*field) return true;
+    for (auto field : kSwitches)
+        if (a.*field != b.*field) return true;
+    return false;
+}
+
+void takeChoices(EngineParams& to, const EngineParams& from) {
+    for (auto field : kChoices)
+        to.*field = from.*field;
+    for (auto field : kSwitches)
+        to.*field = from.*field;
+}
+
+// A change that reaches the dry path (the thru-zero flanger's delayed dry) or the output stage
+// fades the whole output; any other fades the wet signal only.
+bool changeReachesDryPath(const EngineParams& a, const EngineParams& b) {
+    const bool thruZero = (a.F_Mode == kDelayModeThruZero) != (b.F_Mode == kDelayModeThruZero);
+    return thruZero || a.EQ_En != b.EQ_En || a.AutoGn != b.AutoGn;
+}
+
+// The fade's gain at step `pos` of `length`: a smoothstep, so the gain has no corner where the
+// fade begins or ends.
+float fadeGain(int pos, int length, bool out) {
+    float t = static_cast<float>(pos) / static_cast<float>(length);
+    if (out) t = 1.0f - t;
+    return t * t * (3.0f - 2.0f * t);
+}
+
 // Lanes that are infinite or NaN become 0 (x - x is NaN exactly for those).
 [[gnu::always_inline]] inline FloatVec8 finiteOrZero8(FloatVec8 x) {
     const FloatVec8 zero = {};
@@ -79,7 +134,14 @@ void DspEngine::takePendingWork() {
     if (resetPending.exchange(false, std::memory_order_relaxed)) performReset();
 }
 
-void DspEngine::performReset() {
+void DspEngine::requestStateFade(bool withReset) {
+    stateRequest.fetch_or(withReset ? 3 : 1, std::memory_order_relaxed);
+    // The values the caller stores next are ordered after the request: a block whose snapshot
+    // holds one of them also sees the request (prepareClocks reads them in the opposite order).
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void DspEngine::resetSignalState() {
     phaser.reset();
     delay.reset();
     mod.reset();
@@ -88,6 +150,16 @@ void DspEngine::performReset() {
     tone.reset();
     loudness.reset();
     eq.reset();
+}
+
+void DspEngine::performReset() {
+    resetSignalState();
+    stateFade = false;
+    glidesPrimed = false;
+    dipStage = kNoDip;
+    sampleClock = 0;
+    filledValid = false;
+    settingsStale = true;
     silentBlocks = 0;
     asleep = false;
     sleepCleared = false;
@@ -154,13 +226,24 @@ void DspEngine::renderBlockWide(DspEngine& engine, const float* inL, const float
 #endif
 
 struct DspEngine::BlockSetup {
-    EngineParams p;
+    EngineParams live; // the parameter snapshot of the block
+    EngineParams p;    // what the current chunk renders with: glide values, the choices in effect
+    // Each stage's settings, taken from the snapshot once per block.
+    PhaserSettings phaser;
+    DelaySettings delay;
+    LfoSettings lfo;
+    RoutingSettings routing;
+    ToneSettings tone;
+    GateSettings gate;
+    OutputSettings output;
     float fs = 44100.0f;
     float tempo = 120.0f;
     std::array<float, kGateSteps> steps;
     LfoIncrements inc;
     bool thruZero = false;
     bool flangerLfo = false;
+    bool dipping = false; // the chunk's c.dip gains apply: to the wet signal, or to the whole output
+    bool dipWhole = false;
 };
 
 struct DspEngine::BlockSums {
@@ -215,6 +298,68 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     return true;
 }
 
+// A state fade asked for by the control thread. With the engine fresh or asleep (nothing is
+// heard), it is carried out at once; otherwise the fade-out starts (from the gain a running fade
+// has reached) and the block renders with the parameters of the block before.
+[[gnu::always_inline]] inline void DspEngine::takeStateRequest(BlockSetup& block) {
+    const int request = stateRequest.exchange(0, std::memory_order_relaxed);
+    if (request != 0) {
+        if (!glidesPrimed || asleep) {
+            if (request & 2) resetSignalState();
+            glidesPrimed = false;
+            dipStage = kNoDip;
+            stateFade = false;
+        } else {
+            if (dipStage == kDipIn) dipPos = dipLength - dipPos;
+            else if (dipStage == kNoDip) dipPos = 0;
+            if (dipStage == kNoDip) dipLength = std::max(1, static_cast<int>(kDipSeconds * block.fs + 0.5f));
+            dipStage = kDipOut;
+            dipFull = true;
+            stateReset = stateReset || (request & 2) != 0;
+            if (!stateFade) held = lastLive;
+            stateFade = true;
+        }
+    }
+    if (stateFade) block.live = held;
+    else lastLive = block.live;
+}
+
+// At the silent sample of a state fade: the reset if asked, then the snapshot as it is now,
+// taken at once, and the clocks that follow it.
+void DspEngine::switchToSnapshot(BlockSetup& block) {
+    const int delayMode = active.F_Mode;
+    if (stateReset) {
+        resetSignalState();
+        sampleClock = 0;
+    }
+    stateFade = stateReset = false;
+    block.live = lastLive = snapshot(params);
+    block.p = block.live;
+    takeStageSettings(block);
+    block.inc = computeLfoIncrements(block.lfo, block.fs, block.tempo);
+    gate.prepareBlock(block.gate, block.fs, block.tempo);
+    for (int i = 0; i < kGlides; ++i)
+        glides[static_cast<size_t>(i)].snap(block.live.*kGlided[i]);
+    glidesMoving = false;
+    if (block.live.F_Mode != delayMode) delay.reset(); // as for a change of the delay mode alone
+    active = block.live;
+    filledValid = false;
+}
+
+// Each stage's settings from the block's snapshot.
+[[gnu::always_inline]] inline void DspEngine::takeStageSettings(BlockSetup& block) {
+    const EngineParams& p = block.p;
+    block.phaser = PhaserSettings(p);
+    block.delay = DelaySettings(p);
+    block.lfo = LfoSettings(p);
+    block.routing = RoutingSettings(p);
+    block.tone = ToneSettings(p);
+    block.gate = GateSettings(p);
+    block.output = OutputSettings(p);
+    block.phaser.P_FreqAt = chunk.sweepCentre;
+    block.delay.F_DlyAt = chunk.delayPos;
+}
+
 // The clocks of a block, awake or asleep: the rate (a stored rate of 1000 Hz or less means
 // 44.1 kHz), the tempo (outside 20..400 BPM, 120), the parameter and gate-step snapshots and the
 // LFO increments, with the gate and the envelope follower prepared for them.
@@ -222,11 +367,15 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     const float storedRate = sampleRate.load(std::memory_order_relaxed);
     block.fs = storedRate > 1000.0f ? storedRate : 44100.0f;
     block.tempo = (tempoBpm >= 20.0f && tempoBpm <= 400.0f) ? tempoBpm : 120.0f;
-    block.p = snapshot(params);
+    block.live = snapshot(params);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    takeStateRequest(block);
+    block.p = block.live;
+    takeStageSettings(block);
     for (int i = 0; i < kGateSteps; ++i)
         block.steps[static_cast<size_t>(i)] = gateStepLevel(i);
-    block.inc = computeLfoIncrements(block.p, block.fs, block.tempo);
-    gate.prepareBlock(block.p, block.fs, block.tempo);
+    block.inc = computeLfoIncrements(block.lfo, block.fs, block.tempo);
+    gate.prepareBlock(block.gate, block.fs, block.tempo);
     envelope.prepare(block.fs);
 }
 
@@ -238,6 +387,9 @@ float inputPeak(const float* inL, const float* inR, int frames) {
 void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq) {
     BlockSetup block;
     prepareClocks(block, tempoBpm);
+    // Asleep, the output is silence: a parameter that moved meanwhile is taken at once on waking.
+    glidesPrimed = false;
+    dipStage = kNoDip;
     const EngineParams& p = block.p;
     ChunkScratch& c = chunk;
     for (float* silent : {c.highL, c.highR, c.inL, c.inR})
@@ -245,7 +397,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
         advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(p, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
+        gate.tickBlock(block.gate, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
@@ -255,17 +407,128 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     eq.advanceLfos(frames, block.fs, block.tempo);
 }
 
-// Block-rate preparation: the clocks and each stage's block-rate design.
+// Block-rate preparation: the clocks, the glides' new targets and the block-rate designs; the
+// designs that follow the parameters are made with each chunk's settings (glideChunk).
 [[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, int frames, float tempoBpm) {
     prepareClocks(block, tempoBpm);
-    const EngineParams& p = block.p;
     const float fs = block.fs;
     eq.prepareBlock(frames, fs, block.tempo);
-    phaser.prepareBlock(p);
     delay.prepareBlock(fs);
-    tone.prepareBlock(p, fs);
-    block.thruZero = p.F_Mode == kDelayModeThruZero;
-    block.flangerLfo = DelaySection::readsFlangerLfo(p);
+    beginGlides(block);
+}
+
+// The block's targets for the glides (or, after a reset, their values), and the fade-out when a
+// choice differs from the one in effect.
+[[gnu::always_inline]] inline void DspEngine::beginGlides(BlockSetup& block) {
+    static_assert(std::size(kGlided) == kGlides, "one glide per smoothed parameter");
+    const EngineParams& live = block.live;
+    const int glideSamples = std::max(1, static_cast<int>(kGlideSeconds * block.fs + 0.5f));
+    const double pole = 1.0 - std::exp(-1.0 / (static_cast<double>(kGlideRoundingSeconds) * block.fs));
+    if (!glidesPrimed) {
+        for (int i = 0; i < kGlides; ++i)
+            glides[static_cast<size_t>(i)].snap(live.*kGlided[i]);
+        active = live;
+        dipStage = kNoDip;
+        glidesPrimed = true;
+    } else {
+        for (int i = 0; i < kGlides; ++i)
+            glides[static_cast<size_t>(i)].retarget(live.*kGlided[i], glideSamples, pole);
+    }
+    if (dipStage == kNoDip && choicesDiffer(live, active)) {
+        dipLength = std::max(1, static_cast<int>(kDipSeconds * block.fs + 0.5f));
+        dipStage = kDipOut;
+        dipPos = 0;
+        dipFull = changeReachesDryPath(live, active);
+    }
+    glidesMoving = false;
+    for (const LinearGlide& g : glides)
+        glidesMoving = glidesMoving || g.moving();
+    settingsStale = true;
+}
+
+// How many samples the next chunk takes: at most kChunkFrames; while a glide moves, up to the
+// next stretch boundary of the engine's clock; while a choice fades out, up to the sample where
+// the output is silent.
+[[gnu::always_inline]] inline int DspEngine::chunkLength(int framesLeft) const {
+    int n = framesLeft < kChunkFrames ? framesLeft : kChunkFrames;
+    if (glidesMoving) n = std::min(n, kGlideStride - static_cast<int>(sampleClock % kGlideStride));
+    if (dipStage == kDipOut) n = std::min(n, dipLength - dipPos);
+    return n;
+}
+
+// The chunk's settings: the per-sample glide arrays, the other glides' values at the chunk's
+// first sample, the choices in effect, and the designs that follow them; the fade gains.
+[[gnu::always_inline]] inline void DspEngine::glideChunk(BlockSetup& block, int n) {
+    ChunkScratch& c = chunk;
+    float* const perSample[kPerSampleGlides] = {c.inGain, c.outGain, c.dryWet, c.sweepCentre, c.delayPos};
+    const int padded = roundUpToVec8(n);
+    if (glidesMoving || settingsStale) {
+        EngineParams& p = block.p;
+        p = block.live;
+        takeChoices(p, active);
+        const bool moving = glidesMoving;
+        glidesMoving = false;
+        for (int i = 0; i < kGlides; ++i) {
+            LinearGlide& g = glides[static_cast<size_t>(i)];
+            if (i < kPerSampleGlides) {
+                float* values = perSample[i];
+                if (moving) {
+                    for (int j = 0; j < n; ++j)
+                        values[j] = g.next();
+                    std::fill(values + n, values + padded, values[n - 1]);
+                    filledValid = false;
+                } else if (!filledValid || filledWith[static_cast<size_t>(i)] != g.current()) {
+                    std::fill(values, values + kChunkFrames, g.current());
+                }
+                filledWith[static_cast<size_t>(i)] = g.current();
+                p.*kGlided[i] = values[0];
+            } else {
+                p.*kGlided[i] = g.next();
+                g.advance(n - 1);
+            }
+            glidesMoving = glidesMoving || g.moving();
+        }
+        if (!moving) filledValid = true;
+        // Settled now: one more chunk takes the final values, then the settings stand.
+        settingsStale = moving;
+        takeStageSettings(block);
+        phaser.prepareBlock(block.phaser);
+        tone.prepareBlock(block.tone, block.fs);
+        block.thruZero = p.F_Mode == kDelayModeThruZero;
+        block.flangerLfo = DelaySection::readsFlangerLfo(block.delay);
+    }
+    block.dipping = dipStage != kNoDip;
+    block.dipWhole = dipFull;
+    if (!block.dipping) return;
+    for (int j = 0; j < n; ++j) {
+        if (dipStage == kNoDip) {
+            c.dip[j] = 1.0f;
+            continue;
+        }
+        ++dipPos;
+        c.dip[j] = fadeGain(dipPos, dipLength, dipStage == kDipOut);
+        if (dipStage == kDipIn && dipPos >= dipLength) dipStage = kNoDip;
+    }
+}
+
+// After a chunk: the engine's clock, and the switch to the new choices once the fade-out is
+// complete (the chunk ended on that sample).
+[[gnu::always_inline]] inline void DspEngine::finishChunk(BlockSetup& block, int n) {
+    sampleClock += n;
+    if (dipStage == kDipOut && dipPos >= dipLength) {
+        // A new delay mode reads its taps elsewhere: whatever the lines hold, its feedback would
+        // write a seam that comes out one delay later. Empty lines fill again from the input
+        // that fades in.
+        if (stateFade) {
+            switchToSnapshot(block);
+        } else {
+            if (block.live.F_Mode != active.F_Mode) delay.reset();
+            takeChoices(active, block.live);
+        }
+        dipStage = kDipIn;
+        dipPos = 0;
+        settingsStale = true;
+    }
 }
 
 // Everything up to the sweep and tap coefficients, for the whole chunk: it depends on the input,
@@ -275,13 +538,12 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
 [[gnu::always_inline]] inline void DspEngine::prepareChunk(const BlockSetup& block, const float* inL,
                                                            const float* inR, int base, int n, bool playing,
                                                            double ppq, BlockSums& sums) {
-    const EngineParams& p = block.p;
     const float fs = block.fs;
     ChunkScratch& c = chunk;
-    const FloatVec8 inGain = FloatVec8{} + p.InGain;
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const FloatVec8 x = loadVec8(inL + j), y = loadVec8(inR + j);
+        const FloatVec8 inGain = loadVec8(c.inGain + j);
         const FloatVec8 zero = {};
         const FloatVec8 L = (x - x) == zero ? x * inGain : zero;
         const FloatVec8 R = (y - y) == zero ? y * inGain : zero;
@@ -292,33 +554,43 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     }
     for (; j < n; ++j) {
         const float x = inL[j], y = inR[j];
-        const float L = std::isfinite(x) ? x * p.InGain : 0.0f;
-        const float R = std::isfinite(y) ? y * p.InGain : 0.0f;
+        const float L = std::isfinite(x) ? x * c.inGain[j] : 0.0f;
+        const float R = std::isfinite(y) ? y * c.inGain[j] : 0.0f;
         c.inL[j] = L;
         c.inR[j] = R;
         sums.inL.add(L);
         sums.inR.add(R);
     }
-    tone.splitAndDriveBlock(c.inL, c.inR, n, p, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL, c.lowReturnR);
+    tone.splitAndDriveBlock(c.inL, c.inR, n, block.tone, c.lowL, c.lowR, c.highL, c.highR, c.lowReturnL,
+                            c.lowReturnR);
     advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-    gate.tickBlock(p, block.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
-    lfoValuesBlock(p, block.flangerLfo, n, c.lfo);
-    crossModulateBlock(p.Topolgy, c.lfo, c.envelope, n);
-    TranceGate::modulationBlock(p, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
-    TranceGate::modulationBlock(p, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
-    phaser.prepareCoefficients(p, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n, fs);
-    delay.prepareTaps(p, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
+    gate.tickBlock(block.gate, block.steps, playing, ppq, base, fs, n, c.gateGainL, c.gateGainR);
+    lfoValuesBlock(block.lfo, block.flangerLfo, n, c.lfo);
+    crossModulateBlock(block.routing.Topolgy, c.lfo, c.envelope, n);
+    TranceGate::modulationBlock(block.gate, 1, c.gateGainL, c.gateGainR, n, c.phaserModL, c.phaserModR);
+    TranceGate::modulationBlock(block.gate, 2, c.gateGainL, c.gateGainR, n, c.flangerModL, c.flangerModR);
+    phaser.prepareCoefficients(block.phaser, c.lfo.gL, c.lfo.gR, c.phaserModL, c.phaserModR, c.lfo.phaserPhase, n,
+                               fs);
+    delay.prepareTaps(block.delay, c.lfo, c.flangerModL, c.flangerModR, c.envelope, n, fs);
 }
 
 // The serial chain: the two sections and their feedback, sample by sample; then the wet pair.
 [[gnu::always_inline]] inline void DspEngine::runSerialChain(const BlockSetup& block, int n) {
-    const EngineParams& p = block.p;
     ChunkScratch& c = chunk;
-    const int topology = p.Topolgy;
-    const bool lineFromPhaser = flangerLineTakesPhaser(p);
+    if (block.dipping) {
+        // Around a change of choice the chain's input fades too, so the delay lines hold a
+        // faded stretch rather than a seam that would come out of a tap later, and the
+        // recursions have little left to ring with when the choice switches.
+        for (int j = 0; j < n; ++j) {
+            c.highL[j] *= c.dip[j];
+            c.highR[j] *= c.dip[j];
+        }
+    }
+    const int topology = block.routing.Topolgy;
+    const bool lineFromPhaser = flangerLineTakesPhaser(block.routing);
     for (int j = 0; j < n; ++j) {
         const StereoPair high{c.highL[j], c.highR[j]};
-        phaser.processSample(p, j, phaserInput(topology, high, delay.out));
+        phaser.processSample(block.phaser, j, phaserInput(topology, high, delay.out));
         delay.write(lineFromPhaser ? phaser.out : high, high);
         delay.processSample(j);
 
@@ -347,14 +619,21 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     ChunkScratch& c = chunk;
     const float* dryL = block.thruZero ? c.dryL : c.inL;
     const float* dryR = block.thruZero ? c.dryR : c.inR;
+    if (block.dipping && !block.dipWhole) {
+        // The wet signal fades: the wet pair, the low-band return and the phaser output that
+        // Color weighs against it, all linear in what follows up to the mix.
+        for (float* wet : {c.wetL, c.wetR, c.lowReturnL, c.lowReturnR, c.phaserL, c.phaserR})
+            for (int j = 0; j < n; ++j)
+                wet[j] *= c.dip[j];
+    }
     const auto coloredWet = [&](int j) {
         // The Fatness low-band return, computed ahead.
         StereoPair wet{c.wetL[j] + c.lowReturnL[j], c.wetR[j] + c.lowReturnR[j]};
-        TranceGate::applyVolume(wet, p, {c.gateGainL[j], c.gateGainR[j]});
-        tone.color(wet, {c.phaserL[j], c.phaserR[j]}, p);
+        TranceGate::applyVolume(wet, block.gate, {c.gateGainL[j], c.gateGainR[j]});
+        tone.color(wet, {c.phaserL[j], c.phaserR[j]}, block.tone);
         return wet;
     };
-    if (ToneStage::widenKeepsState(p)) {
+    if (ToneStage::widenKeepsState(block.tone)) {
         // Prism 3D or Haas: the width runs as its own pass, its filter states held in
         // registers over the chunk.
         for (int j = 0; j < n; ++j) {
@@ -362,21 +641,28 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
             c.wetL[j] = wet.l;
             c.wetR[j] = wet.r;
         }
-        tone.widenBlock(c.wetL, c.wetR, n, p, fs); // now mid and side
+        tone.widenBlock(c.wetL, c.wetR, n, block.tone, fs); // now mid and side
         for (int j = 0; j < n; ++j) {
-            const StereoPair o = mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, p);
+            const StereoPair o =
+                mixOutput({c.wetL[j], c.wetR[j]}, {dryL[j], dryR[j]}, OutputSettings(c.dryWet[j], c.outGain[j]));
             c.outL[j] = o.l;
             c.outR[j] = o.r;
         }
     } else {
         for (int j = 0; j < n; ++j) {
-            const StereoPair o = mixOutput(tone.widen(coloredWet(j), p, fs), {dryL[j], dryR[j]}, p);
+            const StereoPair o = mixOutput(tone.widen(coloredWet(j), block.tone, fs), {dryL[j], dryR[j]},
+                                           OutputSettings(c.dryWet[j], c.outGain[j]));
             c.outL[j] = o.l;
             c.outR[j] = o.r;
         }
     }
 
-    tone.subBassAnchorBlock(c.outL, c.outR, n, p);
+    if (block.dipping && block.dipWhole)
+        for (int j = 0; j < n; ++j) {
+            c.outL[j] *= c.dip[j];
+            c.outR[j] *= c.dip[j];
+        }
+    tone.subBassAnchorBlock(c.outL, c.outR, n, block.tone);
     if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
     if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
@@ -462,12 +748,15 @@ void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, flo
     BlockSetup block;
     prepareBlock(block, frames, tempoBpm);
     BlockSums sums;
-    for (int base = 0; base < frames; base += kChunkFrames) {
-        const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
+    for (int base = 0; base < frames;) {
+        const int n = chunkLength(frames - base);
+        glideChunk(block, n);
         prepareChunk(block, inL + base, inR + base, base, n, playing, ppq, sums);
         runSerialChain(block, n);
         runFeedForwardTail(block, outL + base, outR && outR != outL ? outR + base : nullptr, n, sums);
         updateDisplay(n);
+        finishChunk(block, n);
+        base += n;
     }
     publishBlock(block, peak, frames, sums);
     owner.store(kIdle, std::memory_order_release);

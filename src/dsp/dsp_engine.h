@@ -6,6 +6,11 @@
 // the audio thread. A reset or sample-rate change asked for by another thread is carried out
 // directly when no block is running, otherwise by the audio thread at the start of its next
 // block; neither side ever waits for the other.
+//
+// Parameter changes. Continuous parameters glide (smoothing.h) from the block start, sample by
+// sample; a change of a choice (a mode, a wave, the routing, a switch) fades the wet signal (or
+// the whole output, where the dry path or the output stage changes) out over a few ms with the
+// old choice, switches on the sample where it is silent, and fades back in.
 
 #include "dsp/delay_section.h"
 #include "dsp/engine_params.h"
@@ -13,6 +18,7 @@
 #include "dsp/loudness.h"
 #include "dsp/modulation.h"
 #include "dsp/phaser.h"
+#include "dsp/smoothing.h"
 #include "dsp/telemetry.h"
 #include "dsp/tone_stage.h"
 #include "dsp/trance_gate.h"
@@ -32,6 +38,11 @@ class DspEngine {
     // Control thread. Clears every signal state (delay lines, filter states, phases, meters);
     // keeps parameters, gate steps, band settings and band LFO phases.
     void resetEngine();
+    // Control thread, real-time safe, before it stores a program's or a chunk's values: the audio
+    // thread fades the output out over a few ms with the parameters it had, clears the signal
+    // state if withReset is set (as resetEngine does), takes the new values at once (no glide)
+    // and fades back in. While no block runs, or asleep, the change is taken without a fade.
+    void requestStateFade(bool withReset);
     // Control thread. The default four-band EQ layout and EQ_En on.
     void setEqDefaults();
     // Any thread: gate step 0..15 (others ignored), level limited to 0..1.
@@ -81,6 +92,11 @@ class DspEngine {
     bool claimBlock(float* outL, float* outR, int frames);
     bool sleepThrough(float inputPeak, float* outL, float* outR, int frames, bool playing, float tempoBpm,
                       double ppq);
+    void takeStageSettings(BlockSetup& block);
+    void beginGlides(BlockSetup& block);
+    int chunkLength(int framesLeft) const;
+    void glideChunk(BlockSetup& block, int n);
+    void finishChunk(BlockSetup& block, int n);
     void prepareClocks(BlockSetup& block, float tempoBpm);
     void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
     void prepareBlock(BlockSetup& block, int frames, float tempoBpm);
@@ -91,7 +107,10 @@ class DspEngine {
     void updateDisplay(int n);
     void publishBlock(const BlockSetup& block, float inputPeak, int frames, const BlockSums& sums);
 
+    void takeStateRequest(BlockSetup& block);
+    void switchToSnapshot(BlockSetup& block);
     void takePendingWork();
+    void resetSignalState();
     void performReset();
     void publishTelemetry();
 
@@ -103,6 +122,8 @@ class DspEngine {
     std::atomic<bool> resetPending{false};
     std::atomic<bool> preparePending{false};
     std::atomic<float> pendingRate{44100.0f};
+    // requestStateFade's request: bit 0 fade, bit 1 with a reset.
+    std::atomic<int> stateRequest{0};
 
     // Signal state (audio thread).
     PhaserSection phaser;
@@ -112,6 +133,32 @@ class DspEngine {
     TranceGate gate;
     ToneStage tone;
     LoudnessMatcher loudness;
+
+    // Parameter glides (audio thread): one per entry of the engine's table of smoothed
+    // parameters; the first ones are read sample by sample, the others once per stretch of
+    // kGlideStride samples.
+    static constexpr int kGlides = 18;
+    std::array<LinearGlide, kGlides> glides{};
+    bool glidesPrimed = false; // false after a reset: the next block takes its values at once
+    bool glidesMoving = false;
+    bool settingsStale = true; // the chunk's settings must be taken again from the glides
+    long long sampleClock = 0; // samples since the last reset, for the stretches of the glides
+    // The choices in effect (a change waits for its fade-out) and the fade around a change.
+    EngineParams active;
+    enum DipStage : int { kNoDip, kDipOut, kDipIn };
+    int dipStage = kNoDip;
+    int dipPos = 0;
+    int dipLength = 192;
+    bool dipFull = false;
+    // A state fade: the parameters of the block before the request stand until the output is
+    // silent; then the reset (when asked) and the new values.
+    bool stateFade = false;
+    bool stateReset = false;
+    EngineParams lastLive, held;
+    // The constants last written into the per-sample glide arrays, so that a settled parameter
+    // does not rewrite its array every chunk.
+    std::array<float, kGlides> filledWith{};
+    bool filledValid = false;
 
     // Per-sample values of the current chunk that do not depend on the chain's audio.
     struct ChunkScratch {
@@ -140,6 +187,13 @@ class DspEngine {
         alignas(16) float outR[kChunkFrames] = {};
         alignas(16) float finalL[kChunkFrames] = {};
         alignas(16) float finalR[kChunkFrames] = {};
+        // The gliding parameters read sample by sample, and the fade gain around a choice.
+        alignas(16) float inGain[kChunkFrames] = {};
+        alignas(16) float outGain[kChunkFrames] = {};
+        alignas(16) float dryWet[kChunkFrames] = {};
+        alignas(16) float sweepCentre[kChunkFrames] = {};
+        alignas(16) float delayPos[kChunkFrames] = {};
+        alignas(16) float dip[kChunkFrames] = {};
         LfoBlock lfo;
     };
     ChunkScratch chunk;

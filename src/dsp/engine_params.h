@@ -4,11 +4,11 @@
 // `EngineParams` (a plain copy the audio thread takes once at the top of every block), so a
 // parameter change becomes audible at the next block and no thread ever waits for another.
 
+#include "dsp/engine_params_fwd.h"
+
 #include <atomic>
 
 namespace zephyl {
-
-template <class T> using PlainCell = T;
 
 template <template <class> class Cell> struct EngineParamSet {
     Cell<int> P_Mode{1};
@@ -61,7 +61,6 @@ template <template <class> class Cell> struct EngineParamSet {
     Cell<bool> EQ_En{true};
 };
 
-using EngineParams = EngineParamSet<PlainCell>;
 using SharedEngineParams = EngineParamSet<std::atomic>;
 
 // Audio thread, real-time safe: one relaxed load per member.

@@ -39,7 +39,7 @@ float lfoRateHz(bool synced, int division, float freeHz, float tempoBpm) {
     return static_cast<float>(static_cast<double>(tempoBpm) / 60.0 * lfoDivisionCyclesPerBeat(division));
 }
 
-LfoIncrements computeLfoIncrements(const EngineParams& p, float fs, float tempoBpm) {
+LfoIncrements computeLfoIncrements(const LfoSettings& p, float fs, float tempoBpm) {
     LfoIncrements inc;
     inc.phaser = lfoRateHz(p.P_Sync, p.P_Div, p.P_Rate, tempoBpm) / fs;
     inc.flanger = lfoRateHz(p.F_Sync, p.F_Div, p.F_Rate, tempoBpm) / fs;
@@ -91,7 +91,7 @@ void waveBlock(int wave, const float* phase, bool shifted, float shift, int n, f
 }
 } // namespace
 
-void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& block) {
+void lfoValuesBlock(const LfoSettings& p, bool withFlanger, int n, LfoBlock& block) {
     waveBlock(p.P_Wave, block.phaserPhase, false, 0.0f, n, block.gL);
     waveBlock(p.P_Wave, block.phaserPhase, true, 0.5f * p.P_Sprd, n, block.gR);
     if (!withFlanger) return;

@@ -5,11 +5,28 @@
 // Synced LFOs lock their rate only; phases run free and never jump to the host's position.
 
 #include "dsp/render_chunk.h"
-#include "dsp/engine_params.h"
+#include "dsp/engine_params_fwd.h"
 #include "dsp/primitives.h"
 #include "dsp/simd/vector_math.h"
 
 namespace zephyl {
+
+// What the LFOs read of the parameters: rate or division, wave and stereo spread of each.
+struct LfoSettings {
+    float P_Rate = 0.0f; // Hz
+    bool P_Sync = false;
+    int P_Div = 0;
+    int P_Wave = 0;
+    float P_Sprd = 0.0f;
+    float F_Rate = 0.0f; // Hz
+    bool F_Sync = false;
+    int F_Div = 0;
+    int F_Wave = 0;
+    float F_Sprd = 0.0f;
+
+    LfoSettings() = default;
+    LfoSettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
+};
 
 // Cycles per beat of LFO division 0..15 ("1/64" .. "8 BAR"); 1 outside that range.
 double lfoDivisionCyclesPerBeat(int index);
@@ -46,7 +63,7 @@ struct LfoIncrements {
 };
 
 // Block rate: per-sample phase increments for the given snapshot, rate and validated tempo.
-LfoIncrements computeLfoIncrements(const EngineParams& p, float fs, float tempoBpm);
+LfoIncrements computeLfoIncrements(const LfoSettings& p, float fs, float tempoBpm);
 
 // Left and right outputs of both LFOs for one sample (the values Topolgy 3 may still blend).
 struct LfoValues {
@@ -70,7 +87,7 @@ struct LfoBlock {
 // at the phase (left) and at the phase offset by 0.5 x the spread, wrapped once (right). The
 // flanger values are left alone unless withFlanger is set (only the single-tap delay modes read
 // them).
-void lfoValuesBlock(const EngineParams& p, bool withFlanger, int n, LfoBlock& block);
+void lfoValuesBlock(const LfoSettings& p, bool withFlanger, int n, LfoBlock& block);
 
 struct ModulationState {
     float phaserPhase = 0.0f;

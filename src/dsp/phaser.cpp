@@ -103,7 +103,7 @@ void PhaserSection::setStageCount(int n) {
     spreadCount = n;
 }
 
-void PhaserSection::prepareBlock(const EngineParams& p) {
+void PhaserSection::prepareBlock(const PhaserSettings& p) {
     setStageCount(phaserStageCount(p.P_Mode));
 }
 
@@ -302,7 +302,7 @@ inline std::uint32_t bitsOf(float v) {
 }
 } // namespace
 
-void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, const float* gR,
+void PhaserSection::prepareCoefficients(const PhaserSettings& p, const float* gL, const float* gR,
                                         const float* mL, const float* mR, const float* phase, int n,
                                         float fs) {
     const int count = phaserStageCount(p.P_Mode);
@@ -314,8 +314,9 @@ void PhaserSection::prepareCoefficients(const EngineParams& p, const float* gL, 
 
     // Sweep position from the LFO, depth, centre and the gate; published in every mode.
     alignas(16) float posR[kChunkFrames];
-    const float depth = 0.5f * p.P_Dpth, centre = p.P_Freq;
+    const float depth = 0.5f * p.P_Dpth;
     for (int j = 0; j < padded; j += 4) {
+        const FloatVec4 centre = p.P_FreqAt ? loadVec4(p.P_FreqAt + j) : FloatVec4{} + p.P_Freq;
         const FloatVec4 l = loadVec4(gL + j) * depth + centre + 0.3f * loadVec4(mL + j);
         const FloatVec4 r = loadVec4(gR + j) * depth + centre + 0.3f * loadVec4(mR + j);
         storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));
@@ -460,7 +461,7 @@ static_assert(vowelsWithin(kVowelF1, 60.0f, 0.44f * 8000.0f) &&
 constexpr float kHighestVowelHz = 2290.0f;
 } // namespace
 
-void PhaserSection::prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs) {
+void PhaserSection::prepareFormant(const PhaserSettings& p, const float* gL, const float* gR, int n, float fs) {
     const float rate = fs > 8000.0f ? fs : 8000.0f;
     const float depthScale = 0.28f * (0.65f * p.P_Dpth + 0.35f);
     const float k1 = 1.0f / clampf(5.0f * p.P_Feed + 4.2f, 0.8f, 16.0f);
@@ -541,7 +542,7 @@ FloatVec4 PhaserSection::applyFormant(int j, FloatVec4 y) {
     return vowel + __builtin_shufflevector(vowel, vowel, 2, 3, 2, 3) + formantDry * y;
 }
 
-void PhaserSection::processSample(const EngineParams& p, int j, StereoPair input) {
+void PhaserSection::processSample(const PhaserSettings& p, int j, StereoPair input) {
     (void)p;
     // Saturated feedback of the previous output around the ladder; the pair rides in the low
     // two lanes.

@@ -4,7 +4,7 @@
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
 #include "dsp/render_chunk.h"
-#include "dsp/engine_params.h"
+#include "dsp/engine_params_fwd.h"
 #include "dsp/modulation.h"
 #include "dsp/primitives.h"
 #include "dsp/stereo.h"
@@ -23,6 +23,22 @@ enum PhaserMode : int {
     kBarberDown = 5
 };
 
+// What the phaser reads of the parameters, in engine units.
+struct PhaserSettings {
+    int P_Mode = 0;
+    float P_Freq = 0.0f;
+    float P_Dpth = 0.0f;
+    float P_Feed = 0.0f;
+    bool P_FbIv = false;
+    float Formant = 0.0f;
+    // P_Freq of each sample of the chunk while it glides (the engine's array, at least
+    // roundUpToVec4(n) values); null: P_Freq for every sample.
+    const float* P_FreqAt = nullptr;
+
+    PhaserSettings() = default;
+    PhaserSettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
+};
+
 // Stage count of P_Mode 0..5 (2, 4, 8, 12, 8, 8); 4 for any other value.
 int phaserStageCount(int mode);
 
@@ -39,16 +55,16 @@ struct PhaserSection {
     // and the formant states; coefficients are left as they are.
     void reset();
     // Audio thread, block rate: stage count from P_Mode and the stage spread factors.
-    void prepareBlock(const EngineParams& p);
+    void prepareBlock(const PhaserSettings& p);
     // A chunk of n samples (n <= kChunkFrames) in two steps. prepareCoefficients computes every
     // sample's sweep position, stage and formant coefficients from the LFO values gL/gR
     // (cross-modulated), the gate modulation mL/mR and the phases, none of which depends on the
     // audio; the arrays must hold roundUpToVec4(n) readable values. processSample then
     // runs feedback, ladder and formant of sample j; finishChunk leaves the coefficients of the
     // chunk's last sample for the next chunk's sweep-fall test. Audio thread, real-time safe.
-    void prepareCoefficients(const EngineParams& p, const float* gL, const float* gR, const float* mL,
+    void prepareCoefficients(const PhaserSettings& p, const float* gL, const float* gR, const float* mL,
                              const float* mR, const float* phase, int n, float fs);
-    void processSample(const EngineParams& p, int j, StereoPair input);
+    void processSample(const PhaserSettings& p, int j, StereoPair input);
     void finishChunk(int n);
     // The left sweep position of sample j of the current chunk.
     float sweepPositionAt(int j) const { return sweepL[j]; }
@@ -65,7 +81,7 @@ struct PhaserSection {
     void enterLadder(LadderKind steady);
     void markSweepFalls(int n, const float* before);
     void settleAfterFall(int channels);
-    void prepareFormant(const EngineParams& p, const float* gL, const float* gR, int n, float fs);
+    void prepareFormant(const PhaserSettings& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
 
     // Per-stage frequency factors 1 + 0.28 o (left) and 1 + 0.32 o (right), o = i/n - 0.5, in

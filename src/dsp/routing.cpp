@@ -16,7 +16,7 @@ StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlanger
     return topology == kFlangerIntoPhaser ? previousFlangerOut : high;
 }
 
-bool flangerLineTakesPhaser(const EngineParams& p) {
+bool flangerLineTakesPhaser(const RoutingSettings& p) {
     const bool phaserActive = p.P_Dpth >= 0.005f || p.P_Feed >= 0.005f;
     return p.Topolgy == kPhaserIntoFlanger && phaserActive;
 }

@@ -3,11 +3,21 @@
 // way round, 2 "PARALLEL" with a stereo bias (phaser left, flanger right), 3 "CROSS-MOD" where the
 // phaser LFO bends the flanger LFO and the envelope bends the phaser. Stateless.
 
-#include "dsp/engine_params.h"
+#include "dsp/engine_params_fwd.h"
 #include "dsp/modulation.h"
 #include "dsp/stereo.h"
 
 namespace zephyl {
+
+// What the routing reads of the parameters: the topology, and whether the phaser is idle.
+struct RoutingSettings {
+    int Topolgy = 0;
+    float P_Dpth = 0.0f;
+    float P_Feed = 0.0f;
+
+    RoutingSettings() = default;
+    RoutingSettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
+};
 
 enum Topology : int { kPhaserIntoFlanger = 0, kFlangerIntoPhaser = 1, kParallel = 2, kCrossMod = 3 };
 
@@ -20,7 +30,7 @@ StereoPair phaserInput(int topology, StereoPair high, StereoPair previousFlanger
 
 // Whether the flanger lines receive the phaser output, for a whole block: for "P→F" unless the
 // phaser is idle (P_Dpth and P_Feed both below 0.005); otherwise they receive the driven high band.
-bool flangerLineTakesPhaser(const EngineParams& p);
+bool flangerLineTakesPhaser(const RoutingSettings& p);
 
 // The two sections' outputs of this sample combined into one wet pair.
 StereoPair wetPair(int topology, StereoPair phaserOut, StereoPair flangerOut);

@@ -59,7 +59,7 @@ void ToneStage::reset() {
     haasIndex = 0;
 }
 
-void ToneStage::prepareBlock(const EngineParams& p, float fs) {
+void ToneStage::prepareBlock(const ToneSettings& p, float fs) {
     splitL.designLowPass(kSplitHz, kButterworthQ, fs);
     splitR.designLowPass(kSplitHz, kButterworthQ, fs);
     anchorHp1.designHighPass(kAnchorHz, kButterworthQ, fs);
@@ -81,7 +81,7 @@ struct BandShapes {
     float g, bend;
     float pre, post, square;
 };
-inline BandShapes bandShapes(const EngineParams& p) {
+inline BandShapes bandShapes(const ToneSettings& p) {
     const float f = p.Fatness;
     return {p.Drive > kOnThreshold, 1.0f + 3.8f * p.Drive, 0.16f * p.Drive,
             1.0f + 1.8f * f,        0.5f + 0.9f * f,       0.12f * f};
@@ -153,7 +153,7 @@ inline void splitUnflushed(SplitLanes& f, const float* inL, const float* inR, in
 }
 } // namespace
 
-void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const EngineParams& p,
+void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, const ToneSettings& p,
                                    float* lowL, float* lowR, float* highL, float* highR, float* addL,
                                    float* addR) {
     const SplitLanes start = {{splitL.b0, splitR.b0}, {splitL.b1, splitR.b1}, {splitL.b2, splitR.b2},
@@ -190,7 +190,7 @@ void ToneStage::splitAndDriveBlock(const float* inL, const float* inR, int n, co
     splitR.s2 = lanes.s2[1];
 }
 
-void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams& p) const {
+void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const ToneSettings& p) const {
     const float d = p.Color - 0.5f;
     if (std::fabs(d) <= kColorDeadBand) return;
     const float k = 0.6f * d;
@@ -198,7 +198,7 @@ void ToneStage::color(StereoPair& wet, StereoPair phaserOut, const EngineParams&
     wet.r -= k * phaserOut.r;
 }
 
-MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
+MidSide ToneStage::widen(StereoPair wet, const ToneSettings& p, float fs) {
     const float mid = 0.5f * (wet.l + wet.r);
     float side = 0.5f * (wet.l - wet.r) * p.Width;
 
@@ -232,11 +232,11 @@ MidSide ToneStage::widen(StereoPair wet, const EngineParams& p, float fs) {
     return {mid, side};
 }
 
-bool ToneStage::widenKeepsState(const EngineParams& p) {
+bool ToneStage::widenKeepsState(const ToneSettings& p) {
     return p.Prism3D > kOnThreshold || p.Width > kHaasWidth;
 }
 
-void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, float fs) {
+void ToneStage::widenBlock(float* l, float* r, int n, const ToneSettings& p, float fs) {
     // Chain A and chain B side by side as two lanes, stage k of both in one step, with the
     // states in locals for the chunk (stored through the output pointers' reach they would be
     // reloaded every sample). Lane for lane the arithmetic of AllPass1::process.
@@ -300,7 +300,7 @@ void ToneStage::widenBlock(float* l, float* r, int n, const EngineParams& p, flo
     }
 }
 
-void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const EngineParams& p) {
+void ToneStage::subBassAnchorBlock(float* l, float* r, int n, const ToneSettings& p) {
     if (p.SubSafe <= kOnThreshold || n < 1) return;
     // The two high-passes as two lanes, the second one sample behind the first, so that their
     // recursions overlap.

@@ -2,8 +2,9 @@
 //
 // Clock. Synced to a playing host, the step and the phase inside it come straight from the
 // host's musical position (quarter notes x steps per beat), so the gate can never drift from the
-// bar: the position given for the block's first sample, moved on by the elapsed frames at the
-// block's tempo, so that a step edge lands on its own sample whatever the buffer size.
+// bar: the position given for the block's first sample, taken to the tempo grid's nearest
+// sample and moved on by the elapsed frames at the block's tempo, so that a step edge lands on
+// its own sample whatever the buffer size.
 // Otherwise a free clock advances by a per-block increment kept in double precision (an f32
 // phase would drift audibly over a long free-running take); it carries on from whatever step and
 // phase the synced clock left, so stopping the transport does not jump.
@@ -36,7 +37,7 @@ inline void advanceFreeClock(double& phase, int& step, double increment) {
 }
 
 // The two gains' targets for a step: depth closes the "off" steps, chop alternates the sides.
-inline StereoPair stepTargets(const EngineParams& p, const std::array<float, kGateSteps>& steps, int step) {
+inline StereoPair stepTargets(const GateSettings& p, const std::array<float, kGateSteps>& steps, int step) {
     if (!p.Gt_En) return {1.0f, 1.0f};
     float lv = steps[static_cast<size_t>(step)];
     if (lv <= kOffLevel) lv = 1.0f - p.Gt_Dpth;
@@ -57,7 +58,7 @@ void TranceGate::reset() {
     gainL = gainR = level = 1.0f;
 }
 
-void TranceGate::prepareBlock(const EngineParams& p, float fs, float tempoBpm) {
+void TranceGate::prepareBlock(const GateSettings& p, float fs, float tempoBpm) {
     const double rateHz = p.Gt_Sync ? static_cast<double>(tempoBpm) / 60.0 * gateStepsPerBeat(p.Gt_Div)
                                     : static_cast<double>(p.Gt_Rate);
     increment = rateHz / static_cast<double>(fs);
@@ -76,7 +77,7 @@ float TranceGate::smoothingCoefficient(float smoothing, float fs) {
     return cachedCoefficient;
 }
 
-void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+void TranceGate::tick(const GateSettings& p, const std::array<float, kGateSteps>& steps, bool playing,
                       double ppq, float fs) {
     // 1. Clock. A non-finite host position is treated like a missing one.
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
@@ -95,7 +96,7 @@ void TranceGate::tick(const EngineParams& p, const std::array<float, kGateSteps>
     level = 0.5f * (gainL + gainR);
 }
 
-void TranceGate::followPosition(const EngineParams& p, double ppq) {
+void TranceGate::followPosition(const GateSettings& p, double ppq) {
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     // x >= 0 here, so truncation is floor; an integer mask avoids two libm calls per sample for
     // every position a host can reach (below 2^62 steps).
@@ -110,13 +111,23 @@ void TranceGate::followPosition(const EngineParams& p, double ppq) {
     }
 }
 
-void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateSteps>& steps, bool playing,
+void TranceGate::tickBlock(const GateSettings& p, const std::array<float, kGateSteps>& steps, bool playing,
                            double ppq, int firstFrame, float fs, int n, float* gainsL, float* gainsR) {
     if (n < 1) return;
     const double x = ppq * gateStepsPerBeat(p.Gt_Div);
     const bool synced = p.Gt_Sync && playing && ppq >= 0.0 && std::isfinite(x);
-    // The block's first sample takes the host position as given (+ 0.0 leaves it exact).
-    const auto positionAt = [&](int j) { return ppq + static_cast<double>(firstFrame + j) * beatsPerSample; };
+    // One rounding rule for every sample, whatever the block: the host position of the block
+    // start is taken to the nearest sample of the tempo grid, and each sample's position is
+    // that sample's index times the advance per sample. A host's positions of successive blocks
+    // then give the same index for the same sample, so a step edge lands on the same sample
+    // whether the host sends 64 or 4096 frames at a time. Positions beyond 2^52 samples keep
+    // the plain sum.
+    const double gridSample = synced && beatsPerSample > 0.0 ? std::nearbyint(ppq / beatsPerSample) : 0.0;
+    const bool onGrid = synced && beatsPerSample > 0.0 && std::fabs(gridSample) < 4.5e15;
+    const auto positionAt = [&](int j) {
+        const double frame = static_cast<double>(firstFrame + j);
+        return onGrid ? (gridSample + frame) * beatsPerSample : ppq + frame * beatsPerSample;
+    };
     tick(p, steps, playing, synced ? positionAt(0) : ppq, fs);
     gainsL[0] = gainL;
     gainsR[0] = gainR;
@@ -150,7 +161,7 @@ void TranceGate::tickBlock(const EngineParams& p, const std::array<float, kGateS
     level = 0.5f * (gainL + gainR);
 }
 
-bool TranceGate::modulationBlock(const EngineParams& p, int target, const float* gainsL, const float* gainsR,
+bool TranceGate::modulationBlock(const GateSettings& p, int target, const float* gainsL, const float* gainsR,
                                  int n, float* modL, float* modR) {
     if (!p.Gt_En || p.Gt_Tgt != target || (target != kTargetPhaser && target != kTargetFlanger)) {
         for (int j = 0; j < n; ++j)
@@ -164,7 +175,7 @@ bool TranceGate::modulationBlock(const EngineParams& p, int target, const float*
     return true;
 }
 
-void TranceGate::applyVolume(StereoPair& wet, const EngineParams& p, StereoPair gains) {
+void TranceGate::applyVolume(StereoPair& wet, const GateSettings& p, StereoPair gains) {
     if (!p.Gt_En || p.Gt_Tgt != kTargetAmp) return;
     wet.l *= gains.l;
     wet.r *= gains.r;

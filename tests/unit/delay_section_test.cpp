@@ -1,5 +1,6 @@
 // Delay section: delays, voice spans, tone filter, feedback and the thru-zero dry path, measured
 // with impulses and sines against the mode definitions.
+#include "dsp/engine_params.h"
 #include "dsp/delay_section.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/primitives.h"

@@ -1,3 +1,4 @@
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 
 #include "dsp/denormal_guard.h"
@@ -173,6 +174,41 @@ TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
             // and a waking one has let decay; a clock out of step moves the output by 0.1 and more.
             EXPECT_LT(worst, 1e-4) << s.name << ", blocks of " << blockSize;
             EXPECT_NEAR(bandPhase, referencePhase, 1e-9) << s.name << ", blocks of " << blockSize;
+        }
+    }
+}
+
+TEST(EngineFrame, SyncedGateEdgesFallOnTheSameSamplesBitForBitWhateverTheBlockSize) {
+    // Sharp synced edges at several divisions, tempi and song positions, among them edges that
+    // fall exactly on a sample (from bar 1 at 120 BPM), where positions summed block by block
+    // came out either side of the edge. Nothing else in the chain depends on the block here, so
+    // the output is exact.
+    struct Case {
+        int division;
+        double startPpq;
+        float tempo;
+    };
+    const Case cases[] = {{3, 0.0, 120.0f},      {0, 0.0, 120.0f},        {6, 0.0, 150.0f},
+                          {3, 16.0137, 120.0f},  {0, 3.99999, 128.0f},   {5, 101.000001, 97.0f},
+                          {8, 0.0, 174.0f}};
+    const StereoBuffer in = chordWithPause(static_cast<size_t>(0.8 * kFs), 0, 0);
+    for (const Case& c : cases) {
+        StereoBuffer reference;
+        for (int blockSize : {64, 4096}) {
+            auto e = std::make_unique<DspEngine>();
+            e->setSampleRate(kFs);
+            SharedEngineParams& p = e->params;
+            p.EQ_En = false, p.Gt_En = true, p.Gt_Tgt = 0, p.Gt_Sync = true, p.Gt_Div = c.division;
+            p.Gt_Smth = 0.0f, p.Gt_Chop = true, p.Gt_Wet = 0.8f;
+            const StereoBuffer out = renderPlaying(*e, in, blockSize, true, c.tempo, c.startPpq);
+            if (blockSize == 64) {
+                reference = out;
+                continue;
+            }
+            size_t differing = 0;
+            for (size_t j = 0; j < out.size(); ++j)
+                differing += (out.l[j] != reference.l[j]) + (out.r[j] != reference.r[j]);
+            EXPECT_EQ(differing, 0u) << "division " << c.division << " from " << c.startPpq;
         }
     }
 }

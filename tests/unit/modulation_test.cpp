@@ -1,5 +1,6 @@
 // Modulation sources: LFO rates (free and tempo-locked), waves, stereo spread, phase wrap and the
 // envelope follower.
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/modulation.h"
 #include "support/modulation_reference.h"

@@ -1,5 +1,6 @@
 #include "core/parameters.h"
 
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 
 #include <gtest/gtest.h>

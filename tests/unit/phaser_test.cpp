@@ -1,5 +1,6 @@
 // Phaser section: measured responses (impulse response + DTFT) against the all-pass ladder,
 // barber-pole and formant definitions.
+#include "dsp/engine_params.h"
 #include "dsp/phaser.h"
 #include "dsp/primitives.h"
 #include "support/modulation_reference.h"

@@ -1,6 +1,7 @@
 // Routing topologies: the table of inputs and wet pairs, the cross-modulation blend, and the two
 // behaviours that only show through the whole engine (the idle phaser in "P→F" and the one-sample
 // delay of "F→P").
+#include "dsp/engine_params.h"
 #include "dsp/dsp_engine.h"
 #include "dsp/phaser.h"
 #include "dsp/routing.h"

@@ -1,5 +1,6 @@
 // Tone stage measured with sines and impulses against the filter and mixing definitions:
 // cookbook responses through the bilinear prewarp, first-order all-pass phases, exact taps.
+#include "dsp/engine_params.h"
 #include "dsp/tone_stage.h"
 #include "support/tone_reference.h"
 

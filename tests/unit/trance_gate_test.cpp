@@ -1,5 +1,6 @@
 // Trance gate: clock from the host position or free, step levels with depth and chop, the one-pole
 // smoothing measured from step responses, and the three targets.
+#include "dsp/engine_params.h"
 #include "dsp/trance_gate.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // for tests that drive the section with hand-held modulation and look into the lines.
 #pragma once
 
+#include "dsp/engine_params.h"
 #include "dsp/delay_section.h"
 
 namespace zephyl {

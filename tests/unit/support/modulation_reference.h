@@ -3,6 +3,7 @@
 // through the engine's chunk loop one sample at a time.
 #pragma once
 
+#include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 
 namespace zephyl {

@@ -3,6 +3,7 @@
 // tangent designs.
 #pragma once
 
+#include "dsp/engine_params.h"
 #include "dsp/modulation.h"
 #include "dsp/parameter_laws.h"
 #include "dsp/phaser.h"

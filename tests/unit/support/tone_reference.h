@@ -3,6 +3,7 @@
 // must give the same bits, which tests check against these.
 #pragma once
 
+#include "dsp/engine_params.h"
 #include "dsp/primitives.h"
 #include "dsp/tone_stage.h"
 #include "support/biquad_reference.h"
