@@ -251,8 +251,12 @@ void DelaySection::reset() {
     out = {};
 }
 
+int thruZeroDryDelaySamples(float fs) {
+    return std::min(static_cast<int>(0.0021f * fs), 16364);
+}
+
 void DelaySection::prepareBlock(float fs) {
-    tzfDryDelay = std::min(static_cast<int>(0.0021f * fs), 16364);
+    tzfDryDelay = thruZeroDryDelaySamples(fs);
 }
 
 void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {

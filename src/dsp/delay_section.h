@@ -40,6 +40,10 @@ float toneFilterPole(float cutoffHz, float fs);
 // sanitised (non-finite becomes 0, i.e. the tap reads the sample just written).
 float delayMsToSamples(float delayMs, float fs);
 
+// Any thread, pure. The "TZF" dry delay in whole samples, trunc(0.0021 fs) and at most 16364:
+// the latency that mode adds to the plug-in's dry path.
+int thruZeroDryDelaySamples(float fs);
+
 // Voice delays in ms of "CHORUS" (after the [1, 38] limit) and "ENSEMBLE" (after the [1.5, 42]
 // limit) for the given flanger and drift phases and the gate modulation nL/nR. Any thread, pure.
 struct ChorusVoiceDelays {

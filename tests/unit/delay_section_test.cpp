@@ -295,6 +295,37 @@ TEST(DelaySectionThruZero, WetMeetsTheDryPathNearDly0153AndNotchesEitherSide) {
     }
 }
 
+TEST(DelaySectionThruZero, TheEngineReportsTheLatencyAnImpulseShowsInEveryMode) {
+    // Dry only: an impulse comes out where the dry path puts it, which is what a host must
+    // compensate. Only "TZF" delays that path.
+    for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
+        for (int mode = kDelayBbd; mode <= kDelayEnsemble; ++mode) {
+            auto engine = zephyl::testing::makeNeutralEngine(fs);
+            storeRelaxed(engine->params.F_Mode, mode);
+            storeRelaxed(engine->params.DryWet, 0.0f);
+            zephyl::testing::StereoBuffer in(4096);
+            in.l[0] = in.r[0] = 0.5f;
+            const zephyl::testing::StereoBuffer out = zephyl::testing::render(*engine, in, 512);
+            size_t peak = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (std::fabs(out.l[i]) > std::fabs(out.l[peak])) peak = i;
+            const int expected = mode == kDelayThruZero ? thruZeroDryDelaySamples(fs) : 0;
+            EXPECT_EQ(engine->latencySamples(), expected) << "mode " << mode << " at " << fs;
+            EXPECT_EQ(static_cast<int>(peak), engine->latencySamples()) << "mode " << mode << " at " << fs;
+            EXPECT_GT(std::fabs(out.l[peak]), 0.25f) << "mode " << mode << " at " << fs;
+        }
+    }
+    // 100 samples at 48 kHz; the figure follows the rate and the mode, nothing else.
+    auto engine = zephyl::testing::makeNeutralEngine(48000.0f);
+    storeRelaxed(engine->params.F_Mode, static_cast<int>(kDelayThruZero));
+    EXPECT_EQ(engine->latencySamples(), 100);
+    storeRelaxed(engine->params.F_Dly, 0.9f);
+    storeRelaxed(engine->params.DryWet, 1.0f);
+    EXPECT_EQ(engine->latencySamples(), 100);
+    engine->setSampleRate(44100.0f);
+    EXPECT_EQ(engine->latencySamples(), 92);
+}
+
 // ---- Chorus and ensemble voices -----------------------------------------------------------------
 
 TEST(DelaySectionChorus, LeftVoiceOneSpansItsRangeAndAllVoicesStayInside) {
