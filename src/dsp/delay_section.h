@@ -44,6 +44,15 @@ float delayMsToSamples(float delayMs, float fs);
 // the latency that mode adds to the plug-in's dry path.
 int thruZeroDryDelaySamples(float fs);
 
+// The single-tap modes' position law pos = u x depth + centre + gate x nL (u the modulation
+// value, nL the gate modulation). With F_Dly, F_Dpth and the gate depth inside their ranges it
+// is 0.5 F_Dpth, F_Dly and 0.25; where that sweep would leave [0, 1], the three are scaled so
+// that the sweep spans [max(0, lowest), min(1, highest)] of the unscaled one. Any thread, pure.
+struct SweepScale {
+    float depth, centre, gate;
+};
+SweepScale singleTapSweep(const EngineParams& p);
+
 // Voice delays in ms of "CHORUS" (after the [1, 38] limit) and "ENSEMBLE" (after the [1.5, 42]
 // limit) for the given flanger and drift phases and the gate modulation nL/nR. Any thread, pure.
 struct ChorusVoiceDelays {

@@ -1,3 +1,6 @@
+#include "dsp/delay_section.h"
+#include "dsp/modulation.h"
+#include "dsp/routing.h"
 #include "plugin/factory_presets.h"
 #include "plugin/parameters.h"
 #include "plugin/plugin_instance.h"
@@ -688,4 +691,63 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             EXPECT_GE(moved, 6.0) << label << " hardly gates";
         }
     }
+}
+
+// ---- Sweeps as a producer hears them: no stall, no reset, no thump. ----
+
+namespace {
+// The share of one flanger LFO cycle (after one cycle to settle) in which the left tap of a
+// single-tap mode stands at an end of its delay range, from the taps the section computes for
+// the program's own LFO (and, for the cross-mod topology, its blend with the phaser LFO).
+double flangerTimeAtALimit(int preset) {
+    auto instance = std::make_unique<PluginInstance>();
+    setProgram(*instance, preset);
+    const EngineParams p = snapshot(instance->engine.params);
+    const float fs = static_cast<float>(kFs);
+    const LfoIncrements inc = computeLfoIncrements(p, fs, static_cast<float>(kTempo));
+    auto delay = std::make_unique<DelaySection>();
+    delay->prepareBlock(fs);
+    ModulationState mod;
+    EnvelopeFollower follower;
+    follower.prepare(fs);
+    LfoBlock lfo;
+    alignas(16) float silence[kChunkFrames] = {}, envelope[kChunkFrames] = {};
+    const long cycle = std::lround(1.0 / inc.flanger);
+    long atALimit = 0;
+    for (long base = 0; base < 2 * cycle; base += kChunkFrames) {
+        const int n = static_cast<int>(std::min<long>(kChunkFrames, 2 * cycle - base));
+        advanceWithEnvelope(mod, inc, follower, silence, silence, n, lfo, envelope);
+        lfoValuesBlock(p, true, n, lfo);
+        crossModulateBlock(p.Topolgy, lfo, envelope, n);
+        delay->prepareTaps(p, lfo, silence, silence, envelope, n, fs);
+        for (int j = 0; j < n; ++j) {
+            const float pos = delay->positionAt(j);
+            if (base + j >= cycle && (pos <= 0.0f || pos >= 1.0f)) ++atALimit;
+        }
+    }
+    return static_cast<double>(atALimit) / static_cast<double>(cycle);
+}
+} // namespace
+
+TEST(FactoryPresets, FlangerSweepsNeverStandStillAtAnEndOfTheDelayRange) {
+    // A clipped sweep holds a static comb while the LFO is beyond the end ("BBD Analog Flanger"
+    // stood still 12 % of the time, "Thru-Zero Zero Crossing" 30 %); scaled into the range it
+    // touches the end only at the LFO's turning point.
+    int checked = 0;
+    std::set<std::string> names;
+    for (int p = 0; p < kNumPresets; ++p) {
+        const int mode = choiceOf(p, P::F_Mode);
+        const bool lfoSwept = (mode == kBbd || mode == kThruZero || mode == kComb) && value(p, P::F_Dpth) > 0.0f;
+        const bool gateSwept = on(p, P::Gt_En) && choiceOf(p, P::Gt_Tgt) == 2;
+        if (!lfoSwept || gateSwept) continue;
+        ++checked;
+        names.insert(nameOf(p));
+        const double share = flangerTimeAtALimit(p);
+        EXPECT_LE(share, 0.02) << p << " \"" << nameOf(p) << "\" stands at a limit " << 100.0 * share
+                               << " % of its sweep";
+        RecordProperty("flanger_time_at_limit_" + std::to_string(p), std::to_string(share));
+    }
+    for (const char* name : {"BBD Analog Flanger", "Thru-Zero Zero Crossing", "Jet Airliner Takeoff"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_GE(checked, 10);
 }
