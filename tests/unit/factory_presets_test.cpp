@@ -751,3 +751,70 @@ TEST(FactoryPresets, FlangerSweepsNeverStandStillAtAnEndOfTheDelayRange) {
         EXPECT_EQ(names.count(name), 1u) << name;
     EXPECT_GE(checked, 10);
 }
+
+namespace {
+// Whether the program's phaser sweep jumps once per cycle: the saw and square waves on a swept
+// ladder.
+bool sweepJumps(int p) {
+    const int mode = choiceOf(p, P::P_Mode);
+    if (mode == kBarberUp || mode == kBarberDown) return false;
+    const int wave = choiceOf(p, P::P_Wave);
+    return (wave == 2 || wave == 3 || wave == 4) && value(p, P::P_Dpth) > 0.0f;
+}
+
+// The same program with a sweep that glides without a jump: the sine wave, and for the barber
+// modes the eight-stage ladder they are built from.
+void glidingSweep(PluginInstance& instance) {
+    storeParameter(instance, P::P_Wave, 0.0f);
+    const int mode = decodeChoice(hostGetParameter(instance, P::P_Mode), 6);
+    if (mode == kBarberUp || mode == kBarberDown) storeParameter(instance, P::P_Mode, 0.4f);
+}
+
+// Pink noise without content below 40 Hz (two cookbook high-pass sections, Butterworth): what
+// the program puts below 20 Hz is then its own.
+const Stereo& bandLimitedNoise() {
+    static const Stereo noise = [] {
+        Stereo s = pinkNoise();
+        for (const double q : {0.5411961, 1.3065630}) {
+            const double w = 2.0 * std::numbers::pi * 40.0 / kFs, alpha = std::sin(w) / (2.0 * q);
+            const double a0 = 1.0 + alpha, cw = std::cos(w);
+            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
+                         a2 = (1.0 - alpha) / a0;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (float& v : s.l) {
+                const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = v;
+                y2 = y1;
+                y1 = y;
+                v = static_cast<float>(y);
+            }
+        }
+        s.r = s.l;
+        return s;
+    }();
+    return noise;
+}
+} // namespace
+
+TEST(FactoryPresets, SweepJumpsPutNoMoreSubBassThanAGlidingSweep) {
+    // Where a sweep jumps (a saw's return, a barber pole's wrap, either direction) the ladder's
+    // memories must not ring out below 20 Hz: on the demo and on noise without sub-bass, the
+    // program puts no more there than the same program gliding.
+    int checked = 0;
+    for (int p = 0; p < kNumPresets; ++p) {
+        if (!sweepJumps(p)) continue;
+        ++checked;
+        const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
+        const double demo = subBassPeakDb(renderWith(p, testSignal()));
+        const double demoGliding = subBassPeakDb(renderWith(p, testSignal(), glidingSweep));
+        EXPECT_LE(demo, demoGliding + 1.0) << label << ": demo " << demo << " dBFS, gliding " << demoGliding;
+        const double noise = subBassPeakDb(renderWith(p, bandLimitedNoise()));
+        const double noiseGliding = subBassPeakDb(renderWith(p, bandLimitedNoise(), glidingSweep));
+        EXPECT_LE(noise, noiseGliding + 3.0) << label << ": noise " << noise << " dBFS, gliding " << noiseGliding;
+        RecordProperty("sub_bass_demo_" + std::to_string(p), std::to_string(demo) + " / " + std::to_string(demoGliding));
+        RecordProperty("sub_bass_noise_" + std::to_string(p),
+                       std::to_string(noise) + " / " + std::to_string(noiseGliding));
+    }
+    EXPECT_GE(checked, 3);
+}
