@@ -2,6 +2,8 @@
 //
 // Single-tap modes ("BBD", "TZF", "COMB", "ENV") map a 0..1 position (LFO x depth + F_Dly, plus
 // the gate or, for "ENV", half the envelope) linearly onto 0.2..12.5 ms (0.2..3 ms for the comb).
+// A sweep that would run past an end of the range is scaled into it instead of clipped: it still
+// reaches the end, but moves all the time, where a clipped one stood still on a fixed comb.
 // "CHORUS" reads two voices per channel a quarter cycle apart; "ENSEMBLE" three voices a third of
 // a cycle apart, each bent by a slow drift sine, so the voices never beat in step. All taps are
 // four-point Hermite reads, whose error stays inaudible at the slow sweep speeds used here.
@@ -36,6 +38,7 @@ namespace {
 constexpr float kFeedbackGain[6] = {0.97f, 0.97f, 0.97f, 0.97f, 0.52f, 0.42f};
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kSin120 = 0.866025403784f; // sin(2 pi / 3)
+constexpr int kGateTargetFlanger = 2;      // Gt_Tgt of the gate stepping the flanger sweep
 
 // Limits v to [0, 1]; NaN becomes 0 so the display never receives a non-finite position.
 inline float unitOrZero(float v) {
@@ -256,8 +259,12 @@ void DelaySection::reset() {
     out = {};
 }
 
+int thruZeroDryDelaySamples(float fs) {
+    return std::min(static_cast<int>(0.0021f * fs), 16364);
+}
+
 void DelaySection::prepareBlock(float fs) {
-    tzfDryDelay = std::min(static_cast<int>(0.0021f * fs), 16364);
+    tzfDryDelay = thruZeroDryDelaySamples(fs);
 }
 
 void DelaySection::write(StereoPair flangerInput, StereoPair dryInput) {
@@ -296,10 +303,26 @@ bool DelaySection::readsFlangerLfo(const DelaySettings& p) {
     return mode < kDelayChorus && p.F_Dpth != 0.0f;
 }
 
+SweepScale singleTapSweep(const DelaySettings& p) {
+    // The modulation value lies in [-1, 1] (the "ENV" blend too, for an envelope within 0..1),
+    // the gate's in [-Gt_Dpth, Gt_Dpth] when it steps the flanger.
+    const float depth = 0.5f * std::fabs(p.F_Dpth);
+    const bool gated = p.Gt_En && p.Gt_Tgt == kGateTargetFlanger;
+    const float gate = gated ? 0.25f * std::fabs(p.Gt_Dpth) : 0.0f;
+    const float lowest = p.F_Dly - depth - gate, highest = p.F_Dly + depth + gate;
+    // Inside the range, or nothing to scale: the plain law.
+    if (!(lowest < 0.0f || highest > 1.0f) || !(highest > lowest)) return {0.5f * p.F_Dpth, p.F_Dly, 0.25f, 1.0f, false};
+    // The span the clipped sweep would reach, travelled end to end: an affine map of the sum.
+    const float from = lowest > 0.0f ? lowest : 0.0f, to = highest < 1.0f ? highest : 1.0f;
+    const float k = (to - from) / (highest - lowest);
+    return {0.5f * p.F_Dpth * k, from + (p.F_Dly - lowest) * k, 0.25f * k, k, true};
+}
+
 void DelaySection::prepareSingleTap(const DelaySettings& p, const LfoBlock& lfo, const float* gateModL,
                                     const float* gateModR, const float* envelope, int n, float fs) {
     const int mode = chunkMode;
-    const float depth = 0.5f * p.F_Dpth;
+    const SweepScale sweep = singleTapSweep(p);
+    const float depth = sweep.depth, gateWeight = sweep.gate;
     const DelayRangeMs range = delayRangeMs(mode);
     const float lowest = static_cast<float>(range.lowest), span = static_cast<float>(range.span);
     const float samplesPerMs = 0.001f * fs;
@@ -312,9 +335,11 @@ void DelaySection::prepareSingleTap(const DelaySettings& p, const LfoBlock& lfo,
             uR = 0.5f * uR + env;
         }
         // NaN positions pass through the clamp on purpose: they end as a sanitised delay of 0.
+        // A gliding F_Dly moves the centre along the same scale.
         const FloatVec4 dly = delayPosAt(p, j);
-        const FloatVec4 posL = clampVec4(uL * depth + dly + 0.25f * loadVec4(gateModL + j), 0.0f, 1.0f);
-        const FloatVec4 posR = clampVec4(uR * depth + dly + 0.25f * loadVec4(gateModR + j), 0.0f, 1.0f);
+        const FloatVec4 at = sweep.scaled ? sweep.centre + sweep.centreScale * (dly - p.F_Dly) : dly;
+        const FloatVec4 posL = clampVec4(uL * depth + at + gateWeight * loadVec4(gateModL + j), 0.0f, 1.0f);
+        const FloatVec4 posR = clampVec4(uR * depth + at + gateWeight * loadVec4(gateModR + j), 0.0f, 1.0f);
         const FloatVec4 dL = msToTap4(posL * span + lowest, samplesPerMs);
         storeVec4(tapDelay[0] + j, dL);
         storeVec4(tapDelay[1] + j, msToTap4(posR * span + lowest, samplesPerMs));

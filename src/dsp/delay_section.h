@@ -37,6 +37,10 @@ struct DelaySettings {
     // F_Dly of each sample of the chunk while it glides (the engine's array, at least
     // roundUpToVec4(n) values); null: F_Dly for every sample.
     const float* F_DlyAt = nullptr;
+    // The gate's reach into the sweep, when it steps the flanger.
+    bool Gt_En = false;
+    int Gt_Tgt = 0;
+    float Gt_Dpth = 0.0f;
 
     DelaySettings() = default;
     DelaySettings(const EngineParams& p); // NOLINT(google-explicit-constructor): tests pass snapshots
@@ -56,6 +60,22 @@ float toneFilterPole(float cutoffHz, float fs);
 // Any thread, pure. A delay in ms as samples: ms x 0.001 x fs limited to [1, 16380], then
 // sanitised (non-finite becomes 0, i.e. the tap reads the sample just written).
 float delayMsToSamples(float delayMs, float fs);
+
+// Any thread, pure. The "TZF" dry delay in whole samples, trunc(0.0021 fs) and at most 16364:
+// the latency that mode adds to the plug-in's dry path.
+int thruZeroDryDelaySamples(float fs);
+
+// The single-tap modes' position law pos = u x depth + centre + gate x nL (u the modulation
+// value, nL the gate modulation). With F_Dly, F_Dpth and the gate depth inside their ranges it
+// is 0.5 F_Dpth, F_Dly and 0.25; where that sweep would leave [0, 1], the three are scaled so
+// that the sweep spans [max(0, lowest), min(1, highest)] of the unscaled one. Any thread, pure.
+// centre is the centre at the block's F_Dly; a gliding F_Dly moves it by centreScale per unit.
+struct SweepScale {
+    float depth, centre, gate;
+    float centreScale = 1.0f;
+    bool scaled = false;
+};
+SweepScale singleTapSweep(const DelaySettings& p);
 
 // Voice delays in ms of "CHORUS" (after the [1, 38] limit) and "ENSEMBLE" (after the [1.5, 42]
 // limit) for the given flanger and drift phases and the gate modulation nL/nR. Any thread, pure.

@@ -198,6 +198,13 @@ void DspEngine::publishTelemetry() {
     telemetry.gateLevel.store(gate.level, r);
 }
 
+int DspEngine::latencySamples() const {
+    if (loadRelaxed(params.F_Mode) != kDelayModeThruZero) return 0;
+    // The rate a block runs at: a stored rate of 1000 Hz or less means 44.1 kHz.
+    const float storedRate = sampleRate.load(std::memory_order_relaxed);
+    return thruZeroDryDelaySamples(storedRate > 1000.0f ? storedRate : 44100.0f);
+}
+
 void DspEngine::setWideVectors(bool on) {
     wideVectors = on && wideVectorsAvailable();
 }

@@ -57,6 +57,10 @@ class DspEngine {
                             bool playing, float tempoBpm, double ppq);
 
     float currentSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    // Any thread: the samples by which the output lags the input, for the host to compensate.
+    // Only "TZF" delays its dry path (so that the wet tap can pass it), by 2.1 ms; every other
+    // mode reports 0. Changes only with F_Mode and the sample rate.
+    int latencySamples() const;
 
     SharedEngineParams params;
     Equaliser eq;

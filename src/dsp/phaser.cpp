@@ -27,8 +27,15 @@
 // to DC, and the mismatch would ring out through them as a sub-bass thump, which positive
 // feedback (unity loop gain at DC) lifts further. Below its break frequency an all-pass stage
 // turns the signal above it upside down (y = -x), so that is the state it would have reached:
-// each stage's output memory is set to minus its input memory, down the ladder. Rises and
-// continuous sweeps are left alone; a stage pole moving away from DC rings out in a few samples.
+// each stage's output memory is set to minus its input memory, down the ladder.
+//
+// Sweep rises: a jump upwards (the falling saw's return) leaves no state to mend, since the new
+// poles lie far from DC and ring out within samples; what thumps is the jump of the response
+// itself, an instant change of phase of everything the ladder passes, whose step reaches below
+// 20 Hz (and feedback lifts it there). So a rise by more than a quarter of the range within one
+// sample glides up instead, at a whole range per 20 ms, until it meets the sweep again: as
+// smooth below 20 Hz as a sine sweep, and still heard as a return. Continuous sweeps rise far
+// slower than that jump and are left alone.
 //
 // Formant: two trapezoidal state-variable band-passes per channel (the form that stays well
 // behaved under per-sample coefficient changes), tuned between five vowel formant pairs; the
@@ -56,6 +63,12 @@ constexpr float kMinStageHz = 20.0f;
 constexpr float kSpreadLeft = 0.28f;
 constexpr float kSpreadRight = 0.32f;
 constexpr float kMaxStageRatio = 0.48f;
+// A rise of the sweep position within one sample beyond which the sweep glides (more than two
+// octaves: 220^0.26 > 4), and the time a glide over the whole range takes.
+constexpr float kRiseJump = 0.26f;
+constexpr float kRiseGlideSeconds = 0.02f;
+// More than the LFO phase can advance in one sample (106 Hz, 1/64 at 400 BPM, at 8 kHz).
+constexpr float kMaxPhaseStep = 0.05f;
 
 constexpr float kVowelF1[5] = {730.0f, 530.0f, 270.0f, 570.0f, 300.0f};
 constexpr float kVowelF2[5] = {1090.0f, 1840.0f, 2290.0f, 840.0f, 870.0f};
@@ -83,6 +96,9 @@ int phaserStageCount(int mode) {
 }
 
 void PhaserSection::reset() {
+    glideFrom[0] = glideFrom[1] = -1.0f;
+    glideActive[0] = glideActive[1] = false;
+    glidePhase = 0.0f;
     for (float& m : mem)
         m = 0.0f;
     for (float& m : seamX)
@@ -322,6 +338,15 @@ void PhaserSection::prepareCoefficients(const PhaserSettings& p, const float* gL
         storeVec4(sweepL + j, maxLanes(zero, minLanes(one, l)));
         storeVec4(posR + j, maxLanes(zero, minLanes(one, r)));
     }
+    // A gap in the LFO phase (the engine slept through silence) is no jump: the sweep starts
+    // afresh where the clocks have taken it.
+    if (n > 0) {
+        const float gap = std::fabs(phase[0] - glidePhase);
+        if (gap > kMaxPhaseStep && gap < 1.0f - kMaxPhaseStep) glideFrom[0] = glideFrom[1] = -1.0f;
+        glidePhase = phase[n - 1];
+    }
+    glideRisingJumps(sweepL, 0, n, fs);
+    glideRisingJumps(posR, 1, n, fs);
     // The coefficient loop reads whole eight-sample groups.
     if (padded < roundUpToVec8(padded)) storeVec4(posR + padded, zero);
 
@@ -367,6 +392,28 @@ void PhaserSection::prepareCoefficients(const PhaserSettings& p, const float* gL
     feedbackGain = zero + k;
     formantOn = p.Formant > 0.005f;
     if (formantOn) prepareFormant(p, gL, gR, n, fs);
+}
+
+void PhaserSection::glideRisingJumps(float* pos, int channel, int n, float fs) {
+    // A whole-range return takes kRiseGlideSeconds; a smaller jump its share of that.
+    const float step = 1.0f / (kRiseGlideSeconds * fs);
+    float last = glideFrom[channel];
+    bool gliding = glideActive[channel] && last >= 0.0f;
+    for (int j = 0; j < n; ++j) {
+        const float target = pos[j];
+        if (!(last >= 0.0f)) last = target; // no sample before (after a reset)
+        if (!gliding && target - last > kRiseJump) gliding = true;
+        if (gliding) {
+            const float next = last + step;
+            if (next < target)
+                pos[j] = next;
+            else
+                gliding = false; // caught up, or the sweep turned down
+        }
+        last = pos[j];
+    }
+    glideFrom[channel] = last;
+    glideActive[channel] = gliding;
 }
 
 void PhaserSection::enterLadder(LadderKind steady) {

@@ -80,6 +80,7 @@ struct PhaserSection {
     void setStageCount(int n);
     void enterLadder(LadderKind steady);
     void markSweepFalls(int n, const float* before);
+    void glideRisingJumps(float* pos, int channel, int n, float fs);
     void settleAfterFall(int channels);
     void prepareFormant(const PhaserSettings& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
@@ -117,6 +118,11 @@ struct PhaserSection {
     // centre), so the ladder's memories are settled before that sample runs.
     unsigned char sweepFell[kChunkFrames] = {};
     bool anySweepFell = false;
+    // Per channel: the sweep position of the last sample (-1: none since the reset) and whether
+    // it is gliding up after a rising jump.
+    float glideFrom[2] = {-1.0f, -1.0f};
+    bool glideActive[2] = {false, false};
+    float glidePhase = 0.0f; // the LFO phase of the last sample
     LadderKind ladderKind = kLadder4;
     LadderKind steadyLadder = kLadder4;
     alignas(16) float sweepL[kChunkFrames] = {};

@@ -17,7 +17,7 @@ PhaserSettings::PhaserSettings(const EngineParams& p)
 
 DelaySettings::DelaySettings(const EngineParams& p)
     : F_Mode(p.F_Mode), F_Dly(p.F_Dly), F_Dpth(p.F_Dpth), F_Feed(p.F_Feed), F_FbIv(p.F_FbIv), F_Wave(p.F_Wave),
-      F_Sprd(p.F_Sprd) {}
+      F_Sprd(p.F_Sprd), Gt_En(p.Gt_En), Gt_Tgt(p.Gt_Tgt), Gt_Dpth(p.Gt_Dpth) {}
 
 LfoSettings::LfoSettings(const EngineParams& p)
     : P_Rate(p.P_Rate), P_Sync(p.P_Sync), P_Div(p.P_Div), P_Wave(p.P_Wave), P_Sprd(p.P_Sprd), F_Rate(p.F_Rate),

@@ -296,6 +296,37 @@ TEST(DelaySectionThruZero, WetMeetsTheDryPathNearDly0153AndNotchesEitherSide) {
     }
 }
 
+TEST(DelaySectionThruZero, TheEngineReportsTheLatencyAnImpulseShowsInEveryMode) {
+    // Dry only: an impulse comes out where the dry path puts it, which is what a host must
+    // compensate. Only "TZF" delays that path.
+    for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
+        for (int mode = kDelayBbd; mode <= kDelayEnsemble; ++mode) {
+            auto engine = zephyl::testing::makeNeutralEngine(fs);
+            storeRelaxed(engine->params.F_Mode, mode);
+            storeRelaxed(engine->params.DryWet, 0.0f);
+            zephyl::testing::StereoBuffer in(4096);
+            in.l[0] = in.r[0] = 0.5f;
+            const zephyl::testing::StereoBuffer out = zephyl::testing::render(*engine, in, 512);
+            size_t peak = 0;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (std::fabs(out.l[i]) > std::fabs(out.l[peak])) peak = i;
+            const int expected = mode == kDelayThruZero ? thruZeroDryDelaySamples(fs) : 0;
+            EXPECT_EQ(engine->latencySamples(), expected) << "mode " << mode << " at " << fs;
+            EXPECT_EQ(static_cast<int>(peak), engine->latencySamples()) << "mode " << mode << " at " << fs;
+            EXPECT_GT(std::fabs(out.l[peak]), 0.25f) << "mode " << mode << " at " << fs;
+        }
+    }
+    // 100 samples at 48 kHz; the figure follows the rate and the mode, nothing else.
+    auto engine = zephyl::testing::makeNeutralEngine(48000.0f);
+    storeRelaxed(engine->params.F_Mode, static_cast<int>(kDelayThruZero));
+    EXPECT_EQ(engine->latencySamples(), 100);
+    storeRelaxed(engine->params.F_Dly, 0.9f);
+    storeRelaxed(engine->params.DryWet, 1.0f);
+    EXPECT_EQ(engine->latencySamples(), 100);
+    engine->setSampleRate(44100.0f);
+    EXPECT_EQ(engine->latencySamples(), 92);
+}
+
 // ---- Chorus and ensemble voices -----------------------------------------------------------------
 
 TEST(DelaySectionChorus, LeftVoiceOneSpansItsRangeAndAllVoicesStayInside) {
@@ -530,17 +561,20 @@ TEST_P(PublishedPosition, FollowsTheModeFormula) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PublishedPosition,
     ::testing::Values(
-        // Single tap: pos = u x 0.5 x F_Dpth + F_Dly + 0.25 n, limited to [0, 1].
+        // Single tap: pos = u x 0.5 x F_Dpth + F_Dly + 0.25 n, limited to [0, 1] (a sweep that
+        // would leave the range is scaled into it, below).
         PositionCase{"BbdLfo", kDelayBbd, 0.4f, 0.6f, 0.5f, 0.0f, 0.0f, 0.0f, 0.55f},
         PositionCase{"BbdGate", kDelayBbd, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.525f},
         PositionCase{"TzfGateDown", kDelayThruZero, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.15f},
         PositionCase{"CombCeiling", kDelayComb, 0.9f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
         PositionCase{"CombFloor", kDelayComb, 0.1f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-        // "ENV": u = 0.5 fL + 0.5 (2 envelope - 1).
-        PositionCase{"EnvFull", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5f},
-        PositionCase{"EnvHalf", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.25f},
-        PositionCase{"EnvSilent", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        // "ENV": u = 0.5 fL + 0.5 (2 envelope - 1). F_Dly 0.25 +- 0.5 would leave the range, so
+        // the sweep is scaled onto [0, 0.75]: pos = 0.375 + 0.375 u.
+        PositionCase{"EnvFull", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.5625f},
+        PositionCase{"EnvHalf", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.375f},
+        PositionCase{"EnvSilent", kDelayEnvelope, 0.25f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1875f},
         PositionCase{"EnvWithLfo", kDelayEnvelope, 0.25f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.75f},
+        PositionCase{"EnvInRange", kDelayEnvelope, 0.5f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f},
         // "CHORUS": (cL1 - 7) / 22 from the phase; fL is ignored, the gate adds 2.5 n ms.
         PositionCase{"ChorusGate", kDelayChorus, 0.5f, 0.0f, 0.9f, 0.0f, 0.0f, 1.0f, 0.5f},
         PositionCase{"ChorusPhase", kDelayChorus, 0.5f, 1.0f, -0.9f, 0.0f, 0.25f, 0.0f,
@@ -550,6 +584,77 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"EnsembleGate", kDelayEnsemble, 0.5f, 0.0f, 0.9f, 0.0f, 0.0f, -1.0f, 7.0f / 26.0f},
         PositionCase{"EnsembleFloor", kDelayEnsemble, 0.0f, 1.0f, 0.0f, 0.0f, 0.75f, -1.0f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SweepRangeCase {
+    const char* name;
+    float dly, dpth;
+    bool gated; // the gate steps the flanger, Gt_Dpth 1
+    float lowest, highest;
+};
+
+class SingleTapSweepRange : public ::testing::TestWithParam<SweepRangeCase> {};
+
+TEST_P(SingleTapSweepRange, TravelsTheRangeTheClippedSweepReachedWithoutStopping) {
+    // The extremes of u x depth + centre + gate x n over u and n in [-1, 1] (n only when the
+    // gate steps the flanger): the ends of the unscaled sweep, each limited to the range. Inside
+    // the range the law is the plain one, bit for bit.
+    const SweepRangeCase c = GetParam();
+    EngineParams p;
+    p.F_Dly = c.dly;
+    p.F_Dpth = c.dpth;
+    p.Gt_En = c.gated;
+    p.Gt_Tgt = 2;
+    p.Gt_Dpth = 1.0f;
+    const SweepScale s = singleTapSweep(p);
+    const float n = c.gated ? 1.0f : 0.0f;
+    EXPECT_NEAR(s.centre - s.depth - s.gate * n, c.lowest, 1e-6f);
+    EXPECT_NEAR(s.centre + s.depth + s.gate * n, c.highest, 1e-6f);
+    const bool inside = c.dly - 0.5f * c.dpth - 0.25f * n >= 0.0f && c.dly + 0.5f * c.dpth + 0.25f * n <= 1.0f;
+    if (inside) {
+        EXPECT_EQ(s.depth, 0.5f * c.dpth);
+        EXPECT_EQ(s.centre, c.dly);
+        EXPECT_EQ(s.gate, 0.25f);
+    } else {
+        // One scale for the LFO and the gate, so the shape of the sweep is kept.
+        EXPECT_NEAR(s.depth / s.gate, 2.0f * c.dpth, 1e-5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SingleTapSweepRange,
+    ::testing::Values(SweepRangeCase{"Inside", 0.5f, 0.6f, false, 0.2f, 0.8f},
+                      SweepRangeCase{"WholeRange", 0.5f, 1.0f, false, 0.0f, 1.0f},
+                      SweepRangeCase{"Fixed", 0.0f, 0.0f, false, 0.0f, 0.0f},
+                      SweepRangeCase{"BelowTheFloor", 0.25f, 0.7f, false, 0.0f, 0.6f},
+                      SweepRangeCase{"FarBelow", 0.15f, 0.6f, false, 0.0f, 0.45f},
+                      SweepRangeCase{"AboveTheCeiling", 0.9f, 0.6f, false, 0.6f, 1.0f},
+                      SweepRangeCase{"BothEnds", 0.5f, 1.0f, true, 0.0f, 1.0f},
+                      SweepRangeCase{"GateBelow", 0.1f, 0.0f, true, 0.0f, 0.35f},
+                      SweepRangeCase{"GateInside", 0.5f, 0.4f, true, 0.05f, 0.95f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SingleTapSweepRange, AScaledSweepStandsAtAnEndOnlyAtTheLfoTurningPoint) {
+    // A triangle through a sweep that would clip 14 % of the time: the published position
+    // reaches 0 once per cycle, for a sample, and moves on.
+    Rig rig(kDelayBbd, 48000.0f);
+    rig.p.F_Dly = 0.25f;
+    rig.p.F_Dpth = 0.7f;
+    const int period = 4800;
+    int atAnEnd = 0;
+    float lowest = 1.0f, highest = 0.0f;
+    for (int n = 0; n < 2 * period; ++n) {
+        const float q = frac01(static_cast<float>(n) / period);
+        rig.lfo.fL = rig.lfo.fR = 4.0f * std::fabs(q - 0.5f) - 1.0f;
+        rig.step(0.0f);
+        const float pos = rig.delay->publishedPosition;
+        atAnEnd += pos <= 0.0f || pos >= 1.0f;
+        lowest = std::min(lowest, pos);
+        highest = std::max(highest, pos);
+    }
+    EXPECT_LE(atAnEnd, 2);
+    EXPECT_EQ(lowest, 0.0f);
+    EXPECT_NEAR(highest, 0.6f, 1e-6f);
+}
 
 // ---- Feedback --------------------------------------------------------------------------------
 
@@ -707,8 +812,9 @@ TEST_P(RingWrap, TapsMatchAPlainRingThroughTheWrapPoint) {
             std::vector<float> delays, gains;
             float pole = -1.0f;
             if (singleTap) {
+                const SweepScale sweep = singleTapSweep(p); // its law is checked on its own below
                 for (const float u : {lfo.fL[j], lfo.fR[j]}) {
-                    const float pos = clampf(u * 0.5f * c.dpth + c.dly, 0.0f, 1.0f);
+                    const float pos = clampf(u * sweep.depth + sweep.centre, 0.0f, 1.0f);
                     delays.push_back(delayMsToSamples(pos * (maxMs - 0.2f) + 0.2f, c.fs));
                 }
                 gains = {1.0f, 1.0f};

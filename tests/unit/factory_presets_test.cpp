@@ -1,6 +1,9 @@
 #include "core/factory_presets.h"
 #include "core/parameters.h"
 #include "core/plugin_core.h"
+#include "dsp/delay_section.h"
+#include "dsp/modulation.h"
+#include "dsp/routing.h"
 #include "support/integrated_loudness.h"
 #include "support/sub_bass.h"
 
@@ -688,4 +691,130 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             EXPECT_GE(moved, 6.0) << label << " hardly gates";
         }
     }
+}
+
+// ---- Sweeps as a producer hears them: no stall, no reset, no thump. ----
+
+namespace {
+// The share of one flanger LFO cycle (after one cycle to settle) in which the left tap of a
+// single-tap mode stands at an end of its delay range, from the taps the section computes for
+// the program's own LFO (and, for the cross-mod topology, its blend with the phaser LFO).
+double flangerTimeAtALimit(int preset) {
+    auto instance = std::make_unique<PluginCore>();
+    instance->setProgram(preset);
+    const EngineParams p = snapshot(instance->engine.params);
+    const float fs = static_cast<float>(kFs);
+    const LfoIncrements inc = computeLfoIncrements(p, fs, static_cast<float>(kTempo));
+    auto delay = std::make_unique<DelaySection>();
+    delay->prepareBlock(fs);
+    ModulationState mod;
+    EnvelopeFollower follower;
+    follower.prepare(fs);
+    LfoBlock lfo;
+    alignas(16) float silence[kChunkFrames] = {}, envelope[kChunkFrames] = {};
+    const long cycle = std::lround(1.0 / inc.flanger);
+    long atALimit = 0;
+    for (long base = 0; base < 2 * cycle; base += kChunkFrames) {
+        const int n = static_cast<int>(std::min<long>(kChunkFrames, 2 * cycle - base));
+        advanceWithEnvelope(mod, inc, follower, silence, silence, n, lfo, envelope);
+        lfoValuesBlock(p, true, n, lfo);
+        crossModulateBlock(p.Topolgy, lfo, envelope, n);
+        delay->prepareTaps(p, lfo, silence, silence, envelope, n, fs);
+        for (int j = 0; j < n; ++j) {
+            const float pos = delay->positionAt(j);
+            if (base + j >= cycle && (pos <= 0.0f || pos >= 1.0f)) ++atALimit;
+        }
+    }
+    return static_cast<double>(atALimit) / static_cast<double>(cycle);
+}
+} // namespace
+
+TEST(FactoryPresets, FlangerSweepsNeverStandStillAtAnEndOfTheDelayRange) {
+    // A clipped sweep holds a static comb while the LFO is beyond the end ("BBD Analog Flanger"
+    // stood still 12 % of the time, "Thru-Zero Zero Crossing" 30 %); scaled into the range it
+    // touches the end only at the LFO's turning point.
+    int checked = 0;
+    std::set<std::string> names;
+    for (int p = 0; p < kNumPresets; ++p) {
+        const int mode = choiceOf(p, P::F_Mode);
+        const bool lfoSwept = (mode == kBbd || mode == kThruZero || mode == kComb) && value(p, P::F_Dpth) > 0.0f;
+        const bool gateSwept = on(p, P::Gt_En) && choiceOf(p, P::Gt_Tgt) == 2;
+        if (!lfoSwept || gateSwept) continue;
+        ++checked;
+        names.insert(nameOf(p));
+        const double share = flangerTimeAtALimit(p);
+        EXPECT_LE(share, 0.02) << p << " \"" << nameOf(p) << "\" stands at a limit " << 100.0 * share
+                               << " % of its sweep";
+        RecordProperty("flanger_time_at_limit_" + std::to_string(p), std::to_string(share));
+    }
+    for (const char* name : {"BBD Analog Flanger", "Thru-Zero Zero Crossing", "Jet Airliner Takeoff"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_GE(checked, 10);
+}
+
+namespace {
+// Whether the program's phaser sweep jumps once per cycle: the saw and square waves on a swept
+// ladder.
+bool sweepJumps(int p) {
+    const int mode = choiceOf(p, P::P_Mode);
+    if (mode == kBarberUp || mode == kBarberDown) return false;
+    const int wave = choiceOf(p, P::P_Wave);
+    return (wave == 2 || wave == 3 || wave == 4) && value(p, P::P_Dpth) > 0.0f;
+}
+
+// The same program with a sweep that glides without a jump: the sine wave, and for the barber
+// modes the eight-stage ladder they are built from.
+void glidingSweep(PluginCore& instance) {
+    instance.setParameter(P::P_Wave, 0.0f);
+    const int mode = decodeChoice(instance.parameter(P::P_Mode), 6);
+    if (mode == kBarberUp || mode == kBarberDown) instance.setParameter(P::P_Mode, 0.4f);
+}
+
+// Pink noise without content below 40 Hz (two cookbook high-pass sections, Butterworth): what
+// the program puts below 20 Hz is then its own.
+const Stereo& bandLimitedNoise() {
+    static const Stereo noise = [] {
+        Stereo s = pinkNoise();
+        for (const double q : {0.5411961, 1.3065630}) {
+            const double w = 2.0 * std::numbers::pi * 40.0 / kFs, alpha = std::sin(w) / (2.0 * q);
+            const double a0 = 1.0 + alpha, cw = std::cos(w);
+            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
+                         a2 = (1.0 - alpha) / a0;
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (float& v : s.l) {
+                const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = v;
+                y2 = y1;
+                y1 = y;
+                v = static_cast<float>(y);
+            }
+        }
+        s.r = s.l;
+        return s;
+    }();
+    return noise;
+}
+} // namespace
+
+TEST(FactoryPresets, SweepJumpsPutNoMoreSubBassThanAGlidingSweep) {
+    // Where a sweep jumps (a saw's return, a barber pole's wrap, either direction) the ladder's
+    // memories must not ring out below 20 Hz: on the demo and on noise without sub-bass, the
+    // program puts no more there than the same program gliding.
+    int checked = 0;
+    for (int p = 0; p < kNumPresets; ++p) {
+        if (!sweepJumps(p)) continue;
+        ++checked;
+        const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
+        const double demo = subBassPeakDb(renderWith(p, testSignal()));
+        const double demoGliding = subBassPeakDb(renderWith(p, testSignal(), glidingSweep));
+        EXPECT_LE(demo, demoGliding + 1.0) << label << ": demo " << demo << " dBFS, gliding " << demoGliding;
+        const double noise = subBassPeakDb(renderWith(p, bandLimitedNoise()));
+        const double noiseGliding = subBassPeakDb(renderWith(p, bandLimitedNoise(), glidingSweep));
+        EXPECT_LE(noise, noiseGliding + 3.0) << label << ": noise " << noise << " dBFS, gliding " << noiseGliding;
+        RecordProperty("sub_bass_demo_" + std::to_string(p), std::to_string(demo) + " / " + std::to_string(demoGliding));
+        RecordProperty("sub_bass_noise_" + std::to_string(p),
+                       std::to_string(noise) + " / " + std::to_string(noiseGliding));
+    }
+    EXPECT_GE(checked, 3);
 }

@@ -336,6 +336,37 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"12 stages, falling saw", kTwelveStage, 3, 0.4f, 0.9f, 0.6f},
                       WrapCase{"4 stages, square", kFourStage, 4, 0.45f, 0.9f, 0.5f}));
 
+TEST(PhaserWrap, ARisingJumpGlidesUpAtAWholeRangePer20MsAndAFallStaysInstant) {
+    // The sweep position (P_Freq 0.5, depth 1) jumps from 0.1 to 0.9 (a falling saw's return):
+    // it climbs 1 / (0.02 fs) per sample until it meets the LFO again; the jump back down is
+    // taken at once, and a 20 Hz sine at full depth, the fastest sweep, is never held back.
+    const float fs = 48000.0f;
+    EngineParams p = ladderParams(kEightStage, 0.5f);
+    p.P_Dpth = 1.0f;
+    PhaserSection ph;
+    ph.reset();
+    ph.prepareBlock(p);
+    const float step = 1.0f / (0.02f * fs);
+    const auto position = [&](float g) {
+        processPhaserSample(ph, p, phaserLfo(g, g), {}, {0.1f, 0.1f}, 0.0f, fs);
+        return ph.sweepPositionAt(0);
+    };
+    EXPECT_FLOAT_EQ(position(-0.8f), 0.1f); // the first sample after a reset does not glide
+    float expected = 0.1f;
+    int samples = 0;
+    for (; expected + step < 0.9f; ++samples) {
+        expected += step;
+        ASSERT_FLOAT_EQ(position(0.8f), expected) << samples;
+    }
+    EXPECT_NEAR(samples, static_cast<int>(0.8f / step), 1);
+    EXPECT_FLOAT_EQ(position(0.8f), 0.9f);
+    EXPECT_FLOAT_EQ(position(-0.8f), 0.1f);
+    for (int j = 0; j < 4800; ++j) {
+        const float g = static_cast<float>(std::sin(2.0 * kPi * 20.0 * (j + 1) / fs + std::asin(-0.8)));
+        ASSERT_FLOAT_EQ(position(g), 0.5f + 0.5f * g) << j;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Feedback
 
