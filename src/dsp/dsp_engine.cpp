@@ -386,7 +386,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
         const FloatVec8 oR = finiteOrZero8(loadVec8(c.outR + j));
         storeVec8(c.outL + j, oL);
         storeVec8(c.outR + j, oR);
-        const FloatVec8 yL = softClipLanes(oL), yR = softClipLanes(oR);
+        const FloatVec8 yL = outputClipLanes(oL), yR = outputClipLanes(oR);
         if (j + 8 <= n) {
             storeVec8(outL + j, yL);
             if (outR) storeVec8(outR + j, yR);

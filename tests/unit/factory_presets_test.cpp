@@ -63,8 +63,9 @@ TEST(FactoryPresets, ListedRowsAreKeptExactly) {
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,    0, 0,    0,     0},
          ones},
         {6,
+         // OutGain 0.66 (not 0.67): the output clipper no longer shaves the level.
          {0.8f, 0.5f,  0.9f, 0.6f, 0,    0.2f,  0,     0.25f, 0.4f, 0.8f,  0,     0.15f, 0, 0,    0,     0.1f,
-          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.67f, 0.5f,
+          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.66f, 0.5f,
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,     0, 0,    0,     0},
          ones},
         {30,
