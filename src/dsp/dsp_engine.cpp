@@ -87,6 +87,7 @@ void DspEngine::performReset() {
     gate.reset();
     tone.reset();
     loudness.reset();
+    dcBlocker.reset();
     eq.reset();
     silentBlocks = 0;
     asleep = false;
@@ -379,6 +380,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     tone.subBassAnchorBlock(c.outL, c.outR, n, p);
     if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
     if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
+    dcBlocker.processBlock(c.outL, c.outR, n, fs);
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
     // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
     for (int j = 0; j < roundUpToVec8(n); j += 8) {

@@ -12,6 +12,7 @@
 #include "dsp/equaliser.h"
 #include "dsp/loudness.h"
 #include "dsp/modulation.h"
+#include "dsp/output_stage.h"
 #include "dsp/phaser.h"
 #include "dsp/telemetry.h"
 #include "dsp/tone_stage.h"
@@ -112,6 +113,7 @@ class DspEngine {
     TranceGate gate;
     ToneStage tone;
     LoudnessMatcher loudness;
+    DcBlocker dcBlocker;
 
     // Per-sample values of the current chunk that do not depend on the chain's audio.
     struct ChunkScratch {

@@ -1,8 +1,9 @@
 #pragma once
-// Output mix: the processed mid/side pair against the dry pair by DryWet, then OutGain; and the
-// safety clipper at the very end of the chain.
+// Output mix: the processed mid/side pair against the dry pair by DryWet, then OutGain; and at
+// the very end of the chain the DC blocker and the safety clipper.
 
 #include "dsp/engine_params.h"
+#include "dsp/primitives.h"
 #include "dsp/simd/lanes.h"
 #include "dsp/stereo.h"
 
@@ -13,6 +14,37 @@ inline StereoPair mixOutput(MidSide wet, StereoPair dry, const EngineParams& p) 
     return {((wet.mid + wet.side) * w + dry.l * (1.0f - w)) * p.OutGain,
             ((wet.mid - wet.side) * w + dry.r * (1.0f - w)) * p.OutGain};
 }
+
+// DC blocker before the clipper: a first-order high-pass at 1.5 Hz, y = g (x - x1) + R y1 with
+// R = 1 - 2 pi fc / fs and g = (1 + R) / 2 (unity gain at Nyquist). It takes out what an
+// asymmetric shape, a gate in step with the beat or the input itself carries at 0 Hz and leaves
+// the sub-bass alone: -0.02 dB and 4 degrees at 20 Hz. Audio thread only.
+constexpr float kDcBlockHz = 1.5f;
+// Inputs are limited to this before the recursion, so that no finite sample, however large,
+// can take its state to infinity (the clipper's ceiling is far below).
+constexpr float kDcBlockInputLimit = 65536.0f;
+struct DcBlocker {
+    FloatVec2 x1 = {}, y1 = {}; // left, right
+
+    void reset() { x1 = y1 = FloatVec2{}; }
+    // Samples 0..n-1 of l and r in place; non-finite samples count as 0.
+    void processBlock(float* l, float* r, int n, float fs) {
+        const float pole = 1.0f - 2.0f * kPi * kDcBlockHz / fs;
+        const float gain = 0.5f * (1.0f + pole);
+        FloatVec2 x1s = x1, y1s = y1;
+        for (int j = 0; j < n; ++j) {
+            FloatVec2 x = {l[j], r[j]};
+            x = (x - x) == FloatVec2{} ? x : FloatVec2{};
+            x = clampLanes(x, -kDcBlockInputLimit, kDcBlockInputLimit);
+            y1s = gain * (x - x1s) + pole * y1s;
+            x1s = x;
+            l[j] = y1s[0];
+            r[j] = y1s[1];
+        }
+        x1 = x1s;
+        y1 = y1s;
+    }
+};
 
 // The safety clipper's law: exactly linear up to the knee, so that everything a mix sends at
 // normal levels passes untouched, then a quadratic knee whose slope falls from 1 to 0 until it

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -45,6 +46,37 @@ TEST(OutputClip, LinearBelowTheKneeSmoothAboveAndNeverPastTheCeiling) {
     EXPECT_EQ(outputClip(end), kOutputCeiling);
     EXPECT_EQ(outputClip(1e30f), kOutputCeiling);
     EXPECT_EQ(outputClip(-1e30f), -kOutputCeiling);
+}
+
+TEST(DcBlocker, RemovesAnOffsetLeavesTheSubBassAndSurvivesNonFiniteInput) {
+    const float fs = 44100.0f;
+    // An offset with a 20 Hz and a 40 Hz tone on it: after two seconds the offset is gone and
+    // the tones keep their level (within 0.05 dB).
+    for (double freqHz : {20.0, 40.0}) {
+        DcBlocker blocker;
+        const size_t n = 4 * 44100;
+        std::vector<float> l(n), r(n);
+        for (size_t i = 0; i < n; ++i) {
+            l[i] = static_cast<float>(0.25 + 0.5 * std::sin(2.0 * std::numbers::pi * freqHz * static_cast<double>(i) / fs));
+            r[i] = -0.25f;
+        }
+        for (size_t start = 0; start < n; start += 100)
+            blocker.processBlock(l.data() + start, r.data() + start, 100, fs);
+        const size_t from = 2 * 44100;
+        EXPECT_LT(zephyl::testing::dcDbfs(l, from), -80.0) << freqHz;
+        EXPECT_LT(zephyl::testing::dcDbfs(r, from), -80.0) << freqHz;
+        const ToneFigures f = measureTone(l, from, 16, freqHz, fs);
+        EXPECT_NEAR(f.fundamentalDb, 20.0 * std::log10(0.5), 0.05) << freqHz;
+    }
+    // A NaN or an infinity counts as silence; the state stays finite and the next samples pass.
+    DcBlocker blocker;
+    float l[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f, 0.5f};
+    float r[4] = {-std::numeric_limits<float>::infinity(), 0.0f, -3e38f, 0.5f};
+    blocker.processBlock(l, r, 4, fs);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+    }
+    EXPECT_EQ(l[0], 0.0f);
 }
 
 constexpr double kFs = 44100.0;

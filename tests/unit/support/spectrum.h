@@ -20,7 +20,8 @@ struct ToneFigures {
 ToneFigures measureTone(const std::vector<float>& x, size_t from, int log2Length, double freqHz,
                         double sampleRate);
 
-// The mean of x[from ..] in dBFS (20 log10 |mean|; -300 for an exact zero).
+// The mean of x[from ..] in dBFS (20 log10 |mean|; -300 for an exact zero). Taken over whole
+// periods of the material's rhythm (bars, beats), every periodic part of it averages out.
 double dcDbfs(const std::vector<float>& x, size_t from = 0);
 
 } // namespace zephyl::testing
