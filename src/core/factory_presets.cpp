@@ -34,7 +34,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 6: endless rising barber-pole sweep
     {"Barberpole Endless Up", "Shepard / Barberpole",
-     {0.8f, 0.5f, 0.9f, 0.6f, 0.0f, 0.2f, 0.0f, 0.25f, 0.4f, 0.8f, 0.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.8f, 0.5f, 0.9f, 0.6f, 0.0f, 0.2f, 0.0f, 0.25f, 0.4f, 0.8f, 0.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.12f, 0.5f, 0.7f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.66f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 7: endless falling barber-pole sweep, mirror of Endless Up
     {"Barberpole Endless Down", "Shepard / Barberpole",
@@ -154,7 +154,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 0.5f, 0.8f, 1.0f, 0.4f, 0.7f, 1.0f, 0.5f, 0.8f, 1.0f, 0.4f, 0.7f, 1.0f, 0.6f, 0.9f, 0.3f}},
     // 36: acid sixteenth gate over a resonant 8-stage sweeping once a bar
     {"Acid Gate Sweeper", "Acid / Synth",
-     {0.4f, 0.45f, 0.9f, 0.75f, 0.0f, 0.14f, 1.0f, 0.8f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.4f, 0.52f, 0.5f, 1.0f, 0.0f, 0.38f, 0.08f, 1.0f, 0.5f, 0.64f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.4f, 0.45f, 0.9f, 0.75f, 0.0f, 0.14f, 1.0f, 0.8f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.4f, 0.52f, 0.5f, 1.0f, 0.0f, 0.38f, 0.08f, 1.0f, 0.5f, 0.63f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f}},
     // 37: quarter-note pump built from rising sixteenth steps
     {"Sidechain Pump Illusion", "Rhythmic Mod",
@@ -170,7 +170,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 40: very slow deep 8-stage into a wide ensemble
     {"Solar Winds", "Ambient Space",
-     {0.4f, 0.45f, 0.9f, 0.45f, 0.0f, 0.06f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.1f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.6f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.35f, 0.0f},
+     {0.4f, 0.45f, 0.9f, 0.45f, 0.0f, 0.06f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.1f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.6f, 0.66f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.35f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 41: slow shimmering curtains: phaser into chorus with a wide prism
     {"Aurora Borealis", "Ambient Space",
@@ -214,7 +214,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 51: classic electric-piano 4-stage swirl, about 1 Hz
     {"4-Stage EP Swirl", "Vintage Phaser",
-     {0.2f, 0.5f, 0.65f, 0.3f, 0.0f, 0.22f, 0.0f, 0.25f, 0.2f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.67f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.5f, 0.65f, 0.3f, 0.0f, 0.22f, 0.0f, 0.25f, 0.2f, 0.5f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.52f, 0.6f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.66f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 52: 12-stage ladder, strong feedback, slow rising saw sweep
     {"12-Stage Jet Riser", "Studio Multi-Stage",
@@ -354,7 +354,7 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 86: phased Reese bass with the sub held mono
     {"Sub-Safe Reese Phasing", "Producer Showcase",
-     {0.2f, 0.35f, 0.7f, 0.5f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.35f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.64f, 0.5f, 0.85f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+     {0.2f, 0.35f, 0.7f, 0.5f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.35f, 0.52f, 0.5f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.63f, 0.5f, 0.85f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 87: envelope flanger that quacks with each note
     {"Funky Auto-Env Clavinet", "Producer Showcase",

@@ -1,6 +1,7 @@
 #include "core/parameters.h"
 
 #include "dsp/dsp_engine.h"
+#include "dsp/det_math.h"
 #include "dsp/parameter_laws.h"
 #include "dsp/primitives.h"
 
@@ -221,7 +222,8 @@ float normalisedFromRate(const ParamInfo& info, double hz) {
 }
 
 float gainFromNormalised(const ParamInfo& info, float v) {
-    return std::pow(10.0f, (info.lawSpan * std::clamp(v, 0.0f, 1.0f) - 24.0f) / 20.0f);
+    // The engine's own power, not the C library's, so every platform computes the same gain.
+    return det::pow(10.0f, (info.lawSpan * std::clamp(v, 0.0f, 1.0f) - 24.0f) / 20.0f);
 }
 
 std::string delayTimeText(int delayMode, float value) {

@@ -25,6 +25,7 @@
 
 #include "dsp/delay_section.h"
 
+#include "dsp/det_math.h"
 #include "dsp/parameter_laws.h"
 
 #include "dsp/simd/vector_math.h"
@@ -91,7 +92,7 @@ struct SpreadRotation {
 
 inline SpreadRotation spreadRotation(float spread01) {
     const float a = kTwoPi * (0.5f * spread01);
-    return {std::cos(a), std::sin(a)};
+    return {det::cos(a), det::sin(a)};
 }
 
 // clampf, sanitizeDelay and unitOrZero for four or eight values, with the same NaN rules, as lane
@@ -223,7 +224,7 @@ struct EnsembleLanes {
 float toneFilterPole(float cutoffHz, float fs) {
     float fc = cutoffHz > 0.48f * fs ? 0.48f * fs : cutoffHz;
     fc = fc < 200.0f ? 200.0f : fc;
-    const float c = 2.0f - std::cos(kTwoPi * fc / fs);
+    const float c = 2.0f - det::cos(kTwoPi * fc / fs);
     return c - std::sqrt(c * c - 1.0f);
 }
 

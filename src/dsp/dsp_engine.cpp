@@ -1,5 +1,7 @@
 #include "dsp/dsp_engine.h"
 
+#include "dsp/det_math.h"
+
 #include "dsp/denormal_guard.h"
 #include "dsp/output_stage.h"
 #include "dsp/primitives.h"
@@ -149,6 +151,7 @@ void DspEngine::resetSignalState() {
     gate.reset();
     tone.reset();
     loudness.reset();
+    dcBlocker.reset();
     eq.reset();
 }
 
@@ -430,7 +433,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     static_assert(std::size(kGlided) == kGlides, "one glide per smoothed parameter");
     const EngineParams& live = block.live;
     const int glideSamples = std::max(1, static_cast<int>(kGlideSeconds * block.fs + 0.5f));
-    const double pole = 1.0 - std::exp(-1.0 / (static_cast<double>(kGlideRoundingSeconds) * block.fs));
+    const double pole = 1.0 - det::exp(-1.0 / (static_cast<double>(kGlideRoundingSeconds) * block.fs));
     if (!glidesPrimed) {
         for (int i = 0; i < kGlides; ++i)
             glides[static_cast<size_t>(i)].snap(live.*kGlided[i]);
@@ -672,6 +675,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     tone.subBassAnchorBlock(c.outL, c.outR, n, block.tone);
     if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
     if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
+    dcBlocker.processBlock(c.outL, c.outR, n, fs);
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
     // vectors go straight to the host's buffers, the last partial one through finalL/finalR.
     for (int j = 0; j < roundUpToVec8(n); j += 8) {
@@ -679,7 +683,7 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
         const FloatVec8 oR = finiteOrZero8(loadVec8(c.outR + j));
         storeVec8(c.outL + j, oL);
         storeVec8(c.outR + j, oR);
-        const FloatVec8 yL = softClipLanes(oL), yR = softClipLanes(oR);
+        const FloatVec8 yL = outputClipLanes(oL), yR = outputClipLanes(oR);
         if (j + 8 <= n) {
             storeVec8(outL + j, yL);
             if (outR) storeVec8(outR + j, yR);

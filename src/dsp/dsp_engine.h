@@ -17,6 +17,7 @@
 #include "dsp/equaliser.h"
 #include "dsp/loudness.h"
 #include "dsp/modulation.h"
+#include "dsp/output_stage.h"
 #include "dsp/phaser.h"
 #include "dsp/smoothing.h"
 #include "dsp/telemetry.h"
@@ -137,6 +138,7 @@ class DspEngine {
     TranceGate gate;
     ToneStage tone;
     LoudnessMatcher loudness;
+    DcBlocker dcBlocker;
 
     // Parameter glides (audio thread): one per entry of the engine's table of smoothed
     // parameters; the first ones are read sample by sample, the others once per stretch of

@@ -10,6 +10,7 @@
 
 #include "dsp/equaliser.h"
 
+#include "dsp/det_math.h"
 #include "dsp/simd/double_lanes.h"
 #include "dsp/simd/wide_lanes.h"
 
@@ -79,10 +80,10 @@ EqCoefficients designEqBand(int type, double freqHz, double gainDb, double q, do
     q = q > kDesignMaxQ ? kDesignMaxQ : q;
     q = q < kDesignMinQ ? kDesignMinQ : q;
 
-    const double A = std::pow(10.0, gainDb / 40.0);
+    const double A = det::pow(10.0, gainDb / 40.0);
     const double w = 2.0 * std::numbers::pi * f / fs; // prewarped at the band frequency
-    const double c = std::cos(w);
-    const double alpha = std::sin(w) / (2.0 * q);
+    const double c = det::cos(w);
+    const double alpha = det::sin(w) / (2.0 * q);
     const double shelf = 2.0 * std::sqrt(A) * alpha;
 
     double b0, b1, b2, a0, a1, a2;
@@ -148,7 +149,7 @@ double eqLfoWave(int wave, double phase01) {
     const double q = phase01;
     switch (wave) {
     case 0:
-        return std::sin(2.0 * std::numbers::pi * q);
+        return det::sin(2.0 * std::numbers::pi * q);
     case 1:
         return q < 0.5 ? 4.0 * q - 1.0 : 3.0 - 4.0 * q;
     case 2:
@@ -160,7 +161,7 @@ double eqLfoWave(int wave, double phase01) {
     case 5: {
         // A new hashed value for every thousandth of a cycle.
         const double n = std::floor(1000.0 * q);
-        const double v = 43758.547 * std::sin(12.9898 * n + 78.233);
+        const double v = 43758.547 * det::sin(12.9898 * n + 78.233);
         return 2.0 * (v - std::floor(v)) - 1.0;
     }
     default:
@@ -279,7 +280,7 @@ void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
         if (band.lfoOn.load(kRelaxed)) {
             const double phase = advanceBandLfo(band, blockFrames, rate, tempoBpm);
             const double w = eqLfoWave(band.lfoWave.load(kRelaxed), phase - std::floor(phase));
-            f *= std::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
+            f *= det::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
         }
         f = f > maxFreq ? maxFreq : f;
         f = f < kLfoMinFreqHz ? kLfoMinFreqHz : f;

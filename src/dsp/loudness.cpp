@@ -8,6 +8,7 @@
 
 #include "dsp/loudness.h"
 
+#include "dsp/det_math.h"
 #include "dsp/simd/double_lanes.h"
 #include "dsp/simd/lanes.h"
 
@@ -244,9 +245,9 @@ void KWeightingBiquad::reset() {
 void designKWeighting(double fs, KWeightingBiquad& shelf, KWeightingBiquad& highPass) {
     {
         const double f0 = std::fmin(0.45 * fs, kShelfHz);
-        const double K = std::tan(std::numbers::pi * f0 / fs); // prewarped bilinear transform
-        const double Vh = std::pow(10.0, kShelfGainExponent);
-        const double Vb = std::pow(Vh, kShelfBandExponent);
+        const double K = det::tan(std::numbers::pi * f0 / fs); // prewarped bilinear transform
+        const double Vh = det::pow(10.0, kShelfGainExponent);
+        const double Vb = det::pow(Vh, kShelfBandExponent);
         const double a0 = 1.0 + K / kShelfQ + K * K;
         shelf.b0 = (Vh + Vb * K / kShelfQ + K * K) / a0;
         shelf.b1 = 2.0 * (K * K - Vh) / a0;
@@ -256,7 +257,7 @@ void designKWeighting(double fs, KWeightingBiquad& shelf, KWeightingBiquad& high
     }
     {
         const double f0 = std::fmin(0.45 * fs, kHighPassHz);
-        const double K = std::tan(std::numbers::pi * f0 / fs);
+        const double K = det::tan(std::numbers::pi * f0 / fs);
         const double a0 = 1.0 + K / kHighPassQ + K * K;
         // The numerator is normalised by a0 too; the common gain cancels in the level ratio.
         highPass.b0 = 1.0 / a0;
@@ -271,8 +272,8 @@ void LoudnessMatcher::prepareLoudness(double rate) {
     fs = rate > kMaxRate ? kMaxRate : (rate >= kMinRate ? rate : kMinRate); // NaN gives the minimum
     designKWeighting(fs, refShelf, refHighPass);
     designKWeighting(fs, outShelf, outHighPass);
-    cM = static_cast<float>(1.0 - std::exp(-1.0 / (kMeasureSeconds * fs)));
-    cG = static_cast<float>(1.0 - std::exp(-1.0 / (kGlideSeconds * fs)));
+    cM = static_cast<float>(1.0 - det::exp(-1.0 / (kMeasureSeconds * fs)));
+    cG = static_cast<float>(1.0 - det::exp(-1.0 / (kGlideSeconds * fs)));
     reset();
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/modulation.h"
 
+#include "dsp/det_math.h"
+
 #include <array>
 #include <cmath>
 
@@ -100,8 +102,8 @@ void lfoValuesBlock(const LfoSettings& p, bool withFlanger, int n, LfoBlock& blo
 }
 
 void EnvelopeFollower::prepare(float fs) {
-    attackCoeff = std::exp(-1.0f / (0.005f * fs));
-    releaseCoeff = std::exp(-1.0f / (0.15f * fs));
+    attackCoeff = det::exp(-1.0f / (0.005f * fs));
+    releaseCoeff = det::exp(-1.0f / (0.15f * fs));
 }
 
 } // namespace zephyl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/delay_section.h"
+#include "dsp/det_math.h"
 #include "dsp/primitives.h"
 
 #include <cmath>
@@ -22,12 +23,12 @@ template <class V> [[gnu::always_inline]] inline V sweepCentreHzLanes(V position
 
 // The same law in double precision for display texts.
 inline double sweepCentreHz(double position01) {
-    return static_cast<double>(kSweepLowestHz) * std::pow(static_cast<double>(kSweepSpan), position01);
+    return static_cast<double>(kSweepLowestHz) * det::pow(static_cast<double>(kSweepSpan), position01);
 }
 // Its inverse, for a centre typed in Hz, limited to the sweep's range.
 inline double sweepPositionFromHz(double hz) {
     const double f = std::fmin(std::fmax(hz, double(kSweepLowestHz)), double(kSweepHighestHz));
-    return std::log(f / double(kSweepLowestHz)) / std::log(double(kSweepSpan));
+    return det::log(f / double(kSweepLowestHz)) / det::log(double(kSweepSpan));
 }
 
 // Delay time of a 0..1 position for an F_Mode: the single tap's delay, or the centre of the

@@ -1,5 +1,7 @@
 #include "dsp/primitives.h"
 
+#include "dsp/det_math.h"
+
 namespace zephyl {
 
 namespace {
@@ -11,7 +13,7 @@ CookbookTerms cookbook(float freqHz, float q, float fs) {
     float f = freqHz > 0.45f * fs ? 0.45f * fs : freqHz;
     f = f < 20.0f ? 20.0f : f;
     const float w = 2.0f * kPi * f / fs;
-    return {std::cos(w), std::sin(w) / (2.0f * q)};
+    return {det::cos(w), det::sin(w) / (2.0f * q)};
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dsp/telemetry.h"
 
+#include "dsp/det_math.h"
 #include "dsp/primitives.h"
 #include "dsp/simd/lanes.h"
 #include "dsp/simd/vector_math.h"
@@ -47,11 +48,11 @@ struct UpdateStart {
         e = expLanes(eArg);
         dip0 = expLanes(dipArg);
     } else {
-        // Orbits far outside the display range: the library's own functions.
+        // Orbits far outside the display range: the scalar functions, which reduce any argument.
         for (int l = 0; l < 4; ++l) {
-            cosine[l] = std::cos(theta[l]);
-            e[l] = std::exp(eArg[l]);
-            dip0[l] = std::exp(dipArg[l]);
+            cosine[l] = det::cos(theta[l]);
+            e[l] = det::exp(eArg[l]);
+            dip0[l] = det::exp(dipArg[l]);
         }
     }
     for (int l = 0; l < 4 && from + l < count; ++l)
@@ -79,12 +80,12 @@ struct UpdateStart {
     const double e2 = e * e, e3 = e2 * e;
     const double dip0 = start.dip0;
     const double s2 = kStep * kStep;
-    Vec dip = {dip0, dip0 * e * std::exp(-120.0 * s2), dip0 * e2 * std::exp(-480.0 * s2),
-               dip0 * e3 * std::exp(-1080.0 * s2)};
-    const double ratio0 = std::exp(-1920.0 * s2) * e2 * e2;
-    const double c = std::exp(-960.0 * s2);
+    Vec dip = {dip0, dip0 * e * det::exp(-120.0 * s2), dip0 * e2 * det::exp(-480.0 * s2),
+               dip0 * e3 * det::exp(-1080.0 * s2)};
+    const double ratio0 = det::exp(-1920.0 * s2) * e2 * e2;
+    const double c = det::exp(-960.0 * s2);
     Vec ratio = {ratio0, ratio0 * c, ratio0 * c * c, ratio0 * c * c * c};
-    const double ratioStep = std::exp(-3840.0 * s2);
+    const double ratioStep = det::exp(-3840.0 * s2);
     const double lvl = level;
     for (int k = 0; k < kSpectrumBins; k += 4) {
         const Vec comb = 0.3 + 0.35 * (1.0 + cosLane);

@@ -16,6 +16,7 @@
 // filter and delay states are left exactly as they were, so they resume without a click.
 #include "dsp/tone_stage.h"
 
+#include "dsp/det_math.h"
 #include "dsp/simd/flush_watch.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ constexpr float kPrismChainBHz[3] = {340.0f, 1650.0f, 7400.0f};
 float allPassCoefficient(float freqHz, float fs) {
     float f = freqHz > 0.48f * fs ? 0.48f * fs : freqHz;
     f = f < 20.0f ? 20.0f : f;
-    const float t = std::tan(kPi * f / fs);
+    const float t = det::tan(kPi * f / fs);
     return (t - 1.0f) / (t + 1.0f);
 }
 } // namespace

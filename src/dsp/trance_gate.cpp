@@ -14,6 +14,8 @@
 // edge is a 0.5 ms ramp rather than a click.
 #include "dsp/trance_gate.h"
 
+#include "dsp/det_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,7 +72,7 @@ void TranceGate::prepareBlock(const GateSettings& p, float fs, float tempoBpm) {
 float TranceGate::smoothingCoefficient(float smoothing, float fs) {
     if (smoothing != cachedSmoothing || fs != cachedRate) {
         const float tauSeconds = 0.04f * smoothing + 0.0005f;
-        cachedCoefficient = std::exp(-1.0f / (tauSeconds * fs));
+        cachedCoefficient = det::exp(-1.0f / (tauSeconds * fs));
         cachedSmoothing = smoothing;
         cachedRate = fs;
     }

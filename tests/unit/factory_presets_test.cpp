@@ -5,12 +5,14 @@
 #include "dsp/modulation.h"
 #include "dsp/routing.h"
 #include "support/integrated_loudness.h"
+#include "support/spectrum.h"
 #include "support/sub_bass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,8 +68,9 @@ TEST(FactoryPresets, ListedRowsAreKeptExactly) {
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,    0, 0,    0,     0},
          ones},
         {6,
+         // OutGain 0.66 (not 0.67): the output clipper no longer shaves the level.
          {0.8f, 0.5f,  0.9f, 0.6f, 0,    0.2f,  0,     0.25f, 0.4f, 0.8f,  0,     0.15f, 0, 0,    0,     0.1f,
-          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.67f, 0.5f,
+          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.66f, 0.5f,
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,     0, 0,    0,     0},
          ones},
         {30,
@@ -644,6 +647,7 @@ TEST(FactoryPresets, EveryProgramLeaves950HzAloneAtDryWetZero) {
 TEST(FactoryPresets, MixRulesOfEveryProgram) {
     const Stereo& in = testSignal();
     const double initSubBass = subBassPeakDb(renderWith(0, in));
+    std::string dcTable = "| program | DC dBFS |\n|---|---|\n";
     for (int p = 0; p < kNumPresets; ++p) {
         const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
         const Stereo out = renderWith(p, in);
@@ -651,6 +655,14 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
         // No sub-bass that the input does not have.
         const double subBass = subBassPeakDb(out);
         EXPECT_LE(subBass, initSubBass + 6.0) << label << " puts sub-bass at " << subBass << " dBFS";
+
+        // No DC: the mean over the last bar (the drums' and every synced gate's pattern repeat
+        // within it), on either channel.
+        const size_t bar = static_cast<size_t>(4 * 60.0 / kTempo * kFs);
+        const double dc = std::max(zephyl::testing::dcDbfs(out.l, out.l.size() - bar),
+                                   zephyl::testing::dcDbfs(out.r, out.r.size() - bar));
+        dcTable += "| " + std::to_string(p) + " | " + std::to_string(dc) + " |\n";
+        EXPECT_LE(dc, -80.0) << label << " carries DC at " << dc << " dBFS";
 
         // The stereo image survives a mono fold.
         double ll = 0.0, rr = 0.0, lr = 0.0, mid = 0.0;
@@ -691,6 +703,7 @@ TEST(FactoryPresets, MixRulesOfEveryProgram) {
             EXPECT_GE(moved, 6.0) << label << " hardly gates";
         }
     }
+    std::printf("%s", dcTable.c_str());
 }
 
 // ---- Sweeps as a producer hears them: no stall, no reset, no thump. ----
