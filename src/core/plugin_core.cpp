@@ -61,6 +61,7 @@ void PluginCore::editParameter(int index, float value) {
     storeParameter(index, v);
     host().performEdit(index, v);
     host().stateChanged(StateChange::ParameterEdit);
+    reportLatency();
 }
 
 void PluginCore::beginEdit(int index) {
@@ -79,7 +80,8 @@ std::string PluginCore::parameterText(int index) const {
 
 void PluginCore::setProgram(int index) {
     if (index < 0 || index >= kNumPresets) return;
-    engine.resetEngine();
+    // While audio plays the engine fades out, clears its state and fades in with the program.
+    engine.requestStateFade(true);
     engine.setEqDefaults();
     program = index;
     const FactoryPreset& preset = factoryPreset(index);
@@ -87,6 +89,7 @@ void PluginCore::setProgram(int index) {
     for (int i = 0; i < kNumParams; ++i) storeParameter(i, preset.values[i]);
     for (int j = 0; j < kGateSteps; ++j) engine.setGateStep(j, preset.steps[j]);
     host().stateChanged(StateChange::ProgramLoaded);
+    reportLatency();
 }
 
 void PluginCore::chooseProgram(int index) {
@@ -135,7 +138,9 @@ bool PluginCore::loadState(const char* data, size_t size) {
     PluginState s = state();
     const ChunkRead read = readStateChunk(data, size, s);
     if (read == ChunkRead::Refused) return false;
+    engine.requestStateFade(false);
     applyState(s);
+    reportLatency();
     if (read != ChunkRead::Loaded) return false;
     host().stateChanged(StateChange::StateLoaded);
     return true;
@@ -146,6 +151,7 @@ bool PluginCore::setSampleRate(double rateHz) {
     if (!std::isgreaterequal(rateHz, kLowestSampleRate) || !std::islessequal(rateHz, kHighestSampleRate))
         return false;
     engine.setSampleRate(static_cast<float>(rateHz));
+    reportLatency();
     return true;
 }
 
@@ -155,15 +161,54 @@ void PluginCore::process(const float* inL, const float* inR, float* outL, float*
     if (frames < 1) return;
     const HostTime time = host().hostTime();
     if (!inR) inR = inL;
-    if (userBypass.load(kRelaxed) || shieldBypass.load(kRelaxed)) {
+    const bool bypass = userBypass.load(kRelaxed);
+    if (shieldBypass.load(kRelaxed) || (bypass && bypassMix >= 1.0f)) {
         copyChannel(inL, outL, frames);
         copyChannel(inR, outR, frames);
         return;
     }
-    engine.processEngineBlock(inL, inR, outL, outR, frames, time.playing, time.tempoBpm, time.ppq);
+    if (!bypass && bypassMix <= 0.0f) {
+        engine.processEngineBlock(inL, inR, outL, outR, frames, time.playing, time.tempoBpm, time.ppq);
+        return;
+    }
+    renderCrossfade(inL, inR, outL, outR, frames, time, bypass);
 }
 
-int PluginCore::latencySamples() const { return 0; }
+void PluginCore::renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                                 const HostTime& time, bool toBypass) {
+    // Coming back from a full bypass, the engine's delay lines hold audio from before it: start
+    // clean. No block is running on this thread, so the reset is carried out at once.
+    if (!toBypass && bypassMix >= 1.0f) engine.resetEngine();
+    const float step = 1.0f / (0.01f * engine.currentSampleRate());
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kFadeFrames);
+        std::copy_n(inL + done, n, dryL.data());
+        std::copy_n(inR + done, n, dryR.data());
+        engine.processEngineBlock(dryL.data(), dryR.data(), outL + done, outR + done, n, time.playing,
+                                  time.tempoBpm, time.ppq);
+        for (int i = 0; i < n; ++i) {
+            bypassMix = std::clamp(bypassMix + (toBypass ? step : -step), 0.0f, 1.0f);
+            const float wet = 1.0f - bypassMix;
+            // Exactly the input where the fade ends, whatever the engine wrote.
+            outL[done + i] = wet > 0.0f ? wet * outL[done + i] + bypassMix * dryL[static_cast<size_t>(i)]
+                                        : dryL[static_cast<size_t>(i)];
+            outR[done + i] = wet > 0.0f ? wet * outR[done + i] + bypassMix * dryR[static_cast<size_t>(i)]
+                                        : dryR[static_cast<size_t>(i)];
+        }
+        done += n;
+    }
+}
+
+int PluginCore::latencySamples() const { return engine.latencySamples(); }
+
+bool PluginCore::takeLatencyChange() {
+    const int now = latencySamples();
+    return reportedLatency.exchange(now, kRelaxed) != now;
+}
+
+void PluginCore::reportLatency() {
+    if (takeLatencyChange()) host().latencyChanged();
+}
 
 HostTime validatedHostTime(bool tempoValid, double tempoBpm, bool ppqValid, double ppq, bool playing) {
     HostTime t;

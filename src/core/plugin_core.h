@@ -77,9 +77,16 @@ class PluginCore {
     void reset();
     // Audio thread, real-time safe. inR may equal inL (mono input); outputs may alias inputs.
     // Asks the host for its time, then renders the engine or, bypassed, passes the input through.
+    // A change of the user's bypass crossfades over 10 ms; once it is done a bypassed core's
+    // output is its input, sample for sample, and an unbypassed one starts from a cleared engine.
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames);
-    // Any thread: the delay the core adds to its input, in samples at the current rate.
+    // Any thread: the delay the core adds to its dry path, in samples at the current rate (the
+    // thru-zero delay mode has one).
     int latencySamples() const;
+    // User-interface thread: whether the latency differs from the figure last reported; the
+    // core's own user-interface paths tell the host, an adapter whose host changes F_Mode from
+    // the audio thread asks here on its main thread.
+    bool takeLatencyChange();
 
     // The engine and the values the editor and the adapters read directly.
     DspEngine engine;
@@ -97,11 +104,21 @@ class PluginCore {
   private:
     void storeParameter(int index, float value);
     void applyState(const PluginState& s);
+    void reportLatency();
     HostLink& host() { return *hostLink; }
 
     HostLink* hostLink;
     int program = 0;
     std::array<std::string, kNumPresets> programNames;
+    std::atomic<int> reportedLatency{0};
+
+    // The bypass crossfade (audio thread): 0 processed, 1 bypassed, and the dry input of the
+    // part of a block that fades, kept before the engine writes outputs that may alias it.
+    void renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                         const HostTime& time, bool toBypass);
+    float bypassMix = 0.0f;
+    static constexpr int kFadeFrames = 1024;
+    std::array<float, kFadeFrames> dryL{}, dryR{};
 };
 
 // A host's reported tempo and position made safe: a tempo outside 20..400 BPM, or not valid,

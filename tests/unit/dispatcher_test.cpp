@@ -79,7 +79,17 @@ TEST_F(DispatcherFixture, NullPointersAnswerZero) {
 }
 
 TEST_F(DispatcherFixture, UnlistedOpcodesAnswerZero) {
-    for (int32_t op : {9, 11, 16, 44, 52, 58, 60, 61, 200, -3}) EXPECT_EQ(call(op, 0, 0, nullptr, 0.0f), 0) << op;
+    for (int32_t op : {9, 11, 16, 52, 58, 60, 61, 200, -3}) EXPECT_EQ(call(op, 0, 0, nullptr, 0.0f), 0) << op;
+}
+
+// A host's soft bypass is the user's bypass: the state saves it and the core crossfades to it.
+TEST_F(DispatcherFixture, HostBypassDrivesTheUserBypass) {
+    PluginInstance& p = *instanceOf(e);
+    EXPECT_EQ(call(vst2::kSetBypass, 0, 1), 1);
+    EXPECT_TRUE(p.core.userBypass.load());
+    EXPECT_NE(p.core.saveState().find(":0,1:"), std::string::npos);
+    EXPECT_EQ(call(vst2::kSetBypass, 0, 0), 1);
+    EXPECT_FALSE(p.core.userBypass.load());
 }
 
 TEST_F(DispatcherFixture, ProgramsAndNames) {

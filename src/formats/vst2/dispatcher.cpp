@@ -115,7 +115,7 @@ void processBody(vst2::AEffect* effect, float** inputs, float** outputs, int32_t
         return;
     }
     PluginCore& core = instance->core;
-    if (core.userBypass.load(std::memory_order_relaxed) || core.shieldBypass.load(std::memory_order_relaxed)) {
+    if (core.shieldBypass.load(std::memory_order_relaxed)) {
         instance->hostTime(); // hosts see the same time requests whether bypassed or not
         passThroughOrSilence(inputs, outputs, effect->numInputs, effect->numOutputs, frames);
         return;
@@ -142,7 +142,11 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         copyCut(ptr, parameterTable()[static_cast<size_t>(index)].name, kShortText);
         return 1;
     case vst2::kEditIdle:
-        if (instance) instance->vaultSave.retry();
+        if (instance) {
+            instance->vaultSave.retry();
+            // The host's own automation of the delay mode may have moved the latency.
+            if (instance->core.takeLatencyChange()) instance->latencyChanged();
+        }
         return 1;
     case vst2::kGetPlugCategory: return 1;
     case vst2::kGetEffectName:
@@ -199,6 +203,10 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
         copyCut(ptr, abbreviateProgramName(instance->core.programName(index), kProgramText), kProgramText);
         return 1;
     case vst2::kEditKeyDown: return editorKeyDown(*instance, index, value);
+    case vst2::kSetBypass:
+        // The host's soft bypass is the user's: the editor shows it and the state keeps it.
+        instance->core.userBypass.store(value != 0, std::memory_order_relaxed);
+        return 1;
     case vst2::kGetChunk:
         // The text stays owned by the instance until the next get-chunk call or its end.
         if (!ptr) return 0;

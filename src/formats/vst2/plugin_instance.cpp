@@ -27,6 +27,13 @@ void PluginInstance::performEdit(int index, float value) {
     if (hostCallback && effect) hostCallback(effect, vst2::kHostAutomate, index, 0, nullptr, value);
 }
 
+// The descriptor's initial delay follows the core, and the host is asked to read it again.
+void PluginInstance::latencyChanged() {
+    if (!effect) return;
+    effect->initialDelay = core.latencySamples();
+    if (hostCallback) hostCallback(effect, vst2::kHostIoChanged, 0, 0, nullptr, 0.0f);
+}
+
 HostTime PluginInstance::hostTime() {
     if (!hostCallback) return {};
     const intptr_t answer = hostCallback(effect, vst2::kHostGetTime, 0,

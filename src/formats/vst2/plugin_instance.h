@@ -22,6 +22,7 @@ struct PluginInstance final : HostLink {
 
     // HostLink, in VST 2 terms.
     void performEdit(int index, float value) override;
+    void latencyChanged() override;
     HostTime hostTime() override;
     void stateChanged(StateChange what) override;
 

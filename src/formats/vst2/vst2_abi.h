@@ -94,6 +94,7 @@ constexpr int32_t kTimeTempoValid = 1 << 10;
 // Host callback opcodes.
 constexpr int32_t kHostAutomate = 0;
 constexpr int32_t kHostGetTime = 7;
+constexpr int32_t kHostIoChanged = 13;
 constexpr int32_t kHostUpdateDisplay = 42;
 
 // Plug-in dispatcher opcodes used here.

@@ -16,10 +16,12 @@ struct HostLinkLog : HostLink {
     std::vector<int> begins, ends;
     std::vector<StateChange> changes;
     HostTime time;
+    int latencyChanges = 0;
 
     void beginEdit(int index) override { begins.push_back(index); }
     void performEdit(int index, float value) override { edits.push_back({index, value}); }
     void endEdit(int index) override { ends.push_back(index); }
+    void latencyChanged() override { ++latencyChanges; }
     HostTime hostTime() override { return time; }
     void stateChanged(StateChange what) override { changes.push_back(what); }
 };
