@@ -110,8 +110,8 @@ void paintMasterSection(GraphicsTarget& g, PluginInstance& instance) {
 void paintStatusLine(GraphicsTarget& g, const PluginInstance& instance) {
     TextFormat format;
     format.lineAlign = TextAlign::Centre;
-    g.drawText(statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
-               format, palette::kSecondaryText);
+    drawMarkedText(g, statusLineText(instance), makeFont(kEditorFont, 9.0f, FontStyle::Regular),
+                   {16, 736, 620, 18}, format, Fill::solid(palette::kSecondaryText));
 }
 
 } // namespace
