@@ -414,6 +414,9 @@ class CairoEditorFrame : public ::testing::Test {
     void SetUp() override { vaultLink().hasBackup = hasBackup; }
     void TearDown() override { vaultLink() = saved; }
 
+    // The Windows picture's tile means: the Windows editor test DefaultFrameIsWrittenWithItsTileMeans
+    // (tests/win/editor_test.cpp, under wine) writes them to build/artifacts/editor_default_tiles.png
+    // beside the full capture; data/gdiplus_editor_tiles.png is a copy of that file.
     static std::vector<Rgb> reference() {
         const std::string path = std::string(ZEPHYL_TEST_DATA_DIR) + "/gdiplus_editor_tiles.png";
         cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());

@@ -1,5 +1,6 @@
 #include "platform/linux/cairo_target.h"
 
+#include "editor/clip_copy.h"
 #include "editor/toolkit.h"
 
 #include <cairo-ft.h>
@@ -409,24 +410,7 @@ class CairoTarget : public GraphicsTarget {
         setTextRendering(textMode_); // the font options live outside the saved state
     }
 
-    // Tested on the copy of the clip, with half a pixel of slack on each side as the Windows
-    // target answers.
-    bool isVisible(RectF r) override {
-        float left = r.x - 0.5f, top = r.y - 0.5f, right = r.x + std::max(r.w, 0.0f) + 0.5f,
-              bottom = r.y + std::max(r.h, 0.0f) + 0.5f;
-        for (const RectF& n : clip_.narrowed) {
-            left = std::max(left, n.x);
-            top = std::max(top, n.y);
-            right = std::min(right, n.x + n.w);
-            bottom = std::min(bottom, n.y + n.h);
-        }
-        if (left >= right || top >= bottom) return false;
-        if (!clip_.clipped) return true;
-        return std::any_of(clip_.rects.begin(), clip_.rects.end(), [&](const RectI& c) {
-            return left < static_cast<float>(c.x + c.w) && right > static_cast<float>(c.x) &&
-                   top < static_cast<float>(c.y + c.h) && bottom > static_cast<float>(c.y);
-        });
-    }
+    bool isVisible(RectF r) override { return clip_.mayShow(r); }
 
     void setSmoothing(SmoothingMode mode) override {
         smoothing_ = mode;
@@ -455,11 +439,6 @@ class CairoTarget : public GraphicsTarget {
     int lastStatus() const override { return lastStatus_; }
 
   private:
-    struct ClipCopy {
-        bool clipped = false;
-        std::vector<RectI> rects;
-        std::vector<RectF> narrowed;
-    };
     struct Saved {
         ClipCopy clip;
         SmoothingMode smoothing;
