@@ -290,8 +290,8 @@ void drawKnob(GraphicsTarget& g, KnobFaceCache& faceCache, float cx, float cy, f
         const float y = cy - (ticks ? r + 15.0f : r + 11.5f);
         const float size = large ? 10.0f : 9.0f;
         if (textVisible(y, size))
-            g.drawText(caption, makeFont(kEditorFont, size, FontStyle::Bold), {cx, y, 0.0f, 0.0f}, centred,
-                       hovered ? light : palette::kKnobCaption);
+            drawMarkedText(g, caption, makeFont(kEditorFont, size, FontStyle::Bold), {cx, y, 0.0f, 0.0f},
+                           centred, Fill::solid(hovered ? light : palette::kKnobCaption));
     }
     if (!valueText.empty()) {
         const float y = cy + (ticks ? r + 15.5f : r + 12.5f);

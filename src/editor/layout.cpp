@@ -112,8 +112,8 @@ void paintMasterSection(GraphicsTarget& g, EditorSession& session) {
 void paintStatusLine(GraphicsTarget& g, const EditorSession& session) {
     TextFormat format;
     format.lineAlign = TextAlign::Centre;
-    g.drawText(statusLineText(session), makeFont(kEditorFont, 9.0f, FontStyle::Regular), {16, 736, 620, 18},
-               format, palette::kSecondaryText);
+    drawMarkedText(g, statusLineText(session), makeFont(kEditorFont, 9.0f, FontStyle::Regular),
+                   {16, 736, 620, 18}, format, Fill::solid(palette::kSecondaryText));
 }
 
 } // namespace

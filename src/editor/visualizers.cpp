@@ -57,7 +57,7 @@ void fillTriangle(GraphicsTarget& g, PointF a, PointF b, PointF c, Argb colour) 
 
 void centredText(GraphicsTarget& g, const std::string& text, float sizePx, FontStyle style, RectF box,
                  Argb colour) {
-    g.drawText(text, makeFont(kEditorFont, sizePx, style), box, TextFormat::centred(), colour);
+    drawMarkedText(g, text, makeFont(kEditorFont, sizePx, style), box, TextFormat::centred(), Fill::solid(colour));
 }
 
 constexpr PointF kOrbitCentre{950.0f, 505.0f};

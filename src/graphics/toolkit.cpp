@@ -2,8 +2,116 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zephyl {
+
+namespace {
+
+enum class Mark { Up, Down, Swap };
+
+struct MarkGlyph {
+    std::string_view utf8;
+    Mark mark;
+    float widthEm;
+};
+
+constexpr MarkGlyph kMarks[] = {
+    {"\u25B4", Mark::Up, 0.5f}, {"\u25BE", Mark::Down, 0.5f}, {"\u21C4", Mark::Swap, 0.9f}};
+
+// A space's advance as a fraction of the em (0.27 to 0.28 in the editor's families): a measured
+// run leaves out its trailing spaces, so the spaces around a mark are counted here.
+constexpr float kSpaceEm = 0.275f;
+
+// A run of text (trimmed of its spaces) or a mark, and the room before it.
+struct Piece {
+    std::string_view text;
+    const MarkGlyph* mark = nullptr;
+    float gapBefore = 0.0f;
+    float width = 0.0f;
+};
+
+void fillTriangle(GraphicsTarget& g, PointF a, PointF b, PointF c, const Fill& brush) {
+    Path p;
+    p.addLine(a, b);
+    p.addLine(b, c);
+    p.close();
+    g.fillPath(p, brush);
+}
+
+// The mark in the box [x, x + width] centred on cy, scaled with the em.
+void drawMark(GraphicsTarget& g, const MarkGlyph& m, float x, float width, float cy, float em,
+              const Fill& brush) {
+    const float mx = x + 0.5f * width;
+    const float hw = 0.22f * em;
+    switch (m.mark) {
+    case Mark::Down:
+        fillTriangle(g, {mx - hw, cy - 0.16f * em}, {mx + hw, cy - 0.16f * em}, {mx, cy + 0.2f * em}, brush);
+        break;
+    case Mark::Up:
+        fillTriangle(g, {mx - hw, cy + 0.16f * em}, {mx + hw, cy + 0.16f * em}, {mx, cy - 0.2f * em}, brush);
+        break;
+    case Mark::Swap: {
+        // An arrow to the right over an arrow to the left.
+        const float left = x + 0.06f * em;
+        const float right = x + width - 0.06f * em;
+        const float head = 0.24f * em;
+        const float half = 0.13f * em;
+        const float top = cy - 0.17f * em;
+        const float bottom = cy + 0.17f * em;
+        const Pen shaft{brush, std::max(0.9f, 0.08f * em), false};
+        g.drawLine({left, top}, {right - head + 0.5f, top}, shaft);
+        fillTriangle(g, {right, top}, {right - head, top - half}, {right - head, top + half}, brush);
+        g.drawLine({left + head - 0.5f, bottom}, {right, bottom}, shaft);
+        fillTriangle(g, {left, bottom}, {left + head, bottom - half}, {left + head, bottom + half}, brush);
+        break;
+    }
+    }
+}
+
+// Splits the text at its marks; false when it has none.
+bool splitAtMarks(std::string_view text, float em, std::vector<Piece>& pieces) {
+    float gap = 0.0f;
+    const auto addText = [&](std::string_view run) {
+        size_t lead = 0;
+        while (lead < run.size() && run[lead] == ' ')
+            ++lead;
+        run.remove_prefix(lead);
+        size_t trail = 0;
+        while (trail < run.size() && run[run.size() - 1 - trail] == ' ')
+            ++trail;
+        run.remove_suffix(trail);
+        gap += kSpaceEm * em * static_cast<float>(lead);
+        if (!run.empty()) {
+            pieces.push_back({run, nullptr, gap, 0.0f});
+            gap = 0.0f;
+        }
+        gap += kSpaceEm * em * static_cast<float>(trail);
+    };
+    size_t pos = 0;
+    bool any = false;
+    while (pos < text.size()) {
+        size_t at = std::string_view::npos;
+        const MarkGlyph* found = nullptr;
+        for (const MarkGlyph& m : kMarks) {
+            const size_t i = text.find(m.utf8, pos);
+            if (i < at) {
+                at = i;
+                found = &m;
+            }
+        }
+        if (!found) break;
+        any = true;
+        addText(text.substr(pos, at - pos));
+        pieces.push_back({{}, found, gap, found->widthEm * em});
+        gap = 0.0f;
+        pos = at + found->utf8.size();
+    }
+    if (any) addText(text.substr(pos));
+    return any;
+}
+
+} // namespace
 
 FontSpec makeFont(std::string_view family, float sizePx, FontStyle style) {
     return FontSpec{std::string(family), sizePx, style};
@@ -53,8 +161,55 @@ void drawPillButton(GraphicsTarget& g, float x, float y, float w, float h, std::
     TextFormat format = TextFormat::centred();
     format.ellipsis = true;
     format.noWrap = true;
-    g.drawText(text, makeFont(kEditorFont, fontSizePx, active ? FontStyle::Bold : FontStyle::Regular),
-               {x + 2.0f, y, w - 4.0f, h}, format, colour);
+    drawMarkedText(g, text, makeFont(kEditorFont, fontSizePx, active ? FontStyle::Bold : FontStyle::Regular),
+                   {x + 2.0f, y, w - 4.0f, h}, format, Fill::solid(colour));
+}
+
+void drawMarkedText(GraphicsTarget& g, std::string_view text, const FontSpec& font, RectF layout,
+                    const TextFormat& format, const Fill& brush) {
+    const float em = font.sizePx;
+    std::vector<Piece> pieces;
+    if (!splitAtMarks(text, em, pieces)) return g.drawText(text, font, layout, format, brush);
+
+    float total = 0.0f;
+    for (Piece& p : pieces) {
+        if (!p.mark) p.width = g.measureText(p.text, font).w;
+        total += p.gapBefore + p.width;
+    }
+    float x = layout.x;
+    if (format.align == TextAlign::Centre) x += 0.5f * (layout.w - total);
+    if (format.align == TextAlign::Far) x += layout.w - total;
+    // Too long for its box: from the box's left edge, the first run trimmed to what is left.
+    float overflow = 0.0f;
+    if (layout.w > 0.0f && total > layout.w) {
+        x = layout.x;
+        overflow = total - layout.w;
+    }
+    const float lineH = g.measureText("L", font).h;
+    float top = layout.y;
+    if (format.lineAlign == TextAlign::Centre) top += 0.5f * (layout.h - lineH);
+    if (format.lineAlign == TextAlign::Far) top += layout.h - lineH;
+    // Marks sit on the middle of the capitals, a little below the middle of the line box.
+    const float cy = top + 0.56f * lineH;
+
+    for (const Piece& p : pieces) {
+        x += p.gapBefore;
+        if (p.mark) {
+            drawMark(g, *p.mark, x, p.width, cy, em, brush);
+            x += p.width;
+            continue;
+        }
+        if (overflow > 0.0f) {
+            const float room = std::max(0.0f, p.width - overflow);
+            TextFormat trimmed{TextAlign::Near, TextAlign::Near, format.ellipsis, true};
+            g.drawText(p.text, font, {x, top, room, lineH}, trimmed, brush);
+            x += room;
+            overflow = 0.0f;
+            continue;
+        }
+        g.drawText(p.text, font, {x, top, 0.0f, 0.0f}, TextFormat{}, brush);
+        x += p.width;
+    }
 }
 
 void drawPanel(GraphicsTarget& g, float x, float y, float w, float h, const char* title, bool gold,

@@ -77,6 +77,14 @@ void drawBackground(GraphicsTarget& g, float w, float h);
 // The "ORVANE ZEPHYL" wordmark with its bars, tag and subtitle; s is the word size in pixels.
 void drawTitleBlock(GraphicsTarget& g, float x, float y, float s);
 
+// One line of text in which the marks that no common typeface is sure to hold (the small up and
+// down triangles U+25B4 and U+25BE, the left-right arrows U+21C4) are drawn as paths between the
+// text's runs, so that no fallback font shows them as boxes. Aligned in `layout` as drawText
+// does; only the first run is trimmed when the line is too long. Text without marks is drawn by
+// one drawText call as it is.
+void drawMarkedText(GraphicsTarget& g, std::string_view text, const FontSpec& font, RectF layout,
+                    const TextFormat& format, const Fill& brush);
+
 // A radial glow on the ellipse (x, y, w, h): centre colour fading to transparent at its edge.
 void drawGlow(GraphicsTarget& g, float x, float y, float w, float h, Argb centreColour);
 

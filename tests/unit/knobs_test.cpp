@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -366,8 +367,13 @@ TEST_F(ControlsTest, HeaderButtonsShowPresetRecoverAndThrowStates) {
     const std::string display = findLine(g.lines(), "drawText \"001  ");
     ASSERT_FALSE(display.empty());
     EXPECT_NE(display.find(std::string("001  ") + factoryPreset(0).name + "  (" + factoryPreset(0).category +
-                           ")  \u25BE\""),
+                           ")\""),
               std::string::npos);
+    // The menu triangle after the name is a filled path, not a glyph.
+    EXPECT_EQ(countLines(g.lines(), "\u25BE"), 0);
+    const auto text = std::find(g.lines().begin(), g.lines().end(), display);
+    ASSERT_NE(text + 1, g.lines().end());
+    EXPECT_EQ(text[1].rfind("fillPath {line(", 0), 0u) << text[1];
     EXPECT_NE(findLine(g.lines(), "\"RECOVER\"").find("regular"), std::string::npos);
     EXPECT_NE(findLine(g.lines(), "\"THROW: OFF\"").find("regular"), std::string::npos);
 
@@ -394,7 +400,11 @@ TEST_F(ControlsTest, GateAndMasterSwitchTexts) {
     drawGateClockAndChop(g, instance);
     EXPECT_NE(findLine(g.lines(), "\"GATE: ACTIVE\"").find("bold"), std::string::npos);
     EXPECT_NE(findLine(g.lines(), "\"FREE HZ\"").find("#FFF6DAA2"), std::string::npos); // gold when free
-    EXPECT_NE(findLine(g.lines(), "\"L \u21C4 R : ON\"").find("bold"), std::string::npos);
+    // The arrows between L and R are two shafts and two heads, in the text's colour.
+    EXPECT_NE(findLine(g.lines(), "drawText \"L\"").find("bold"), std::string::npos);
+    EXPECT_NE(findLine(g.lines(), "drawText \"R : ON\"").find("bold"), std::string::npos);
+    EXPECT_EQ(countLines(g.lines(), "\u21C4"), 0);
+    EXPECT_EQ(countLines(g.lines(), "drawLine"), 2);
     set(param::Gt_Sync, 1.0f);
     g.clearLines();
     drawGateClockAndChop(g, instance);

@@ -95,6 +95,69 @@ TEST(PillButton, TextIsCentredOnOneLineWithEllipsisInsetTwoPixels) {
         << text;
 }
 
+TEST(MarkedText, TextWithoutMarksIsOneDrawTextCall) {
+    RecordingTarget marked;
+    RecordingTarget plain;
+    const FontSpec font = makeFont(kEditorFont, 9, FontStyle::Bold);
+    const TextFormat format = TextFormat::centred();
+    drawMarkedText(marked, "A \u2192 B", font, {10, 20, 60, 22}, format, Fill::solid(0xFF102030));
+    plain.drawText("A \u2192 B", font, {10, 20, 60, 22}, format, 0xFF102030);
+    EXPECT_EQ(marked.lines(), plain.lines());
+}
+
+// Recording measure: 0.6 em per character, a line 1.2 em high; a space counts 0.275 em.
+TEST(MarkedText, MarksArePathsBetweenRunsAndTheLineKeepsItsAlignment) {
+    struct Case {
+        const char* text;
+        TextFormat format;
+        RectF layout;
+        const char* firstRun;
+        const char* lastRun;
+    };
+    const TextFormat near{TextAlign::Near, TextAlign::Near, false, false};
+    const TextFormat far{TextAlign::Far, TextAlign::Centre, false, true};
+    const Case cases[] = {
+        // "L" 6, gap 2.75, arrows 9, gap 2.75, "R" 6: 26.5 wide, centred on x 100, line top 44.
+        {"L \u21C4 R", TextFormat::centred(), {100, 50, 0, 0}, "\"L\" font Segoe UI 10 bold (86.75,44,0,0)",
+         "\"R\" font Segoe UI 10 bold (107.25,44,0,0)"},
+        {"L\u21C4R Chop", near, {16, 736, 620, 18}, "\"L\" font Segoe UI 10 bold (16,736,0,0)",
+         "\"R Chop\" font Segoe UI 10 bold (31,736,0,0)"},
+        // Right-aligned: the triangle (5 wide) ends at the box's right edge, the run before it
+        // 5.5 further left; centred on the box's height.
+        {"VALUE  \u25BE", far, {0, 0, 100, 20}, "\"VALUE\" font Segoe UI 10 bold (59.5,4,0,0)", nullptr},
+    };
+    for (const Case& c : cases) {
+        RecordingTarget g;
+        drawMarkedText(g, c.text, makeFont(kEditorFont, 10, FontStyle::Bold), c.layout, c.format,
+                       Fill::solid(0xFF8898B0));
+        std::vector<std::string> texts;
+        for (const std::string& line : g.lines())
+            if (line.rfind("drawText", 0) == 0) texts.push_back(line);
+        ASSERT_FALSE(texts.empty()) << c.text;
+        EXPECT_NE(texts.front().find(c.firstRun), std::string::npos) << texts.front();
+        if (c.lastRun) EXPECT_NE(texts.back().find(c.lastRun), std::string::npos) << texts.back();
+        EXPECT_EQ(countLines(g.lines(), "\u21C4") + countLines(g.lines(), "\u25BE"), 0) << c.text;
+        EXPECT_GE(countLines(g.lines(), "fillPath {line("), 1) << c.text;
+        // Runs and marks alike in the text's colour.
+        EXPECT_EQ(countLines(g.lines(), "#FF8898B0"), static_cast<int>(g.lines().size())) << c.text;
+    }
+}
+
+TEST(MarkedText, TooLongALineTrimsItsFirstRunAndKeepsTheMarkInTheBox) {
+    RecordingTarget g;
+    drawPillButton(g, 10, 20, 60, 22, "A VERY LONG PRESET NAME  \u25BE", false, false, false, 10, 4);
+    const std::string run = findLine(g.lines(), "drawText");
+    // 56 of room: the 5.5 gap and the 5 wide triangle leave 45.5 for the trimmed run.
+    EXPECT_NE(run.find("\"A VERY LONG PRESET NAME\" font Segoe UI 10 regular (12,25,45.5,12) near/near ellipsis "
+                       "nowrap"),
+              std::string::npos)
+        << run;
+    const std::string mark = g.lines().back();
+    EXPECT_EQ(mark.rfind("fillPath {line(", 0), 0u) << mark;
+    // The triangle's right corner: 12 + 45.5 + 5.5 + 2.5 + 2.2 = 67.7, inside the box (70).
+    EXPECT_NE(mark.find("(67.7,30.12)"), std::string::npos) << mark;
+}
+
 TEST(PillButton, EmptyTextDrawsOnlyTheBox) {
     RecordingTarget g;
     drawPillButton(g, 0, 0, 40, 20, "", true, true, false, 9, 4);

@@ -331,6 +331,49 @@ TEST_F(EditorWindowTest, CapturedFrameShowsTheLayoutWithLiveValues) {
     EXPECT_GT(lit, 40);
 }
 
+// The untouched editor of a fresh instance, as the reference of the Linux drawing target: the
+// full frame and its 40 x 40 tile means (one pixel per tile), which tests/unit/data keeps a copy
+// of. A frame with text, lit panels and no unpainted pixels.
+TEST_F(EditorWindowTest, DefaultFrameIsWrittenWithItsTileMeans) {
+    HWND editor = openEditor(slot, parent);
+    ASSERT_NE(editor, nullptr);
+    pumpMessagesBounded(200);
+    const Frame f = capture(editor);
+    ASSERT_EQ(f.w, 1280);
+    ASSERT_EQ(f.h, 760);
+    constexpr int kTile = 40;
+    const int tw = f.w / kTile;
+    const int th = f.h / kTile;
+    std::vector<uint32_t> tiles(static_cast<size_t>(tw) * th);
+    int unpainted = 0;
+    for (int ty = 0; ty < th; ++ty)
+        for (int tx = 0; tx < tw; ++tx) {
+            int sum[3] = {0, 0, 0};
+            for (int y = ty * kTile; y < (ty + 1) * kTile; ++y)
+                for (int x = tx * kTile; x < (tx + 1) * kTile; ++x) {
+                    const Rgb c = f.at(x, y);
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                    if (f.pixels[static_cast<size_t>(y) * f.w + x] == 0x55555555u) ++unpainted;
+                }
+            uint32_t mean = 0;
+            for (int k = 0; k < 3; ++k)
+                mean = (mean << 8) | static_cast<uint32_t>((sum[k] + kTile * kTile / 2) / (kTile * kTile));
+            tiles[static_cast<size_t>(ty) * tw + tx] = mean;
+        }
+    EXPECT_EQ(unpainted, 0);
+    CreateDirectoryA(artifactsDir().c_str(), nullptr);
+    EXPECT_TRUE(writePng(artifactsDir() + "\\editor_default.png", f.pixels.data(), f.w, f.h));
+    EXPECT_TRUE(writePng(artifactsDir() + "\\editor_default_tiles.png", tiles.data(), tw, th));
+    // The preset display's text is drawn (bright pixels inside its pill).
+    int lit = 0;
+    for (int x = 396; x < 700; ++x)
+        for (int y = 16; y < 32; ++y)
+            if (f.at(x, y).r > 90) ++lit;
+    EXPECT_GT(lit, 40);
+}
+
 TEST_F(EditorWindowTest, OpeningAndClosingAHundredTimesLeaksNoGdiObjects) {
     ASSERT_NE(openEditor(slot, parent), nullptr);
     slot->dispatch(vst2::kEditClose);

@@ -1,5 +1,6 @@
 #include "platform/win32/gdiplus_target.h"
 
+#include "graphics/clip_copy.h"
 #include "graphics/toolkit.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -279,23 +280,10 @@ class GdiplusTarget : public GraphicsTarget {
     }
 
     // Tested on a copy of the clip the target keeps: GdipIsVisibleRect builds and combines GDI
-    // regions on every call under wine, and the frame asks about forty times per paint. Half a
-    // pixel of slack on each side keeps the answer "visible" wherever GDI+ would give it.
+    // regions on every call under wine, and the frame asks about forty times per paint.
     bool isVisible(RectF r) override {
         if (r.w <= 0 || r.h <= 0) return gdiplusVisible(r);
-        float left = r.x - 0.5f, top = r.y - 0.5f, right = r.x + r.w + 0.5f, bottom = r.y + r.h + 0.5f;
-        for (const RectF& n : clip_.narrowed) {
-            left = std::max(left, n.x);
-            top = std::max(top, n.y);
-            right = std::min(right, n.x + n.w);
-            bottom = std::min(bottom, n.y + n.h);
-        }
-        if (left >= right || top >= bottom) return false;
-        if (!clip_.clipped) return true;
-        return std::any_of(clip_.rects.begin(), clip_.rects.end(), [&](const RectI& c) {
-            return left < static_cast<float>(c.x + c.w) && right > static_cast<float>(c.x) &&
-                   top < static_cast<float>(c.y + c.h) && bottom > static_cast<float>(c.y);
-        });
+        return clip_.mayShow(r);
     }
 
     bool gdiplusVisible(RectF r) {
@@ -328,13 +316,6 @@ class GdiplusTarget : public GraphicsTarget {
     int lastStatus() const override { return lastStatus_; }
 
   private:
-    // A copy of the clip: the rectangles setClip gave (when clipped) and those pushClip
-    // narrowed it to since.
-    struct ClipCopy {
-        bool clipped = false;
-        std::vector<RectI> rects;
-        std::vector<RectF> narrowed;
-    };
     struct SavedState {
         bool valid;
         Gdiplus::GraphicsState state;
