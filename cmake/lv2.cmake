@@ -53,11 +53,17 @@ if(TARGET lv2_plugin_test)
 endif()
 
 # The real hosts, each a ctest of its own; the script skips nothing: a missing tool fails.
-if(TARGET zephyl-render)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(ZEPHYL_LV2_SNDFILE IMPORTED_TARGET sndfile)
+endif()
+if(TARGET zephyl-render AND ZEPHYL_LV2_SNDFILE_FOUND)
+  add_executable(zephyl_lv2_wav_tool ${CMAKE_SOURCE_DIR}/tests/lv2/wav_tool.cpp)
+  target_link_libraries(zephyl_lv2_wav_tool PRIVATE PkgConfig::ZEPHYL_LV2_SNDFILE)
   foreach(host validate list info render_file render_apply preset jalv_state exports)
     add_test(NAME lv2_host_${host}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/lv2/lv2_hosts.sh ${host} ${CMAKE_BINARY_DIR}/plugins
-              $<TARGET_FILE:zephyl-render> ${CMAKE_CURRENT_BINARY_DIR}/lv2_host_tests)
+              $<TARGET_FILE:zephyl-render> $<TARGET_FILE:zephyl_lv2_wav_tool> ${CMAKE_BINARY_DIR}/lv2_host_tests/${host})
     set_tests_properties(lv2_host_${host} PROPERTIES LABELS native TIMEOUT 300)
   endforeach()
 endif()
