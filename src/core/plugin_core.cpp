@@ -28,6 +28,10 @@ EqBandSettings bandSettings(const EqBand& b) {
             .lfoWave = b.lfoWave.load(kRelaxed)};
 }
 
+// The dry side of a crossfade: within the output's range, NaN and infinities silent, so a fade
+// never hands the host more than the engine's clipped output or the input itself would.
+float fadeDry(float x) { return std::isfinite(x) ? std::clamp(x, -1.0f, 1.0f) : 0.0f; }
+
 void copyChannel(const float* in, float* out, int frames) {
     if (in != out) std::memmove(out, in, sizeof(float) * static_cast<size_t>(frames));
 }
@@ -189,11 +193,10 @@ void PluginCore::renderCrossfade(const float* inL, const float* inR, float* outL
         for (int i = 0; i < n; ++i) {
             bypassMix = std::clamp(bypassMix + (toBypass ? step : -step), 0.0f, 1.0f);
             const float wet = 1.0f - bypassMix;
+            const size_t k = static_cast<size_t>(i);
             // Exactly the input where the fade ends, whatever the engine wrote.
-            outL[done + i] = wet > 0.0f ? wet * outL[done + i] + bypassMix * dryL[static_cast<size_t>(i)]
-                                        : dryL[static_cast<size_t>(i)];
-            outR[done + i] = wet > 0.0f ? wet * outR[done + i] + bypassMix * dryR[static_cast<size_t>(i)]
-                                        : dryR[static_cast<size_t>(i)];
+            outL[done + i] = wet > 0.0f ? wet * outL[done + i] + bypassMix * fadeDry(dryL[k]) : dryL[k];
+            outR[done + i] = wet > 0.0f ? wet * outR[done + i] + bypassMix * fadeDry(dryR[k]) : dryR[k];
         }
         done += n;
     }

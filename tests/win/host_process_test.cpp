@@ -118,18 +118,27 @@ TEST_F(Process, AccumulatingEntryReplacesLikeTheReplacingOne) {
     EXPECT_EQ(accumulating.outR, replacing.outR);
 }
 
-TEST_F(Process, HostBypassRequestDoesNotBypass) {
-    // The editor's bypass is the only one; the host's set-bypass request is declined.
+// The host's soft bypass is the user's: a 10 ms crossfade, then the input sample for sample;
+// released, the sound comes back.
+TEST_F(Process, HostBypassRequestCrossfadesToTheExactInput) {
     EXPECT_EQ(slot->canDo("bypass"), 1);
-    EXPECT_EQ(slot->dispatch(vst2::kSetBypass, 0, 1), 0);
-    const Rendered requested = renderTestSignal(*slot, 8);
-    const Rendered plain = renderTestSignal(twin(), 8);
-    EXPECT_EQ(requested, plain) << "the host's bypass request changed the output";
-
+    EXPECT_EQ(slot->dispatch(vst2::kSetBypass, 0, 1), 1);
+    const Rendered bypassed = renderTestSignal(*slot, 8);
     StereoBlock input(512);
-    fillTestSignal(input, 0);
-    EXPECT_NE(std::vector<float>(requested.left.begin(), requested.left.begin() + 512), input.inL)
-        << "the slot passed the input through";
+    for (int b = 1; b < 8; ++b) {
+        fillTestSignal(input, b * 512);
+        EXPECT_EQ(std::vector<float>(bypassed.left.begin() + b * 512, bypassed.left.begin() + (b + 1) * 512), input.inL)
+            << "block " << b;
+        EXPECT_EQ(std::vector<float>(bypassed.right.begin() + b * 512, bypassed.right.begin() + (b + 1) * 512),
+                  input.inR)
+            << "block " << b;
+    }
+    EXPECT_EQ(slot->dispatch(vst2::kSetBypass, 0, 0), 1);
+    const Rendered back = renderTestSignal(*slot, 4, 512, 8 * 512);
+    fillTestSignal(input, 11 * 512);
+    EXPECT_NE(std::vector<float>(back.left.begin() + 3 * 512, back.left.end()), input.inL)
+        << "the slot still passes the input through";
+    EXPECT_TRUE(allFinite(back.left) && allFinite(back.right));
 }
 
 TEST_F(Process, AsksForTheTimeOncePerBlock) {
