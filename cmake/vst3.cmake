@@ -58,14 +58,17 @@ set_target_properties(OrvaneZephyl_vst2 PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT
 
 # Our own VST3 host, loading the bundle's module (and the VST 2 plug-in to compare with).
 find_package(GTest REQUIRED)
+include(GoogleTest)
 add_executable(vst3_host_test ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_host_cases.cpp ${ZEPHYL_VST3_TEST_HOST}
   ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
 target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
 target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
 target_link_libraries(vst3_host_test PRIVATE zephyl_core GTest::gtest_main ${CMAKE_DL_LIBS})
 add_dependencies(vst3_host_test OrvaneZephyl_vst3 OrvaneZephyl_vst2)
-gtest_discover_tests(vst3_host_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native ENVIRONMENT
-  "ZEPHYL_VST3_MODULE=$<TARGET_FILE:OrvaneZephyl_vst3>;ZEPHYL_VST2_MODULE=$<TARGET_FILE:OrvaneZephyl_vst2>")
+# The modules it loads unless ZEPHYL_VST3_MODULE / ZEPHYL_VST2_MODULE name others.
+target_compile_definitions(vst3_host_test PRIVATE ZEPHYL_VST3_MODULE_PATH="$<TARGET_FILE:OrvaneZephyl_vst3>"
+  ZEPHYL_VST2_MODULE_PATH="$<TARGET_FILE:OrvaneZephyl_vst2>")
+gtest_discover_tests(vst3_host_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
 add_test(NAME vst3.linux_exports
   COMMAND ${CMAKE_SOURCE_DIR}/tests/vst3/check_exports.sh nm $<TARGET_FILE:OrvaneZephyl_vst3>
@@ -76,7 +79,15 @@ set_tests_properties(vst3.linux_exports vst2.linux_exports PROPERTIES LABELS nat
 
 # The threading test links the adapter itself, so ThreadSanitizer sees both halves.
 if(TARGET vst3_threading_test)
-  target_sources(vst3_threading_test PRIVATE ${ZEPHYL_VST3_SOURCES} ${ZEPHYL_VST3_TEST_HOST})
+  target_sources(vst3_threading_test PRIVATE ${ZEPHYL_VST3_SOURCES} ${ZEPHYL_VST3_TEST_HOST}
+    ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
+  target_link_libraries(vst3_threading_test PRIVATE ${CMAKE_DL_LIBS})
   target_include_directories(vst3_threading_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
   target_include_directories(vst3_threading_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
 endif()
+
+# Ardour's scanners, real hosts, index both Linux plug-ins.
+add_test(NAME vst3.ardour_scan COMMAND ${CMAKE_SOURCE_DIR}/tests/vst3/ardour_scan.sh vst3
+  ${CMAKE_BINARY_DIR}/plugins/OrvaneZephyl.vst3)
+add_test(NAME vst2.ardour_scan COMMAND ${CMAKE_SOURCE_DIR}/tests/vst3/ardour_scan.sh vst2 $<TARGET_FILE:OrvaneZephyl_vst2>)
+set_tests_properties(vst3.ardour_scan vst2.ardour_scan PROPERTIES LABELS native TIMEOUT 180)

@@ -84,6 +84,8 @@ struct HostApplication {
 class Vst3Module {
   public:
     explicit Vst3Module(const std::string& path);
+    // The adapter linked into the test program itself: its factory, no module to load.
+    explicit Vst3Module(v3_plugin_factory** linkedFactory) : factory(linkedFactory) {}
     ~Vst3Module();
     Vst3Module(const Vst3Module&) = delete;
     Vst3Module& operator=(const Vst3Module&) = delete;

@@ -22,8 +22,17 @@ using namespace zephyl::vst3host;
 namespace {
 constexpr double kRate = 48000.0;
 
-std::string vst3Path() { return modulePathFromEnv("ZEPHYL_VST3_MODULE"); }
-std::string vst2Path() { return modulePathFromEnv("ZEPHYL_VST2_MODULE"); }
+#ifndef ZEPHYL_VST3_MODULE_PATH
+#define ZEPHYL_VST3_MODULE_PATH ""
+#define ZEPHYL_VST2_MODULE_PATH ""
+#endif
+// The environment names the modules (CTest under wine), else the build's own.
+std::string pathOr(const char* variable, const char* fallback) {
+    const std::string path = modulePathFromEnv(variable);
+    return path.empty() ? fallback : path;
+}
+std::string vst3Path() { return pathOr("ZEPHYL_VST3_MODULE", ZEPHYL_VST3_MODULE_PATH); }
+std::string vst2Path() { return pathOr("ZEPHYL_VST2_MODULE", ZEPHYL_VST2_MODULE_PATH); }
 
 const v3_plugin_factory& factoryApi(v3_plugin_factory** f) { return api<v3_plugin_factory>(f); }
 

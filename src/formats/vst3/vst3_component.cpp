@@ -103,7 +103,10 @@ v3_result V3_API setComponentState(void* self, v3_bstream** stream) {
     return guarded("VST3 setState", V3_INTERNAL_ERR, [&]() -> v3_result {
         std::string text;
         if (!readStream(stream, text) || text.empty()) return V3_INVALID_ARG;
-        if (!c->core.loadState(text.data(), text.size())) return V3_FALSE;
+        c->loadingFromHost = true; // the host restores the controller itself
+        const bool loaded = c->core.loadState(text.data(), text.size());
+        c->loadingFromHost = false;
+        if (!loaded) return V3_FALSE;
         saveToVault(kProductName, c->core.saveState());
         return V3_OK;
     });
@@ -339,7 +342,8 @@ void Vst3Component::stateChanged(StateChange what) {
         if (what == StateChange::ProgramChosen) session->noteStateChange(StateChange::ProgramLoaded);
         session->noteStateChange(what);
     }
-    if (peer && (what == StateChange::ProgramChosen || what == StateChange::StateLoaded)) peer->mirrorComponent();
+    if (peer && !loadingFromHost && (what == StateChange::ProgramChosen || what == StateChange::StateLoaded))
+        peer->mirrorComponent();
 }
 
 void Vst3Component::collectPoints(v3_param_changes** changes, int32_t frames) {

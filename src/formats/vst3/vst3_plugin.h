@@ -88,6 +88,7 @@ class Vst3Component final : public HostLink {
     int inputChannels = 2;
     bool active = false;
     double setupRate = 44100.0; // the last rate setupProcessing accepted
+    bool loadingFromHost = false;
 
   private:
     struct Point {
