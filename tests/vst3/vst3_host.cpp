@@ -8,19 +8,22 @@ namespace zephyl::vst3host {
 namespace {
 template <typename T> T* self(void* p) { return reinterpret_cast<T*>(static_cast<char*>(p) - offsetof(T, vtable)); }
 
-// ---- stream ----
-struct StreamTable : v3_funknown {
-    v3_bstream api;
-};
-v3_result V3_API streamQuery(void* p, const v3_tuid iid, void** obj) {
+// The unknown of a host object with one interface besides it.
+template <typename T, const uint8_t* Iid> v3_result V3_API queryOne(void* p, const v3_tuid iid, void** obj) {
     if (!obj) return V3_INVALID_ARG;
-    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_bstream_iid)) {
+    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, Iid)) {
         *obj = p;
+        ++self<T>(p)->refs;
         return V3_OK;
     }
     *obj = nullptr;
     return V3_NO_INTERFACE;
 }
+
+// ---- stream ----
+struct StreamTable : v3_funknown {
+    v3_bstream api;
+};
 uint32_t V3_API streamRef(void* p) { return ++self<MemoryStream>(p)->refs; }
 uint32_t V3_API streamUnref(void* p) { return --self<MemoryStream>(p)->refs; }
 v3_result V3_API streamRead(void* p, void* buffer, int32_t bytes, int32_t* done) {
@@ -54,7 +57,7 @@ v3_result V3_API streamTell(void* p, int64_t* pos) {
     if (pos) *pos = static_cast<int64_t>(self<MemoryStream>(p)->position);
     return V3_OK;
 }
-const StreamTable kStreamTable{{streamQuery, streamRef, streamUnref},
+const StreamTable kStreamTable{{queryOne<MemoryStream, v3_bstream_iid>, streamRef, streamUnref},
                                {streamRead, streamWrite, streamSeek, streamTell}};
 
 // ---- parameter changes ----
@@ -93,16 +96,6 @@ const ChangesTable kChangesTable{{plainQuery, plainRef, plainRef}, {changesCount
 struct HandlerTable : v3_funknown {
     v3_component_handler api;
 };
-v3_result V3_API handlerQuery(void* p, const v3_tuid iid, void** obj) {
-    if (!obj) return V3_INVALID_ARG;
-    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_component_handler_iid)) {
-        *obj = p;
-        ++self<ComponentHandler>(p)->refs;
-        return V3_OK;
-    }
-    *obj = nullptr;
-    return V3_NO_INTERFACE;
-}
 uint32_t V3_API handlerRef(void* p) { return ++self<ComponentHandler>(p)->refs; }
 uint32_t V3_API handlerUnref(void* p) { return --self<ComponentHandler>(p)->refs; }
 v3_result V3_API handlerBegin(void* p, v3_param_id) {
@@ -121,23 +114,13 @@ v3_result V3_API handlerRestart(void* p, int32_t flags) {
     self<ComponentHandler>(p)->restarts.push_back(flags);
     return V3_OK;
 }
-const HandlerTable kHandlerTable{{handlerQuery, handlerRef, handlerUnref},
+const HandlerTable kHandlerTable{{queryOne<ComponentHandler, v3_component_handler_iid>, handlerRef, handlerUnref},
                                  {handlerBegin, handlerPerform, handlerEnd, handlerRestart}};
 
 // ---- host application ----
 struct ApplicationTable : v3_funknown {
     v3_host_application api;
 };
-v3_result V3_API appQuery(void* p, const v3_tuid iid, void** obj) {
-    if (!obj) return V3_INVALID_ARG;
-    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_host_application_iid)) {
-        *obj = p;
-        ++self<HostApplication>(p)->refs;
-        return V3_OK;
-    }
-    *obj = nullptr;
-    return V3_NO_INTERFACE;
-}
 uint32_t V3_API appRef(void* p) { return ++self<HostApplication>(p)->refs; }
 uint32_t V3_API appUnref(void* p) { return --self<HostApplication>(p)->refs; }
 v3_result V3_API appName(void*, v3_str_128 name) {
@@ -148,7 +131,7 @@ v3_result V3_API appCreate(void*, v3_tuid, v3_tuid, void** obj) {
     if (obj) *obj = nullptr;
     return V3_NOT_IMPLEMENTED;
 }
-const ApplicationTable kApplicationTable{{appQuery, appRef, appUnref}, {appName, appCreate}};
+const ApplicationTable kApplicationTable{{queryOne<HostApplication, v3_host_application_iid>, appRef, appUnref}, {appName, appCreate}};
 
 // ---- the VST 2 host callback ----
 thread_local Vst2Plugin* currentVst2 = nullptr;

@@ -28,7 +28,7 @@ void* moduleSymbol(void* module, const char* name);
 void closeModule(void* module);
 // Open handles (file descriptors, or Windows handles) of this process.
 size_t processHandleCount();
-// Whether a module file is still mapped into the process (Linux; false elsewhere).
+// Whether a module file is still mapped into (loaded by) the process.
 bool moduleMapped(const std::string& path);
 // The path in an environment variable, in the form the platform's loader takes; "" when unset.
 std::string modulePathFromEnv(const char* variable);

@@ -531,7 +531,5 @@ TEST(Vst3Module, LoadUnloadLoopGivesEverythingBack) {
         if (round == 0) handlesAfterFirst = processHandleCount();
     }
     EXPECT_EQ(processHandleCount(), handlesAfterFirst);
-#if !defined(_WIN32)
     EXPECT_FALSE(moduleMapped(path));
-#endif
 }

@@ -12,6 +12,7 @@
 #include "travesty/unit.h"
 #include "travesty/view.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zephyl::vst3 {
@@ -44,6 +45,26 @@ template <typename Owner> Owner* ownerOf(void* self) {
 template <typename Interface> struct Table : v3_funknown {
     Interface api;
 };
+
+// The reference count every face of an object shares (its member `refs`), and the three
+// unknown functions of its tables: queries go to the owner's queryInterface; a release when
+// the count is already 0 answers 0 and frees nothing twice.
+template <typename Owner> uint32_t addRef(Owner* owner) {
+    return owner->refs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+template <typename Owner> uint32_t dropRef(Owner* owner) {
+    uint32_t count = owner->refs.load(std::memory_order_relaxed);
+    do {
+        if (count == 0) return 0;
+    } while (!owner->refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
+    if (count == 1) delete owner;
+    return count - 1;
+}
+template <typename Owner> v3_result V3_API queryEntry(void* self, const v3_tuid iid, void** obj) {
+    return self ? ownerOf<Owner>(self)->queryInterface(iid, obj) : V3_NO_INTERFACE;
+}
+template <typename Owner> uint32_t V3_API refEntry(void* self) { return self ? addRef(ownerOf<Owner>(self)) : 0; }
+template <typename Owner> uint32_t V3_API unrefEntry(void* self) { return self ? dropRef(ownerOf<Owner>(self)) : 0; }
 
 // Calls through an interface pointer a host hands us: the object's first word points at its table.
 template <typename Interface> const Interface& api(void* object) {

@@ -21,21 +21,6 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 Vst3Component* componentOf(void* self) { return ownerOf<Vst3Component>(self); }
 
-// ---- unknown (every face) ----
-v3_result V3_API queryComponent(void* self, const v3_tuid iid, void** obj) {
-    Vst3Component* c = componentOf(self);
-    if (!c) return V3_NO_INTERFACE;
-    return guarded("VST3 component query", V3_NO_INTERFACE, [&] { return c->queryInterface(iid, obj); });
-}
-uint32_t V3_API refComponent(void* self) {
-    Vst3Component* c = componentOf(self);
-    return c ? c->ref() : 0;
-}
-uint32_t V3_API unrefComponent(void* self) {
-    Vst3Component* c = componentOf(self);
-    return c ? guarded("VST3 component release", 0u, [&] { return c->unref(); }) : 0;
-}
-
 // ---- IPluginBase ----
 v3_result V3_API initializeComponent(void* self, v3_funknown** context) {
     Vst3Component* c = componentOf(self);
@@ -225,17 +210,17 @@ uint32_t V3_API contextRequirements(void*) {
 }
 
 const v3_component_cpp kComponentTable{
-    {queryComponent, refComponent, unrefComponent},
+    {queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
     {initializeComponent, terminateComponent},
     {controllerClassId, setIoMode, busCount, busInfo, routingInfo, activateBus, setActive, setComponentState,
      getComponentState}};
 const v3_audio_processor_cpp kProcessorTable{
-    {queryComponent, refComponent, unrefComponent},
+    {queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
     {setBusArrangements, busArrangement, canProcessSampleSize, latencySamples, setupProcessing, setProcessing,
      processBlock, tailSamples}};
-const v3_connection_point_cpp kComponentConnectionTable{{queryComponent, refComponent, unrefComponent},
+const v3_connection_point_cpp kComponentConnectionTable{{queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
                                                         {connectComponent, disconnectComponent, notifyComponent}};
-const v3_process_context_requirements_cpp kContextTable{{queryComponent, refComponent, unrefComponent},
+const v3_process_context_requirements_cpp kContextTable{{queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
                                                         {contextRequirements}};
 } // namespace
 
@@ -273,19 +258,8 @@ v3_result Vst3Component::queryInterface(const v3_tuid iid, void** obj) {
         *obj = &contextFace;
     else
         return V3_NO_INTERFACE;
-    ref();
+    addRef(this);
     return V3_OK;
-}
-
-uint32_t Vst3Component::ref() { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-uint32_t Vst3Component::unref() {
-    uint32_t count = refs.load(std::memory_order_relaxed);
-    do {
-        if (count == 0) return 0; // released once too often: nothing left to free
-    } while (!refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
-    if (count == 1) delete this;
-    return count - 1;
 }
 
 void Vst3Component::link(Vst3Controller* controller) { peer = controller; }

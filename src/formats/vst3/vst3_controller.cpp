@@ -38,21 +38,6 @@ int32_t stepCount(const ParamInfo& p) {
     return p.kind == ParamKind::Switch ? 1 : 0;
 }
 
-// ---- unknown ----
-v3_result V3_API queryController(void* self, const v3_tuid iid, void** obj) {
-    Vst3Controller* c = controllerOf(self);
-    if (!c) return V3_NO_INTERFACE;
-    return guarded("VST3 controller query", V3_NO_INTERFACE, [&] { return c->queryInterface(iid, obj); });
-}
-uint32_t V3_API refController(void* self) {
-    Vst3Controller* c = controllerOf(self);
-    return c ? c->ref() : 0;
-}
-uint32_t V3_API unrefController(void* self) {
-    Vst3Controller* c = controllerOf(self);
-    return c ? guarded("VST3 controller release", 0u, [&] { return c->unref(); }) : 0;
-}
-
 // ---- IPluginBase ----
 v3_result V3_API initializeController(void* self, v3_funknown** context) {
     Vst3Controller* c = controllerOf(self);
@@ -265,14 +250,14 @@ struct ControllerTable : v3_funknown {
     v3_edit_controller controller;
 };
 const ControllerTable kControllerTable{
-    {queryController, refController, unrefController},
+    {queryEntry<Vst3Controller>, refEntry<Vst3Controller>, unrefEntry<Vst3Controller>},
     {initializeController, terminateController},
     {setComponentStateOnController, setControllerState, getControllerState, parameterCount, parameterInfoOf,
      stringForValue, valueForString, normalisedToPlain, plainToNormalised, parameterNormalised,
      setParameterNormalised, setComponentHandler, createViewOnController}};
-const v3_connection_point_cpp kControllerConnectionTable{{queryController, refController, unrefController},
+const v3_connection_point_cpp kControllerConnectionTable{{queryEntry<Vst3Controller>, refEntry<Vst3Controller>, unrefEntry<Vst3Controller>},
                                                          {connectController, disconnectController, notifyController}};
-const v3_unit_information_cpp kUnitTable{{queryController, refController, unrefController},
+const v3_unit_information_cpp kUnitTable{{queryEntry<Vst3Controller>, refEntry<Vst3Controller>, unrefEntry<Vst3Controller>},
                                          {unitCount, unitInfo, programListCount, programListInfo, programName,
                                           programInfo, hasPitchNames, pitchName, selectedUnit, selectUnit,
                                           unitByBus, setUnitProgramData}};
@@ -321,19 +306,8 @@ v3_result Vst3Controller::queryInterface(const v3_tuid iid, void** obj) {
         *obj = &unitFace;
     else
         return V3_NO_INTERFACE;
-    ref();
+    addRef(this);
     return V3_OK;
-}
-
-uint32_t Vst3Controller::ref() { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-uint32_t Vst3Controller::unref() {
-    uint32_t count = refs.load(std::memory_order_relaxed);
-    do {
-        if (count == 0) return 0;
-    } while (!refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
-    if (count == 1) delete this;
-    return count - 1;
 }
 
 double Vst3Controller::normalised(v3_param_id id) const {

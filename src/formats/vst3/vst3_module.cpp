@@ -160,43 +160,40 @@ v3_result V3_API factoryInfo(void*, v3_factory_info* info) {
     return V3_OK;
 }
 int32_t V3_API classCount(void*) { return kClassCount; }
-v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
-    if (!info || index < 0 || index >= kClassCount) return V3_INVALID_ARG;
+// The fields the three forms of class info share.
+template <typename Info> bool startClassInfo(int32_t index, Info* info) {
+    if (!info || index < 0 || index >= kClassCount) return false;
     std::memset(info, 0, sizeof(*info));
     std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
     info->cardinality = kManyInstances;
     copyChars(info->category, sizeof info->category, kClasses[index].category);
+    return true;
+}
+v3_result V3_API classInfo(void*, int32_t index, v3_class_info* info) {
+    if (!startClassInfo(index, info)) return V3_INVALID_ARG;
     copyChars(info->name, sizeof info->name, kProductName);
     return V3_OK;
+}
+// A new object handed out on the reference the query gives (none when the query fails).
+template <typename Object> v3_result createObject(const v3_tuid iid, void** obj) {
+    auto* object = new (std::nothrow) Object();
+    if (!object) return V3_NOMEM;
+    const v3_result r = object->queryInterface(iid, obj);
+    dropRef(object);
+    return r;
 }
 v3_result V3_API createInstance(void*, const v3_tuid classId, const v3_tuid iid, void** obj) {
     if (!obj) return V3_INVALID_ARG;
     *obj = nullptr;
     if (!classId || !iid) return V3_INVALID_ARG;
     return guarded("VST3 createInstance", V3_INTERNAL_ERR, [&]() -> v3_result {
-        if (v3_tuid_match(classId, kComponentClassId)) {
-            auto* c = new (std::nothrow) Vst3Component();
-            if (!c) return V3_NOMEM;
-            const v3_result r = c->queryInterface(iid, obj);
-            c->unref(); // the object lives on the reference the query gave, if any
-            return r;
-        }
-        if (v3_tuid_match(classId, kControllerClassId)) {
-            auto* c = new (std::nothrow) Vst3Controller();
-            if (!c) return V3_NOMEM;
-            const v3_result r = c->queryInterface(iid, obj);
-            c->unref();
-            return r;
-        }
+        if (v3_tuid_match(classId, kComponentClassId)) return createObject<Vst3Component>(iid, obj);
+        if (v3_tuid_match(classId, kControllerClassId)) return createObject<Vst3Controller>(iid, obj);
         return V3_NO_INTERFACE;
     });
 }
 v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
-    if (!info || index < 0 || index >= kClassCount) return V3_INVALID_ARG;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
-    info->cardinality = kManyInstances;
-    copyChars(info->category, sizeof info->category, kClasses[index].category);
+    if (!startClassInfo(index, info)) return V3_INVALID_ARG;
     copyChars(info->name, sizeof info->name, kProductName);
     copyChars(info->sub_categories, sizeof info->sub_categories, kSubCategories);
     copyChars(info->vendor, sizeof info->vendor, kVendorName);
@@ -205,11 +202,7 @@ v3_result V3_API classInfo2(void*, int32_t index, v3_class_info_2* info) {
     return V3_OK;
 }
 v3_result V3_API classInfoUtf16(void*, int32_t index, v3_class_info_3* info) {
-    if (!info || index < 0 || index >= kClassCount) return V3_INVALID_ARG;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->class_id, kClasses[index].id, sizeof(v3_tuid));
-    info->cardinality = kManyInstances;
-    copyChars(info->category, sizeof info->category, kClasses[index].category);
+    if (!startClassInfo(index, info)) return V3_INVALID_ARG;
     copyUtf16(info->name, 64, kProductName);
     copyChars(info->sub_categories, sizeof info->sub_categories, kSubCategories);
     copyUtf16(info->vendor, 64, kVendorName);

@@ -50,10 +50,8 @@ class Vst3Component final : public HostLink {
     Vst3Component();
     ~Vst3Component() override;
 
-    // query_interface for any of the faces; ref/unref of the object.
+    // query_interface for any of the faces (the count: addRef / dropRef).
     v3_result queryInterface(const v3_tuid iid, void** obj);
-    uint32_t ref();
-    uint32_t unref();
 
     // HostLink: the core's host, in VST3 terms. Edits and state changes from the editor reach
     // the connected controller (user-interface thread); time comes from the block's context.
@@ -120,8 +118,6 @@ class Vst3Controller {
     ~Vst3Controller();
 
     v3_result queryInterface(const v3_tuid iid, void** obj);
-    uint32_t ref();
-    uint32_t unref();
 
     // User-interface thread.
     double normalised(v3_param_id id) const;
@@ -166,8 +162,7 @@ class Vst3View {
     explicit Vst3View(Vst3Controller& controller);
     ~Vst3View();
 
-    uint32_t ref();
-    uint32_t unref();
+    v3_result queryInterface(const v3_tuid iid, void** obj);
     bool open(void* parent);
     void close();
 

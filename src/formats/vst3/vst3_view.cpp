@@ -17,24 +17,6 @@ constexpr int32_t kEditorHeight = 760;
 
 Vst3View* viewOf(void* self) { return ownerOf<Vst3View>(self); }
 
-v3_result V3_API queryView(void* self, const v3_tuid iid, void** obj) {
-    Vst3View* v = viewOf(self);
-    if (!v || !obj) return V3_INVALID_ARG;
-    *obj = nullptr;
-    if (!iid || !(v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_view_iid)))
-        return V3_NO_INTERFACE;
-    *obj = &v->viewFace;
-    v->ref();
-    return V3_OK;
-}
-uint32_t V3_API refView(void* self) {
-    Vst3View* v = viewOf(self);
-    return v ? v->ref() : 0;
-}
-uint32_t V3_API unrefView(void* self) {
-    Vst3View* v = viewOf(self);
-    return v ? guarded("VST3 view release", 0u, [&] { return v->unref(); }) : 0;
-}
 v3_result V3_API platformTypeSupported(void* self, const char* type) {
     return viewOf(self) && type && std::strcmp(type, V3_VIEW_PLATFORM_TYPE_NATIVE) == 0 ? V3_OK : V3_FALSE;
 }
@@ -74,7 +56,7 @@ v3_result V3_API checkSizeConstraint(void* self, v3_view_rect* rect) {
     return V3_OK;
 }
 
-const v3_plugin_view_cpp kViewTable{{queryView, refView, unrefView},
+const v3_plugin_view_cpp kViewTable{{queryEntry<Vst3View>, refEntry<Vst3View>, unrefEntry<Vst3View>},
                                     {platformTypeSupported, attached, removed, onWheel, onKey, onKey, viewSize,
                                      onSize, onFocus, setFrame, canResize, checkSizeConstraint}};
 } // namespace
@@ -88,7 +70,7 @@ Vst3View* createView(Vst3Controller& controller) {
 
 Vst3View::Vst3View(Vst3Controller& owner) : controller(&owner) {
     viewFace = {&kViewTable, this};
-    controller->ref();
+    addRef(controller);
     controller->view = this;
 }
 
@@ -96,19 +78,18 @@ Vst3View::~Vst3View() {
     close();
     if (controller) {
         controller->view = nullptr;
-        controller->unref();
+        dropRef(controller);
     }
 }
 
-uint32_t Vst3View::ref() { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-uint32_t Vst3View::unref() {
-    uint32_t count = refs.load(std::memory_order_relaxed);
-    do {
-        if (count == 0) return 0;
-    } while (!refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
-    if (count == 1) delete this;
-    return count - 1;
+v3_result Vst3View::queryInterface(const v3_tuid iid, void** obj) {
+    if (!obj) return V3_INVALID_ARG;
+    *obj = nullptr;
+    if (!iid || !(v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_view_iid)))
+        return V3_NO_INTERFACE;
+    *obj = &viewFace;
+    addRef(this);
+    return V3_OK;
 }
 
 bool Vst3View::open(void* parent) {
