@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "host_window.h"
+#include "travesty/view.h"
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -533,3 +538,32 @@ TEST(Vst3Module, LoadUnloadLoopGivesEverythingBack) {
     EXPECT_EQ(processHandleCount(), handlesAfterFirst);
     EXPECT_FALSE(moduleMapped(path));
 }
+
+#if defined(_WIN32)
+// The editor embeds in a host window through the view the controller creates, at 1280 x 760,
+// and leaves it again when removed.
+TEST_F(Vst3Test, EditorViewEmbedsInTheHostsWindow) {
+    auto p = instance();
+    const v3_edit_controller& c = ctrl(*p);
+    EXPECT_EQ(c.create_view(p->controller, "no such view"), nullptr);
+    v3_plugin_view** view = c.create_view(p->controller, "editor");
+    ASSERT_NE(view, nullptr);
+    const v3_plugin_view& v = api<v3_plugin_view>(view);
+    EXPECT_EQ(v.is_platform_type_supported(view, "HWND"), V3_OK);
+    EXPECT_NE(v.is_platform_type_supported(view, "X11EmbedWindowID"), V3_OK);
+    v3_view_rect size{};
+    ASSERT_EQ(v.get_size(view, &size), V3_OK);
+    EXPECT_EQ(size.right - size.left, 1280);
+    EXPECT_EQ(size.bottom - size.top, 760);
+    EXPECT_EQ(c.create_view(p->controller, "editor"), nullptr); // one view at a time
+    testhost::ParentWindow parent;
+    ASSERT_NE(parent.handle(), nullptr);
+    ASSERT_EQ(v.attached(view, parent.handle(), "HWND"), V3_OK);
+    testhost::pumpMessagesFor(100);
+    EXPECT_NE(parent.firstChild(), nullptr);
+    EXPECT_EQ(v.removed(view), V3_OK);
+    testhost::pumpMessagesFor(50);
+    EXPECT_EQ(parent.firstChild(), nullptr);
+    EXPECT_EQ(releaseObject(view), 0u);
+}
+#endif
