@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 namespace zephyl::vst3 {
 
@@ -59,6 +60,24 @@ template <typename Owner> uint32_t dropRef(Owner* owner) {
     } while (!owner->refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
     if (count == 1) delete owner;
     return count - 1;
+}
+// A query answered from (interface, face) pairs; the face given out carries a reference.
+struct FaceFor {
+    const uint8_t* iid;
+    void* face;
+};
+template <typename Owner>
+v3_result answerQuery(Owner* owner, const v3_tuid iid, void** obj, std::initializer_list<FaceFor> faces) {
+    if (!obj) return V3_INVALID_ARG;
+    *obj = nullptr;
+    if (!iid) return V3_NO_INTERFACE;
+    for (const FaceFor& f : faces)
+        if (v3_tuid_match(iid, f.iid)) {
+            *obj = f.face;
+            addRef(owner);
+            return V3_OK;
+        }
+    return V3_NO_INTERFACE;
 }
 template <typename Owner> v3_result V3_API queryEntry(void* self, const v3_tuid iid, void** obj) {
     return self ? ownerOf<Owner>(self)->queryInterface(iid, obj) : V3_NO_INTERFACE;

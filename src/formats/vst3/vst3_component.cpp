@@ -4,6 +4,7 @@
 
 #include "core/product.h"
 #include "editor/editor_platform.h"
+#include "formats/vst3/vst3_connection.h"
 #include "formats/vst3/vst3_guard.h"
 #include "formats/vst3/vst3_plugin.h"
 #include "formats/vst3/vst3_text.h"
@@ -166,44 +167,6 @@ uint32_t V3_API tailSamples(void*) {
     return kInfiniteTail;
 }
 
-// ---- IConnectionPoint ----
-v3_result V3_API connectComponent(void* self, v3_connection_point** other) {
-    Vst3Component* c = componentOf(self);
-    if (!c || !other || !*other) return V3_INVALID_ARG;
-    return guarded("VST3 connect", V3_INTERNAL_ERR, [&]() -> v3_result {
-        if (c->peerPoint) return V3_FALSE;
-        c->peerPoint = other;
-        unknown(other).ref(other);
-        // A host may connect us through its own proxy: introduce ourselves by message.
-        if (void* message = makeLinkMessage(&c->connectionFace)) {
-            api<v3_connection_point>(other).notify(other, static_cast<v3_message**>(message));
-            release(message);
-        }
-        return V3_OK;
-    });
-}
-v3_result V3_API disconnectComponent(void* self, v3_connection_point** other) {
-    Vst3Component* c = componentOf(self);
-    if (!c) return V3_INVALID_ARG;
-    return guarded("VST3 disconnect", V3_INTERNAL_ERR, [&]() -> v3_result {
-        if (!c->peerPoint || other != c->peerPoint) return V3_INVALID_ARG;
-        c->disconnect();
-        return V3_OK;
-    });
-}
-v3_result V3_API notifyComponent(void* self, v3_message** message) {
-    Vst3Component* c = componentOf(self);
-    if (!c || !message) return V3_INVALID_ARG;
-    return guarded("VST3 notify", V3_INTERNAL_ERR, [&]() -> v3_result {
-        void* sender = senderOfLinkMessage(message);
-        if (!isControllerConnection(sender)) return V3_FALSE;
-        auto* controller = ownerOf<Vst3Controller>(sender);
-        c->link(controller);
-        controller->link(c);
-        return V3_OK;
-    });
-}
-
 // ---- IProcessContextRequirements ----
 uint32_t V3_API contextRequirements(void*) {
     return V3_PROCESS_CTX_NEED_TEMPO | V3_PROCESS_CTX_NEED_TRANSPORT_STATE | V3_PROCESS_CTX_NEED_PROJECT_TIME;
@@ -219,7 +182,8 @@ const v3_audio_processor_cpp kProcessorTable{
     {setBusArrangements, busArrangement, canProcessSampleSize, latencySamples, setupProcessing, setProcessing,
      processBlock, tailSamples}};
 const v3_connection_point_cpp kComponentConnectionTable{{queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
-                                                        {connectComponent, disconnectComponent, notifyComponent}};
+                                                        {connectEntry<Vst3Component>, disconnectEntry<Vst3Component>,
+                                                         notifyEntry<Vst3Component, Vst3Controller, isControllerConnection>}};
 const v3_process_context_requirements_cpp kContextTable{{queryEntry<Vst3Component>, refEntry<Vst3Component>, unrefEntry<Vst3Component>},
                                                         {contextRequirements}};
 } // namespace
@@ -244,22 +208,13 @@ Vst3Component::~Vst3Component() {
 }
 
 v3_result Vst3Component::queryInterface(const v3_tuid iid, void** obj) {
-    if (!obj) return V3_INVALID_ARG;
-    *obj = nullptr;
-    if (!iid) return V3_NO_INTERFACE;
-    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_base_iid) ||
-        v3_tuid_match(iid, v3_component_iid))
-        *obj = &componentFace;
-    else if (v3_tuid_match(iid, v3_audio_processor_iid))
-        *obj = &processorFace;
-    else if (v3_tuid_match(iid, v3_connection_point_iid))
-        *obj = &connectionFace;
-    else if (v3_tuid_match(iid, v3_process_context_requirements_iid))
-        *obj = &contextFace;
-    else
-        return V3_NO_INTERFACE;
-    addRef(this);
-    return V3_OK;
+    return answerQuery(this, iid, obj,
+                       {{v3_funknown_iid, &componentFace},
+                        {v3_plugin_base_iid, &componentFace},
+                        {v3_component_iid, &componentFace},
+                        {v3_audio_processor_iid, &processorFace},
+                        {v3_connection_point_iid, &connectionFace},
+                        {v3_process_context_requirements_iid, &contextFace}});
 }
 
 void Vst3Component::link(Vst3Controller* controller) { peer = controller; }

@@ -4,6 +4,7 @@
 // the parameter table. All of it runs on the host's user-interface thread.
 
 #include "core/factory_presets.h"
+#include "formats/vst3/vst3_connection.h"
 #include "formats/vst3/vst3_guard.h"
 #include "formats/vst3/vst3_plugin.h"
 #include "formats/vst3/vst3_text.h"
@@ -172,41 +173,6 @@ v3_plugin_view** V3_API createViewOnController(void* self, const char* name) {
     });
 }
 
-// ---- IConnectionPoint ----
-v3_result V3_API connectController(void* self, v3_connection_point** other) {
-    Vst3Controller* c = controllerOf(self);
-    if (!c || !other || !*other) return V3_INVALID_ARG;
-    return guarded("VST3 connect", V3_INTERNAL_ERR, [&]() -> v3_result {
-        if (c->peerPoint) return V3_FALSE;
-        c->peerPoint = other;
-        unknown(other).ref(other);
-        if (void* message = makeLinkMessage(&c->connectionFace)) {
-            api<v3_connection_point>(other).notify(other, static_cast<v3_message**>(message));
-            release(message);
-        }
-        return V3_OK;
-    });
-}
-v3_result V3_API disconnectController(void* self, v3_connection_point** other) {
-    Vst3Controller* c = controllerOf(self);
-    if (!c) return V3_INVALID_ARG;
-    if (!c->peerPoint || other != c->peerPoint) return V3_INVALID_ARG;
-    c->disconnect();
-    return V3_OK;
-}
-v3_result V3_API notifyController(void* self, v3_message** message) {
-    Vst3Controller* c = controllerOf(self);
-    if (!c || !message) return V3_INVALID_ARG;
-    return guarded("VST3 notify", V3_INTERNAL_ERR, [&]() -> v3_result {
-        void* sender = senderOfLinkMessage(message);
-        if (!isComponentConnection(sender)) return V3_FALSE;
-        auto* component = ownerOf<Vst3Component>(sender);
-        c->link(component);
-        component->link(c);
-        return V3_OK;
-    });
-}
-
 // ---- IUnitInfo ----
 int32_t V3_API unitCount(void*) { return 1; }
 v3_result V3_API unitInfo(void* self, int32_t index, v3_unit_info* info) {
@@ -256,7 +222,8 @@ const ControllerTable kControllerTable{
      stringForValue, valueForString, normalisedToPlain, plainToNormalised, parameterNormalised,
      setParameterNormalised, setComponentHandler, createViewOnController}};
 const v3_connection_point_cpp kControllerConnectionTable{{queryEntry<Vst3Controller>, refEntry<Vst3Controller>, unrefEntry<Vst3Controller>},
-                                                         {connectController, disconnectController, notifyController}};
+                                                         {connectEntry<Vst3Controller>, disconnectEntry<Vst3Controller>,
+                                                          notifyEntry<Vst3Controller, Vst3Component, isComponentConnection>}};
 const v3_unit_information_cpp kUnitTable{{queryEntry<Vst3Controller>, refEntry<Vst3Controller>, unrefEntry<Vst3Controller>},
                                          {unitCount, unitInfo, programListCount, programListInfo, programName,
                                           programInfo, hasPitchNames, pitchName, selectedUnit, selectUnit,
@@ -294,20 +261,12 @@ Vst3Controller::~Vst3Controller() {
 }
 
 v3_result Vst3Controller::queryInterface(const v3_tuid iid, void** obj) {
-    if (!obj) return V3_INVALID_ARG;
-    *obj = nullptr;
-    if (!iid) return V3_NO_INTERFACE;
-    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_base_iid) ||
-        v3_tuid_match(iid, v3_edit_controller_iid))
-        *obj = &controllerFace;
-    else if (v3_tuid_match(iid, v3_connection_point_iid))
-        *obj = &connectionFace;
-    else if (v3_tuid_match(iid, v3_unit_information_iid))
-        *obj = &unitFace;
-    else
-        return V3_NO_INTERFACE;
-    addRef(this);
-    return V3_OK;
+    return answerQuery(this, iid, obj,
+                       {{v3_funknown_iid, &controllerFace},
+                        {v3_plugin_base_iid, &controllerFace},
+                        {v3_edit_controller_iid, &controllerFace},
+                        {v3_connection_point_iid, &connectionFace},
+                        {v3_unit_information_iid, &unitFace}});
 }
 
 double Vst3Controller::normalised(v3_param_id id) const {

@@ -83,13 +83,7 @@ Vst3View::~Vst3View() {
 }
 
 v3_result Vst3View::queryInterface(const v3_tuid iid, void** obj) {
-    if (!obj) return V3_INVALID_ARG;
-    *obj = nullptr;
-    if (!iid || !(v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_view_iid)))
-        return V3_NO_INTERFACE;
-    *obj = &viewFace;
-    addRef(this);
-    return V3_OK;
+    return answerQuery(this, iid, obj, {{v3_funknown_iid, &viewFace}, {v3_plugin_view_iid, &viewFace}});
 }
 
 bool Vst3View::open(void* parent) {
