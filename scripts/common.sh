@@ -14,7 +14,7 @@ ZEPHYL_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
     g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
     clang libclang-rt-14-dev locales pkg-config nlohmann-json3-dev openssl osslsigncode
-    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2
+    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2 dpf-source ardour
 )
 
 zephyl_log() { printf '\n==> %s\n' "$*"; }

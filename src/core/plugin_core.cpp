@@ -87,7 +87,7 @@ void PluginCore::setProgram(int index) {
     // While audio plays the engine fades out, clears its state and fades in with the program.
     engine.requestStateFade(true);
     engine.setEqDefaults();
-    program = index;
+    program.store(index, kRelaxed);
     const FactoryPreset& preset = factoryPreset(index);
     // A program's values lie within 0..1 and are stored as the table gives them.
     for (int i = 0; i < kNumParams; ++i) storeParameter(i, preset.values[i]);
@@ -106,11 +106,13 @@ std::string PluginCore::programName(int index) const {
     return index >= 0 && index < kNumPresets ? programNames[static_cast<size_t>(index)] : std::string();
 }
 
-void PluginCore::renameCurrentProgram(std::string name) { programNames[static_cast<size_t>(program)] = std::move(name); }
+void PluginCore::renameCurrentProgram(std::string name) {
+    programNames[static_cast<size_t>(currentProgram())] = std::move(name);
+}
 
 PluginState PluginCore::state() const {
     PluginState s;
-    s.program = program;
+    s.program = currentProgram();
     for (int i = 0; i < kNumParams; ++i) s.values[static_cast<size_t>(i)] = parameter(i);
     for (int j = 0; j < kGateSteps; ++j) s.steps[static_cast<size_t>(j)] = engine.gateStepLevel(j);
     s.bandCount = engine.eq.bandCount.load(kRelaxed);
@@ -126,7 +128,7 @@ std::string PluginCore::saveState() const { return writeStateChunk(state()); }
 // In the order the text holds them: the values (the EQ LFO ones reach the selected band), the
 // gate steps, then the restored bands, which override what the values wrote into theirs.
 void PluginCore::applyState(const PluginState& s) {
-    program = s.program;
+    program.store(s.program, kRelaxed);
     for (int i = 0; i < kNumParams; ++i)
         if (s.valuesRead & (uint64_t{1} << i)) storeParameter(i, s.values[static_cast<size_t>(i)]);
     for (int j = 0; j < kGateSteps; ++j) engine.setGateStep(j, s.steps[static_cast<size_t>(j)]);
@@ -159,13 +161,21 @@ bool PluginCore::setSampleRate(double rateHz) {
     return true;
 }
 
-void PluginCore::reset() { engine.resetEngine(); }
+void PluginCore::reset() {
+    engine.resetEngine();
+    restartPending.store(true, kRelaxed);
+}
 
 void PluginCore::process(const float* inL, const float* inR, float* outL, float* outR, int frames) {
     if (frames < 1) return;
     const HostTime time = host().hostTime();
     if (!inR) inR = inL;
     const bool bypass = userBypass.load(kRelaxed);
+    // Before the first block after a start there is no sound to fade from.
+    if (restartPending.exchange(false, kRelaxed) || !rendered) {
+        bypassMix = bypass ? 1.0f : 0.0f;
+        rendered = true;
+    }
     if (shieldBypass.load(kRelaxed) || (bypass && bypassMix >= 1.0f)) {
         copyChannel(inL, outL, frames);
         copyChannel(inR, outR, frames);

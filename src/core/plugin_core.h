@@ -51,7 +51,7 @@ class PluginCore {
     int delayMode() const;
 
     // ---- Programs ----
-    int currentProgram() const { return program; }
+    int currentProgram() const { return program.load(std::memory_order_relaxed); }
     // User-interface thread: loads factory program 0..159 (others ignored) for the host.
     void setProgram(int index);
     // User-interface thread: the editor chose a program; as setProgram, and the host is told that
@@ -108,7 +108,8 @@ class PluginCore {
     HostLink& host() { return *hostLink; }
 
     HostLink* hostLink;
-    int program = 0;
+    // Atomic: a format whose programs arrive with the audio (VST3) loads them on the audio thread.
+    std::atomic<int> program{0};
     std::array<std::string, kNumPresets> programNames;
     std::atomic<int> reportedLatency{0};
 
@@ -117,6 +118,8 @@ class PluginCore {
     void renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int frames,
                          const HostTime& time, bool toBypass);
     float bypassMix = 0.0f;
+    bool rendered = false;                  // audio thread
+    std::atomic<bool> restartPending{false}; // reset() asks the next block to start afresh
     static constexpr int kFadeFrames = 1024;
     std::array<float, kFadeFrames> dryL{}, dryR{};
 };

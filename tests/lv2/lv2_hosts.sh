@@ -2,15 +2,17 @@
 # The LV2 bundle in real hosts from Debian packages, one check per call:
 #   lv2_hosts.sh CHECK PLUGINS_DIR RENDER_EXE WAV_TOOL WORK_DIR
 # CHECK is one of: validate list info render_file render_apply preset jalv_state exports.
-# PLUGINS_DIR holds OrvaneZephyl.lv2 and becomes LV2_PATH, so only this build's bundle is seen.
+# PLUGINS_DIR holds OrvaneZephyl.lv2; a folder of the work dir holding only a link to it becomes
+# LV2_PATH, so only this build's bundle is seen (the other formats' plug-ins sit beside it).
 # Renders are compared with the offline renderer's; a float WAV keeps every bit of both.
 set -uo pipefail
 
 check="$1" plugins="$2" render="$3" wav_tool="$4" work="$5"
 bundle="$plugins/OrvaneZephyl.lv2"
 uri="urn:orvane:zephyl"
-export LV2_PATH="$plugins"
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+rm -rf "$work" && mkdir -p "$work/lv2" && cd "$work" || exit 1
+ln -s "$bundle" "$work/lv2/OrvaneZephyl.lv2" || exit 1
+export LV2_PATH="$work/lv2"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null || fail "$1 not found (Debian package $2)"; }

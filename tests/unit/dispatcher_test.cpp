@@ -1,4 +1,5 @@
 #include "formats/vst2/host_interface.h"
+#include "editor/editor_platform.h"
 #include "formats/vst2/plugin_instance.h"
 #include "zephyl_version.h"
 
@@ -38,11 +39,22 @@ TEST_F(DispatcherFixture, DescriptorHasTheAdvertisedShape) {
     EXPECT_EQ(e->numPrograms, 160);
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->flags, 0x31);
+    EXPECT_EQ(e->flags, 0x30); // natively no platform layer opens an editor
     EXPECT_EQ(e->version, ZEPHYL_VERSION_VST2);
     EXPECT_EQ(e->process, e->processReplacing);
     EXPECT_EQ(e->processDoubleReplacing, nullptr);
     EXPECT_EQ(e->object, e->user);
+}
+
+// The editor flag follows the platform layer: set where it can open an editor (the Windows DLL).
+TEST(DispatcherEditorFlag, SetWhenThePlatformCanOpenAnEditor) {
+    const PlatformHooks saved = platformHooks();
+    platformHooks().openEditor = [](EditorSession&, void*) { return false; };
+    vst2::AEffect* effect = createPluginDescriptor(nullptr);
+    platformHooks() = saved;
+    EXPECT_EQ(effect->flags, 0x31);
+    effect->dispatcher(effect, vst2::kClose, 0, 0, nullptr, 0.0f);
+    delete effect;
 }
 
 TEST_F(DispatcherFixture, IdentityStrings) {

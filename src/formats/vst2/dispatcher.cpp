@@ -87,7 +87,9 @@ vst2::AEffect* createPluginDescriptor(vst2::HostCallback hostCallback) {
     effect->numParams = kNumParams;
     effect->numInputs = 2;
     effect->numOutputs = 2;
-    effect->flags = vst2::kFlagHasEditor | vst2::kFlagCanReplacing | vst2::kFlagProgramChunks;
+    // An editor only where the platform layer can open one (not yet on Linux).
+    effect->flags = (platformHooks().openEditor ? vst2::kFlagHasEditor : 0) | vst2::kFlagCanReplacing |
+                    vst2::kFlagProgramChunks;
     effect->object = instance;
     effect->user = instance;
     effect->uniqueID = kUniqueId;
