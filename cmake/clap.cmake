@@ -1,0 +1,37 @@
+# The CLAP plug-in: plugins/OrvaneZephyl.clap in the build tree, a shared object natively and a
+# DLL for Windows, each exporting clap_entry and nothing else. The CLAP declarations are Debian's
+# (dpf-source 1.6 installs CLAP 1.1.1 headers), used in place; extensions missing from them are
+# declared in src/formats/clap/clap_ext.h.
+
+set(ZEPHYL_CLAP_INCLUDE /usr/share/dpf/distrho/src CACHE PATH "Folder holding the CLAP headers (clap/entry.h)")
+if(NOT EXISTS ${ZEPHYL_CLAP_INCLUDE}/clap/entry.h)
+  message(FATAL_ERROR "CLAP headers not found in ${ZEPHYL_CLAP_INCLUDE} (apt-get install dpf-source)")
+endif()
+
+set(ZEPHYL_CLAP_SOURCES ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_entry.cpp ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_instance.cpp)
+
+if(WIN32)
+  # Like the VST 2 DLL: the Windows platform layer compiled in (its hooks register themselves
+  # while the DLL loads), static runtimes, the exports listed in a .def file.
+  add_library(OrvaneZephyl_clap MODULE ${ZEPHYL_CLAP_SOURCES} ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_gui.cpp
+              ${ZEPHYL_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/src/formats/clap/OrvaneZephyl_clap.def)
+  target_compile_definitions(OrvaneZephyl_clap PRIVATE _USE_MATH_DEFINES NOMINMAX)
+  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_core ${ZEPHYL_WIN32_SYSTEM_LIBS})
+  target_link_options(OrvaneZephyl_clap PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-undefined)
+else()
+  # A shared object links the core's objects, so they are position-independent.
+  set_property(TARGET zephyl_core PROPERTY POSITION_INDEPENDENT_CODE ON)
+  add_library(OrvaneZephyl_clap MODULE ${ZEPHYL_CLAP_SOURCES})
+  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_core)
+  target_compile_options(OrvaneZephyl_clap PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  set(ZEPHYL_CLAP_EXPORTS ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_exports.map)
+  target_link_options(OrvaneZephyl_clap PRIVATE -Wl,--version-script=${ZEPHYL_CLAP_EXPORTS} -Wl,--no-undefined)
+  set_property(TARGET OrvaneZephyl_clap APPEND PROPERTY LINK_DEPENDS ${ZEPHYL_CLAP_EXPORTS})
+endif()
+target_include_directories(OrvaneZephyl_clap PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(OrvaneZephyl_clap SYSTEM PRIVATE ${ZEPHYL_CLAP_INCLUDE})
+set_target_properties(OrvaneZephyl_clap PROPERTIES
+  PREFIX ""
+  SUFFIX ".clap"
+  OUTPUT_NAME OrvaneZephyl
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
