@@ -35,3 +35,18 @@ set_target_properties(OrvaneZephyl_clap PROPERTIES
   SUFFIX ".clap"
   OUTPUT_NAME OrvaneZephyl
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins)
+
+# Tests: our CLAP host loads the built file (natively here; under wine from tests/win).
+if(NOT WIN32 AND TARGET clap_host_test)
+  target_include_directories(clap_host_test SYSTEM PRIVATE ${ZEPHYL_CLAP_INCLUDE})
+  target_compile_definitions(clap_host_test PRIVATE ZEPHYL_CLAP_FILE="$<TARGET_FILE:OrvaneZephyl_clap>")
+  add_dependencies(clap_host_test OrvaneZephyl_clap)
+endif()
+
+# A real host: qtractor's scanner lists the plug-in (headless).
+if(NOT WIN32)
+  set(ZEPHYL_QTRACTOR_SCAN /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan CACHE FILEPATH "qtractor's plug-in scanner")
+  add_test(NAME clap.qtractor_scan
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/unit/clap_scan.sh ${ZEPHYL_QTRACTOR_SCAN} $<TARGET_FILE:OrvaneZephyl_clap>)
+  set_tests_properties(clap.qtractor_scan PROPERTIES LABELS native TIMEOUT 120)
+endif()
