@@ -58,3 +58,20 @@ if(NOT WIN32)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/unit/clap_scan.sh ${ZEPHYL_QTRACTOR_SCAN} $<TARGET_FILE:OrvaneZephyl_clap>)
   set_tests_properties(clap.qtractor_scan PROPERTIES LABELS native TIMEOUT 120)
 endif()
+
+# Windows: the same host test under wine (against the shipped VST 2 DLL for the VST 2 path), the
+# embedded editor and the load / unload loop, and the DLL's export and import tables.
+if(WIN32 AND COMMAND zephyl_add_win_test)
+  zephyl_add_win_test(clap_host_win_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/clap_host_test.cpp
+                      PLUGIN OrvaneZephyl_clap LIBS zephyl_core)
+  zephyl_add_win_test(clap_win_test SOURCES ${CMAKE_SOURCE_DIR}/tests/win/clap_win.cpp PLUGIN OrvaneZephyl_clap)
+  foreach(clap_test clap_host_win_test clap_win_test)
+    target_include_directories(${clap_test} SYSTEM PRIVATE ${ZEPHYL_CLAP_INCLUDE})
+    add_dependencies(${clap_test} OrvaneZephyl)
+    set_property(TEST win.${clap_test} APPEND PROPERTY ENVIRONMENT
+      "ZEPHYL_CLAP_FILE=$<TARGET_FILE:OrvaneZephyl_clap>" "ZEPHYL_VST2_DLL=$<TARGET_FILE:OrvaneZephyl>")
+  endforeach()
+  add_test(NAME win.clap_exports
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/win/check_dll_exports.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:OrvaneZephyl_clap> clap_entry)
+  set_tests_properties(win.clap_exports PROPERTIES LABELS windows)
+endif()

@@ -7,11 +7,13 @@ ZEPHYL_JOBS="${ZEPHYL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 # Debian 12 packages: native build and tests, the mingw-w64 cross compiler, wine with the fonts
 # and TLS library the plug-in's GDI+ and WinHTTP use, a virtual X server for editor tests, and the
-# certificate and Authenticode signing tools that make the update tests' signed updaters.
+# certificate and Authenticode signing tools that make the update tests' signed updaters; the CLAP
+# headers (dpf-source) and a CLAP host whose scanner the tests run (qtractor).
 ZEPHYL_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
     g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
     clang libclang-rt-14-dev locales pkg-config nlohmann-json3-dev openssl osslsigncode
+    dpf-source qtractor
 )
 
 zephyl_log() { printf '\n==> %s\n' "$*"; }

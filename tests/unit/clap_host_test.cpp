@@ -7,7 +7,11 @@
 #include "core/factory_presets.h"
 #include "core/parameters.h"
 #include "core/plugin_core.h"
+#ifdef _WIN32
+#include "test_host.h"
+#else
 #include "formats/vst2/host_interface.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -73,7 +77,34 @@ std::vector<float> renderCore(PluginCore& core, ReferenceHost& link, const std::
     return outL;
 }
 
-// The VST 2 path built into this test: its host callback answers get-time with the block's time.
+// The VST 2 path: natively the adapter built into this test, whose host callback answers
+// get-time with the block's time; under wine the shipped VST 2 DLL through the Windows test host.
+#ifdef _WIN32
+std::vector<float> renderVst2(int program, const std::vector<float>& inL, const std::vector<float>& inR, uint32_t block,
+                              Transport transport) {
+    testhost::TestHost vst2Host(testhost::toWindowsPath(std::getenv("ZEPHYL_VST2_DLL") ? std::getenv("ZEPHYL_VST2_DLL") : ""));
+    testhost::PluginSlot* slot = vst2Host.openSlot();
+    if (!slot) return {};
+    slot->dispatch(vst2::kSetProgram, 0, program);
+    slot->dispatch(vst2::kSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    slot->dispatch(vst2::kMainsChanged, 0, 1);
+    std::vector<float> outL(inL.size()), outR(inL.size());
+    for (size_t at = 0; at < inL.size(); at += block) {
+        const int n = static_cast<int>(std::min<size_t>(block, inL.size() - at));
+        testhost::Transport t;
+        t.tempoBpm = transport.tempo;
+        t.ppqPos = transport.ppq();
+        t.playing = transport.playing;
+        vst2Host.setTransport(t);
+        float* inputs[2] = {const_cast<float*>(inL.data() + at), const_cast<float*>(inR.data() + at)};
+        float* outputs[2] = {outL.data() + at, outR.data() + at};
+        slot->processReplacing(inputs, outputs, n);
+        transport.advance(static_cast<uint32_t>(n), kRate);
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+#else
 vst2::VstTimeInfo gVst2Time{};
 intptr_t vst2Callback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == vst2::kHostGetTime ? reinterpret_cast<intptr_t>(&gVst2Time) : 0;
@@ -102,6 +133,7 @@ std::vector<float> renderVst2(int program, const std::vector<float>& inL, const 
     outL.insert(outL.end(), outR.begin(), outR.end());
     return outL;
 }
+#endif
 
 bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -340,6 +372,52 @@ TEST_F(ClapHost, ParameterEventsLandAtTheirSample) {
         EXPECT_TRUE(bitIdentical(outR, refR));
         for (const Case& c : events) EXPECT_EQ(plugin.value(static_cast<clap_id>(c.index)), static_cast<double>(static_cast<float>(c.value)));
     }
+}
+
+// Split at an event, the second part of the block sees the song position moved on by the
+// samples before it, as a host would have reported it had the block started there.
+TEST_F(ClapHost, TheSongPositionMovesOnAtASplit) {
+    std::vector<float> inL, inR;
+    testSignal(inL, inR, kBlock);
+    constexpr uint32_t kSplit = 100;
+    // The trance gate follows the song position.
+    constexpr int kGateOn[] = {param::Gt_En, param::Gt_Sync, param::Gt_Dpth, param::Gt_Wet};
+    // A gate step (a sixteenth) begins 150 samples into the block.
+    const double beatsPerSample = 128.0 / 60.0 / kRate;
+    const Transport transport{.tempo = 128.0,
+                              .beats = std::llround((3.25 - 150 * beatsPerSample) * CLAP_BEATTIME_FACTOR),
+                              .playing = true};
+    // A program whose gate steps differ, so that where the gate is shows in the output.
+    int program = 0;
+    while (program < kNumPresets - 1 &&
+           *std::max_element(factoryPreset(program).steps, factoryPreset(program).steps + kGateSteps) ==
+               *std::min_element(factoryPreset(program).steps, factoryPreset(program).steps + kGateSteps))
+        ++program;
+    auto reference = [&](double secondPosition) {
+        Reference r;
+        r.core.setProgram(program);
+        r.core.reset();
+        for (int index : kGateOn) r.core.setParameter(index, 1.0f);
+        std::vector<float> out(2 * kBlock);
+        r.link.time = validatedHostTime(true, transport.tempo, true, transport.ppq(), true);
+        r.core.process(inL.data(), inR.data(), out.data(), out.data() + kBlock, kSplit);
+        r.core.setParameter(param::DryWet, 0.9f);
+        r.link.time = validatedHostTime(true, transport.tempo, true, secondPosition, true);
+        r.core.process(inL.data() + kSplit, inR.data() + kSplit, out.data() + kSplit, out.data() + kBlock + kSplit,
+                       kBlock - kSplit);
+        return out;
+    };
+    Plugin plugin(library, host);
+    ASSERT_TRUE(plugin.loadProgram(program));
+    ASSERT_TRUE(plugin.activate(kRate));
+    InputEvents events;
+    for (int index : kGateOn) events.value(0, static_cast<clap_id>(index), 1.0);
+    events.value(kSplit, param::DryWet, 0.9);
+    std::vector<float> out(2 * kBlock);
+    plugin.process(inL.data(), inR.data(), out.data(), out.data() + kBlock, kBlock, events.list(), nullptr, &transport);
+    const double moved = transport.ppq() + kSplit * transport.tempo / (60.0 * kRate);
+    EXPECT_TRUE(bitIdentical(out, reference(moved)));
+    EXPECT_FALSE(bitIdentical(out, reference(transport.ppq())));
 }
 
 TEST_F(ClapHost, BypassPassesTheInputFromItsSampleAndIsKeptInTheState) {

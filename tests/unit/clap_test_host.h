@@ -35,7 +35,19 @@ namespace zephyl::claptest {
 // The built plug-in: ZEPHYL_CLAP_FILE in the environment (the Windows tests), else the path the
 // build compiled in.
 inline std::string clapFilePath() {
+#ifdef _WIN32
+    // Under wine a Unix path is reached through drive Z:.
+    if (const char* env = std::getenv("ZEPHYL_CLAP_FILE"); env && *env) {
+        std::string path = env;
+        if (path.front() == '/') {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            path = "Z:" + path;
+        }
+        return path;
+    }
+#else
     if (const char* env = std::getenv("ZEPHYL_CLAP_FILE"); env && *env) return env;
+#endif
 #ifdef ZEPHYL_CLAP_FILE
     return ZEPHYL_CLAP_FILE;
 #else
