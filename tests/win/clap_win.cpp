@@ -5,6 +5,7 @@
 #include "../unit/clap_test_host.h"
 
 #include "host_window.h"
+#include "process_resources.h"
 #include "shield_support.h"
 
 #include <clap/ext/gui.h>
@@ -13,10 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 using namespace zephyl::claptest;
+using zephyl::testhost::measure;
 using zephyl::testhost::ParentWindow;
+using zephyl::testhost::ProcessResources;
 using zephyl::testhost::pumpPendingMessages;
 
 namespace {
@@ -25,34 +27,6 @@ namespace {
 void writeSettingsWithoutChecks(const shieldtest::TempAppData& appData) {
     std::filesystem::create_directories(appData.root / "OrvaneAudio");
     std::ofstream(appData.root / "OrvaneAudio" / "settings.ini") << "[Updates]\r\nAutoCheck=0\r\n";
-}
-
-int freeTlsSlots() {
-    std::vector<DWORD> taken;
-    for (DWORD slot; (slot = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(slot);
-    for (DWORD slot : taken) TlsFree(slot);
-    return static_cast<int>(taken.size());
-}
-
-int openHandles() {
-    int count = 0;
-    for (uintptr_t value = 4; value <= 4 * 32768; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
-struct Resources {
-    int tls;
-    DWORD gdi, user;
-    int handles;
-    bool operator==(const Resources&) const = default;
-};
-
-Resources measure() {
-    return {freeTlsSlots(), GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-            GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), openHandles()};
 }
 
 void scanOnce() {
@@ -124,11 +98,12 @@ TEST(ClapWindows, TheEditorEmbedsInTheHostsWindow) {
 TEST(ClapWindows, LoadsAndUnloadsLeaveTheProcessAsItWas) {
     shieldtest::TempAppData appData;
     for (int i = 0; i < 3; ++i) scanOnce(); // the system libraries the DLL imports stay loaded
-    const Resources before = measure();
+    const ProcessResources before = measure();
     for (int i = 0; i < 300 && !testing::Test::HasFailure(); ++i) scanOnce();
-    const Resources after = measure();
+    const ProcessResources after = measure();
     std::printf("after 300 loads: free TLS slots %d -> %d, GDI %lu -> %lu, user %lu -> %lu, handles %d -> %d\n",
-                before.tls, after.tls, before.gdi, after.gdi, before.user, after.user, before.handles, after.handles);
+                before.tlsSlots, after.tlsSlots, before.gdiObjects, after.gdiObjects, before.userObjects,
+                after.userObjects, before.handles, after.handles);
     EXPECT_EQ(after, before);
     EXPECT_EQ(GetModuleHandleA("OrvaneZephyl.clap"), nullptr) << "the library is still loaded";
 }

@@ -402,6 +402,19 @@ const clap_plugin_descriptor_t* factoryDescriptor(const clap_plugin_factory_t*, 
     return index == 0 ? &kDescriptor : nullptr;
 }
 
+const clap_plugin_t kPluginFunctions{.desc = &kDescriptor,
+                                     .plugin_data = nullptr,
+                                     .init = pluginInit,
+                                     .destroy = pluginDestroy,
+                                     .activate = pluginActivate,
+                                     .deactivate = pluginDeactivate,
+                                     .start_processing = pluginStartProcessing,
+                                     .stop_processing = pluginStopProcessing,
+                                     .reset = pluginReset,
+                                     .process = pluginProcess,
+                                     .get_extension = pluginGetExtension,
+                                     .on_main_thread = pluginOnMainThread};
+
 // [main-thread]. Null for a host of an incompatible CLAP version or an id not ours.
 const clap_plugin_t* factoryCreate(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
     return guarded("clap.factory.create_plugin", static_cast<const clap_plugin_t*>(nullptr),
@@ -409,19 +422,7 @@ const clap_plugin_t* factoryCreate(const clap_plugin_factory_t*, const clap_host
                        if (!host || !id || !clap_version_is_compatible(host->clap_version) ||
                            std::strcmp(id, kDescriptor.id) != 0)
                            return nullptr;
-                       auto* instance = new ClapInstance(host, &kDescriptor);
-                       clap_plugin_t& p = instance->plugin;
-                       p.init = pluginInit;
-                       p.destroy = pluginDestroy;
-                       p.activate = pluginActivate;
-                       p.deactivate = pluginDeactivate;
-                       p.start_processing = pluginStartProcessing;
-                       p.stop_processing = pluginStopProcessing;
-                       p.reset = pluginReset;
-                       p.process = pluginProcess;
-                       p.get_extension = pluginGetExtension;
-                       p.on_main_thread = pluginOnMainThread;
-                       return &p;
+                       return &(new ClapInstance(host, &kDescriptor, kPluginFunctions))->plugin;
                    });
 }
 

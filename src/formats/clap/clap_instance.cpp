@@ -62,8 +62,9 @@ void EditQueue::pop() { tail.store(tail.load(std::memory_order_relaxed) + 1, std
 
 // ---- ClapInstance ----
 
-ClapInstance::ClapInstance(const clap_host_t* hostIn, const clap_plugin_descriptor_t* descriptor)
-    : host(hostIn), core(nullptr) {
+ClapInstance::ClapInstance(const clap_host_t* hostIn, const clap_plugin_descriptor_t* descriptor,
+                           const clap_plugin_t& functions)
+    : plugin(functions), host(hostIn), core(nullptr) {
     plugin.desc = descriptor;
     plugin.plugin_data = this;
     // Program 0 is loaded; from now on the core tells us.

@@ -56,7 +56,8 @@ class EditQueue {
 };
 
 struct ClapInstance final : HostLink {
-    ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor);
+    // functions: the plug-in's function table; its descriptor and data pointer are set here.
+    ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor, const clap_plugin_t& functions);
     ~ClapInstance() override;
     ClapInstance(const ClapInstance&) = delete;
     ClapInstance& operator=(const ClapInstance&) = delete;
