@@ -459,7 +459,12 @@ TEST_F(ClapHost, LatencyTailAndActivation) {
     ASSERT_TRUE(plugin.activate(kRate));
     EXPECT_FALSE(plugin.plugin->activate(plugin.plugin, kRate, 1, 512));
     EXPECT_EQ(plugin.process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 64), CLAP_PROCESS_CONTINUE);
+    // Programs and states that keep the latency neither restart the plug-in nor report a change.
+    ASSERT_TRUE(plugin.loadProgram(12));
+    ASSERT_TRUE(plugin.loadState(plugin.saveState()));
+    EXPECT_EQ(plugin.latency->get(plugin.plugin), static_cast<uint32_t>(core.latencySamples()));
     EXPECT_EQ(host.record.restarts.load(), 0);
+    EXPECT_EQ(host.record.latencyChanges.load(), 0);
 }
 
 TEST_F(ClapHost, FactoryProgramsLoadByTheirNumber) {

@@ -303,6 +303,7 @@ bool pluginActivate(const clap_plugin_t* plugin, double rate, uint32_t, uint32_t
         instance->core.reset();
         instance->setActiveRate(rate);
         instance->activeLatency.store(instance->core.latencySamples());
+        instance->reportedLatency = instance->activeLatency.load();
         instance->restartRequested.store(false);
         instance->active.store(true);
         return true;

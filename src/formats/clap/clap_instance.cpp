@@ -89,13 +89,8 @@ void ClapInstance::queryHostExtensions() {
 }
 
 // Main thread (the editor). The host hears of the edit at its next process or flush call.
-void ClapInstance::beginEdit(int index) {
-    if (!edits.push({EditQueue::Kind::Begin, static_cast<clap_id>(index), 0.0})) editsOverflowed = true;
-    if (hostParams && hostParams->request_flush) hostParams->request_flush(host);
-}
-
-void ClapInstance::performEdit(int index, float value) {
-    if (!edits.push({EditQueue::Kind::Value, static_cast<clap_id>(index), value})) {
+void ClapInstance::queueEdit(const EditQueue::Edit& edit) {
+    if (!edits.push(edit)) {
         // The value is stored in the core; the host reads it on the rescan this asks for.
         editsOverflowed = true;
         if (host && host->request_callback) host->request_callback(host);
@@ -103,20 +98,25 @@ void ClapInstance::performEdit(int index, float value) {
     if (hostParams && hostParams->request_flush) hostParams->request_flush(host);
 }
 
-void ClapInstance::endEdit(int index) {
-    if (!edits.push({EditQueue::Kind::End, static_cast<clap_id>(index), 0.0})) editsOverflowed = true;
-    if (hostParams && hostParams->request_flush) hostParams->request_flush(host);
+void ClapInstance::beginEdit(int index) { queueEdit({EditQueue::Kind::Begin, static_cast<clap_id>(index), 0.0}); }
+
+void ClapInstance::performEdit(int index, float value) {
+    queueEdit({EditQueue::Kind::Value, static_cast<clap_id>(index), value});
 }
 
+void ClapInstance::endEdit(int index) { queueEdit({EditQueue::Kind::End, static_cast<clap_id>(index), 0.0}); }
+
 // Main thread. An active plug-in may not change its latency under the host: it asks for a
-// restart (deactivate, activate), at which the host reads the new figure.
+// restart (deactivate, activate), at which the host reads the new figure. An inactive one tells
+// the host, once per change.
 void ClapInstance::latencyChanged() {
+    const int now = core.latencySamples();
     if (active.load()) {
-        if (core.latencySamples() != activeLatency.load() && !restartRequested.exchange(true) && host &&
-            host->request_restart)
+        if (now != activeLatency.load() && !restartRequested.exchange(true) && host && host->request_restart)
             host->request_restart(host);
-    } else if (hostLatency && hostLatency->changed) {
-        hostLatency->changed(host);
+    } else if (now != reportedLatency) {
+        reportedLatency = now;
+        if (hostLatency && hostLatency->changed) hostLatency->changed(host);
     }
 }
 

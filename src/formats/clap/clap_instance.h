@@ -98,10 +98,13 @@ struct ClapInstance final : HostLink {
     // The latency the host was told at activation; a change while active asks for a restart.
     std::atomic<int> activeLatency{0};
     std::atomic<bool> restartRequested{false};
+    // Main thread: the latency the host last heard of while inactive.
+    int reportedLatency = 0;
     // Main thread: a change the crash vault should see came before any editor session existed.
     bool vaultSaveBeforeSession = true;
 
   private:
+    void queueEdit(const EditQueue::Edit& edit);
     void render(const clap_process_t& process, uint32_t offset, uint32_t frames);
     void setTransport(const clap_event_transport_t* transport);
     void reportBypass(const clap_output_events_t* out);
