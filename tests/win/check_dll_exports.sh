@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Checks a plug-in DLL's PE tables: it must export exactly VSTPluginMain and main, and import
+# Checks a plug-in DLL's PE tables: it must export exactly the names given (by default
+# VSTPluginMain and main), and import
 # only from DLLs that every Windows installation ships (no mingw runtime DLLs, which a user's
 # machine does not have and which would make the host report "plug-in failed to load").
-#   check_dll_exports.sh <objdump> <dll>
+#   check_dll_exports.sh <objdump> <dll> [export names...]
 set -euo pipefail
 
 objdump="$1"
 dll="$2"
+shift 2
+wanted=("$@")
+((${#wanted[@]} > 0)) || wanted=(VSTPluginMain main)
 [[ -f "$dll" ]] || { echo "FAIL: $dll does not exist"; exit 1; }
 
 dump="$("$objdump" -p "$dll")"
 failed=0
 
 exports="$(awk '/^\[Ordinal\/Name Pointer\] Table/ {t=1; next} t && /^[[:space:]]*$/ {t=0} t {print $NF}' <<<"$dump" | sort)"
-expected="$(printf '%s\n' VSTPluginMain main | sort)"
+expected="$(printf '%s\n' "${wanted[@]}" | sort)"
 if [[ "$exports" != "$expected" ]]; then
-    echo "FAIL: exports are not exactly VSTPluginMain and main:"
+    echo "FAIL: exports are not exactly ${wanted[*]}:"
     sed 's/^/    /' <<<"$exports"
     failed=1
 fi

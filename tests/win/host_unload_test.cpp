@@ -3,6 +3,7 @@
 // handles, its editor's window class) must be back when it is unloaded.
 
 #include "host_window.h"
+#include "process_resources.h"
 #include "plugin_fixture.h"
 #include "shield_support.h"
 
@@ -15,43 +16,6 @@ using namespace zephyl::testhost;
 using shieldtest::TempAppData;
 
 namespace {
-
-// Free TLS slots of this process: take them all, count, give them back.
-int freeTlsSlots() {
-    std::vector<DWORD> taken;
-    for (DWORD slot; (slot = TlsAlloc()) != TLS_OUT_OF_INDEXES;)
-        taken.push_back(slot);
-    for (DWORD slot : taken)
-        TlsFree(slot);
-    return static_cast<int>(taken.size());
-}
-
-// Open handles of this process, found by asking about every handle value in turn (kernel
-// handles are multiples of four): the count the system reports is not available under wine.
-int openHandles() {
-    int count = 0;
-    for (uintptr_t value = 4; value <= 4 * 32768; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
-struct ProcessResources {
-    int tlsSlots;
-    DWORD gdiObjects;
-    DWORD userObjects;
-    int handles;
-};
-
-ProcessResources measure() {
-    ProcessResources r{};
-    r.tlsSlots = freeTlsSlots();
-    r.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    r.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    r.handles = openHandles();
-    return r;
-}
 
 // What a scanning host does with each plug-in: load, build a slot, ask a little, process a
 // block, close the slot, unload.
