@@ -785,24 +785,29 @@ void glidingSweep(PluginCore& instance) {
 
 // Pink noise without content below 40 Hz (two cookbook high-pass sections, Butterworth): what
 // the program puts below 20 Hz is then its own.
+// A fourth-order Butterworth high-pass (two cookbook sections) over x in place.
+template <class T> void highPass4(std::vector<T>& x, double hz) {
+    for (const double q : {0.5411961, 1.3065630}) {
+        const double w = 2.0 * std::numbers::pi * hz / kFs, alpha = std::sin(w) / (2.0 * q);
+        const double a0 = 1.0 + alpha, cw = std::cos(w);
+        const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
+                     a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (T& v : x) {
+            const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = static_cast<T>(y);
+        }
+    }
+}
+
 const Stereo& bandLimitedNoise() {
     static const Stereo noise = [] {
         Stereo s = pinkNoise();
-        for (const double q : {0.5411961, 1.3065630}) {
-            const double w = 2.0 * std::numbers::pi * 40.0 / kFs, alpha = std::sin(w) / (2.0 * q);
-            const double a0 = 1.0 + alpha, cw = std::cos(w);
-            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
-                         a2 = (1.0 - alpha) / a0;
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (float& v : s.l) {
-                const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = v;
-                y2 = y1;
-                y1 = y;
-                v = static_cast<float>(y);
-            }
-        }
+        highPass4(s.l, 40.0);
         s.r = s.l;
         return s;
     }();
@@ -846,21 +851,7 @@ double highBandBurstDb(const Stereo& s) {
     std::vector<double> sum(s.l.size(), 0.0);
     for (const std::vector<float>* x : {&s.l, &s.r}) {
         std::vector<double> v(x->begin(), x->end());
-        for (const double q : {0.5411961, 1.3065630}) {
-            const double w = 2.0 * std::numbers::pi * 4000.0 / kFs, alpha = std::sin(w) / (2.0 * q);
-            const double a0 = 1.0 + alpha, cw = std::cos(w);
-            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
-                         a2 = (1.0 - alpha) / a0;
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (double& e : v) {
-                const double y = b0 * e + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = e;
-                y2 = y1;
-                y1 = y;
-                e = y;
-            }
-        }
+        highPass4(v, 4000.0);
         for (size_t i = 0; i < v.size(); ++i)
             sum[i] += v[i] * v[i];
     }
