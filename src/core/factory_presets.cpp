@@ -205,8 +205,10 @@ constexpr FactoryPreset kPresets[kNumPresets] = {
      {0.4f, 0.7f, 0.7f, 0.2f, 0.0f, 0.12f, 0.0f, 0.25f, 0.2f, 0.4f, 0.4f, 0.1f, 0.1f, 0.6f, 0.0f, 0.08f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.18f, 0.56f, 0.75f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.5f, 0.58f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 49: endless rising sweep into a wide driven ensemble
+    // P_Feed 0.62 (not 0.7): with the flanger on top, the resonance swelled the drive's upper
+    // harmonics in bursts as it passed them.
     {"Supernova Rebirth", "Cinematic Climax",
-     {0.8f, 0.45f, 0.7f, 0.7f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.2f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.9f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.65f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
+     {0.8f, 0.45f, 0.7f, 0.62f, 0.0f, 0.16f, 0.0f, 0.25f, 0.2f, 0.4f, 1.0f, 0.3f, 0.5f, 0.2f, 0.0f, 0.1f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.3f, 0.52f, 0.9f, 0.0f, 0.0f, 0.25f, 0.2f, 1.0f, 0.65f, 0.6f, 0.5f, 0.7f, 1.0f, 0.0f, 1.0f, 0.4f, 0.05f, 0.45f, 0.0f, 1.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, 0.0f},
      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}},
     // 50: two-stage phase, slow sine, warm drive and dark tilt
     {"2-Stage Vintage Warm", "Vintage Phaser",

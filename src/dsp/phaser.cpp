@@ -37,6 +37,15 @@
 // smooth below 20 Hz as a sine sweep, and still heard as a return. Continuous sweeps rise far
 // slower than that jump and are left alone.
 //
+// Barber pole: one ladder swept upwards forever must jump back once a cycle, and whatever is
+// done to its states the sound of the ladder itself jumps. So two ladders of eight stages run
+// half a cycle apart, in the spare lanes of the stereo vector, and are crossfaded by a
+// smoothstep of the distance from the wrap: each is silent where it wraps and alone where the
+// other does, so the response half a cycle on is the same and nothing is heard to return. Each
+// ladder has a feedback loop of its own: around the mix, the two ladders' interference would
+// deepen and lift the resonance twice a cycle. A ladder that falls at its wrap is settled as a
+// swept ladder is, so it comes back in without what it held.
+//
 // Formant: two trapezoidal state-variable band-passes per channel (the form that stays well
 // behaved under per-sample coefficient changes), tuned between five vowel formant pairs; the
 // four filters run as one four-lane step.
@@ -96,6 +105,10 @@ int phaserStageCount(int mode) {
 }
 
 void PhaserSection::reset() {
+    for (float& m : barberMem)
+        m = 0.0f;
+    barberLast = -1.0f;
+    barberOut = FloatVec4{};
     glideFrom[0] = glideFrom[1] = -1.0f;
     glideActive[0] = glideActive[1] = false;
     glidePhase = 0.0f;
@@ -313,6 +326,26 @@ inline FloatVec4 runLadderSeam(FloatVec4 x, const float* c, int stride, const fl
     return x;
 }
 
+// The two barber ladders of eight stages in one four-lane pass, lanes (A left, A right, B left,
+// B right): node i of both ladders is vector i of mem, stage coefficients {a, a, b, b} at c.
+// x is each ladder's input in its lanes; returns each ladder's output in its lanes.
+template <class K>
+[[gnu::always_inline]] inline FloatVec4 runBarberLadders(FloatVec4 x, const float* c, float* mem, const K& k) {
+    const FloatVec4 a = loadVec4(c);
+    FloatVec4 y = x;
+    FloatVec4 m = loadVec4(mem);
+#pragma GCC unroll 8
+    for (int i = 0; i < kBarberStages; ++i) {
+        const FloatVec4 next = loadVec4(mem + 4 * (i + 1));
+        const FloatVec4 out = a * y + (m - a * next);
+        storeVec4(mem + 4 * i, flush4(y, k));
+        y = out;
+        m = next;
+    }
+    storeVec4(mem + 4 * kBarberStages, flush4(y, k));
+    return y;
+}
+
 inline std::uint32_t bitsOf(float v) {
     return std::bit_cast<std::uint32_t>(v);
 }
@@ -354,39 +387,52 @@ void PhaserSection::prepareCoefficients(const PhaserSettings& p, const float* gL
     const bool limit = kMaxStageRatio * fs < kHighestStageHz;
     float* const c = &coef[0][0][0];
     if (barber) {
-        // One coefficient per sample; the ladder reads it for every stage of both channels.
+        // Two coefficients per sample, ladder A at the sweep position and ladder B half a cycle
+        // on, each read for every stage of both channels; A's share of the mix; and which ladder
+        // wraps at the sample.
         const bool up = p.P_Mode == kBarberUp;
         const FloatVec4 maxHz =
             zero + (kMaxStageRatio * fs > kMinStageHz ? kMaxStageRatio * fs : kMinStageHz);
         for (int j = 0; j < padded; j += 4) {
             const FloatVec4 ph = loadVec4(phase + j);
             const FloatVec4 t = up ? ph + 10.0f : 10.0f - ph;
-            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(t - floor4(t)), maxHz, fs);
-            const FloatVec4 early = __builtin_shufflevector(a, a, 0, 0, 1, 1);
-            const FloatVec4 late = __builtin_shufflevector(a, a, 2, 2, 3, 3);
-            storePair4(coef[j][0], early);
-            storePair4(coef[j + 1][0], __builtin_shufflevector(early, early, 2, 3, 2, 3));
-            storePair4(coef[j + 2][0], late);
-            storePair4(coef[j + 3][0], __builtin_shufflevector(late, late, 2, 3, 2, 3));
+            const FloatVec4 posA = t - floor4(t);
+            const FloatVec4 u = posA + 0.5f;
+            const FloatVec4 posB = u - floor4(u);
+            const FloatVec4 a = stageCoefficient4(sweepFrequencyHz4(posA), maxHz, fs);
+            const FloatVec4 b = stageCoefficient4(sweepFrequencyHz4(posB), maxHz, fs);
+            // A's share, a smoothstep of the distance from its wrap: 0 where A wraps, 1 where
+            // B does.
+            const FloatVec4 r = minLanes(one, 1.0f - 2.0f * abs4(posA - 0.5f));
+            storeVec4(barberMix + j, r * r * (3.0f - 2.0f * r));
+            for (int k = 0; k < 4; ++k) {
+                coef[j + k][0][0] = coef[j + k][0][1] = a[k];
+                coef[j + k][1][0] = coef[j + k][1][1] = b[k];
+                barberPos[j + k] = posA[k];
+            }
         }
+        markBarberFalls(n, up);
     } else if (limit) {
         fillStageCoefficientsFor<true>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     } else {
         fillStageCoefficientsFor<false>(stageCount, sweepL, posR, spreadPairs, c, padded, fs);
     }
 
-    markSweepFalls(n, before);
-
-    LadderKind steady = kLadder4;
-    if (barber)
-        steady = kLadderBarber;
-    else if (stageCount == 2)
-        steady = kLadder2;
-    else if (stageCount == 8)
-        steady = kLadder8;
-    else if (stageCount == 12)
-        steady = kLadder12;
-    enterLadder(steady);
+    if (barber) {
+        // The barber ladders keep states of their own; the swept ladder's stay as they were,
+        // for when the mode comes back.
+        ladderKind = steadyLadder = kLadderBarber;
+    } else {
+        markSweepFalls(n, before);
+        LadderKind steady = kLadder4;
+        if (stageCount == 2)
+            steady = kLadder2;
+        else if (stageCount == 8)
+            steady = kLadder8;
+        else if (stageCount == 12)
+            steady = kLadder12;
+        enterLadder(steady);
+    }
 
     const float k = (p.P_FbIv ? -0.96f : 0.96f) * p.P_Feed;
     feedbackGain = zero + k;
@@ -464,6 +510,40 @@ void PhaserSection::settleAfterFall(int channels) {
         for (int i = 1; i <= stageCount; ++i) {
             mem[2 * i + c] = (i % 2 == 1) ? -input : input;
             if (i < stageCount) seamX[2 * i + c] = mem[2 * i + c];
+        }
+    }
+}
+
+void PhaserSection::markBarberFalls(int n, bool up) {
+    // A ladder wraps where its position steps by more than half the range; on the rising pole
+    // that is a fall from the top to 50 Hz, whose memories are settled as on a swept ladder (a
+    // rise needs no mending, as there). Either way the ladder is muted around it.
+    float last = barberLast;
+    anySweepFell = false;
+    for (int j = 0; j < n; ++j) {
+        const float posA = barberPos[j];
+        unsigned char wrapped = 0;
+        if (up && last >= 0.0f) {
+            const float posB = posA < 0.5f ? posA + 0.5f : posA - 0.5f;
+            const float lastB = last < 0.5f ? last + 0.5f : last - 0.5f;
+            if (posA < last - 0.5f) wrapped |= 1;
+            if (posB < lastB - 0.5f) wrapped |= 2;
+        }
+        sweepFell[j] = wrapped;
+        anySweepFell = anySweepFell || wrapped != 0;
+        last = posA;
+    }
+    if (n > 0) barberLast = last;
+}
+
+void PhaserSection::settleBarber(int ladders) {
+    // Bit 0 ladder A (lanes 0 and 1 of every node), bit 1 ladder B (lanes 2 and 3).
+    for (int l = 0; l < 2; ++l) {
+        if ((ladders & (1 << l)) == 0) continue;
+        for (int c = 2 * l; c < 2 * l + 2; ++c) {
+            const float input = barberMem[c];
+            for (int i = 1; i <= kBarberStages; ++i)
+                barberMem[4 * i + c] = (i % 2 == 1) ? -input : input;
         }
     }
 }
@@ -591,35 +671,45 @@ FloatVec4 PhaserSection::applyFormant(int j, FloatVec4 y) {
 
 void PhaserSection::processSample(const PhaserSettings& p, int j, StereoPair input) {
     (void)p;
-    // Saturated feedback of the previous output around the ladder; the pair rides in the low
-    // two lanes.
     const SampleConstants& k = sampleConst;
-    FloatVec4 x = softClipLanes(feedbackGain * loadStereo(out)) + loadStereo(input);
-    if (anySweepFell && sweepFell[j] != 0) settleAfterFall(sweepFell[j]);
-    constexpr int kStride = 2;
-    const float* c = coef[j][0];
-    switch (ladderKind) {
-    case kLadder2:
-        x = runLadder<2, kStride>(x, c, mem, k);
-        break;
-    case kLadder4:
-        x = runLadder<4, kStride>(x, c, mem, k);
-        break;
-    case kLadder8:
-        x = runLadder<8, kStride>(x, c, mem, k);
-        break;
-    case kLadder12:
-        x = runLadder<12, kStride>(x, c, mem, k);
-        break;
-    case kLadderBarber:
-        x = runLadder<kBarberStages, 0>(x, c, mem, k);
-        break;
-    case kLadderSeam:
-        x = runLadderSeam(x, c, steadyLadder == kLadderBarber ? 0 : kStride, seamX, mem, stageCount, k);
-        ladderKind = steadyLadder;
-        break;
-    default:
-        __builtin_unreachable();
+    FloatVec4 x;
+    if (ladderKind == kLadderBarber) {
+        // Each barber ladder runs inside a feedback loop of its own, so that its resonance stays
+        // the same over the cycle, and the two loops' outputs are crossfaded.
+        if (anySweepFell && sweepFell[j] != 0) settleBarber(sweepFell[j]);
+        const FloatVec4 in = loadStereo(input);
+        const FloatVec4 y = runBarberLadders(softClipLanes(feedbackGain * barberOut) + __builtin_shufflevector(in, in, 0, 1, 0, 1),
+                                             coef[j][0], barberMem, k);
+        barberOut = y;
+        const FloatVec4 b = __builtin_shufflevector(y, y, 2, 3, 2, 3);
+        x = b + barberMix[j] * (y - b);
+    } else {
+        // Saturated feedback of the previous output around the ladder; the pair rides in the low
+        // two lanes.
+        x = softClipLanes(feedbackGain * loadStereo(out)) + loadStereo(input);
+        if (anySweepFell && sweepFell[j] != 0) settleAfterFall(sweepFell[j]);
+        constexpr int kStride = 2;
+        const float* c = coef[j][0];
+        switch (ladderKind) {
+        case kLadder2:
+            x = runLadder<2, kStride>(x, c, mem, k);
+            break;
+        case kLadder4:
+            x = runLadder<4, kStride>(x, c, mem, k);
+            break;
+        case kLadder8:
+            x = runLadder<8, kStride>(x, c, mem, k);
+            break;
+        case kLadder12:
+            x = runLadder<12, kStride>(x, c, mem, k);
+            break;
+        case kLadderSeam:
+            x = runLadderSeam(x, c, kStride, seamX, mem, stageCount, k);
+            ladderKind = steadyLadder;
+            break;
+        default:
+            __builtin_unreachable();
+        }
     }
     if (formantOn) x = applyFormant(j, x);
     storeStereo(out, x);

@@ -1,6 +1,7 @@
 #pragma once
 // Phaser section: a stereo ladder of first-order all-pass stages swept exponentially by the
-// phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down, saturated
+// phaser LFO (2/4/8/12 stages), two barber-pole modes gliding endlessly up or down (two
+// crossfaded ladders half a cycle apart), saturated
 // feedback around the ladder and an optional formant (vowel) filter on its output.
 
 #include "dsp/render_chunk.h"
@@ -70,8 +71,9 @@ struct PhaserSection {
     float sweepPositionAt(int j) const { return sweepL[j]; }
 
   private:
-    // Which ladder processSample runs: one unrolled form per stage count, the barber form (one
-    // coefficient for every stage), and a one-sample form for the sample after the count grew.
+    // Which ladder processSample runs: one unrolled form per stage count, the barber form (two
+    // ladders, one coefficient each for every stage), and a one-sample form for the sample
+    // after the count grew.
     enum LadderKind : int { kLadder2, kLadder4, kLadder8, kLadder12, kLadderBarber, kLadderSeam };
 
     // Tests read the stage memories and coefficients through this.
@@ -82,6 +84,8 @@ struct PhaserSection {
     void markSweepFalls(int n, const float* before);
     void glideRisingJumps(float* pos, int channel, int n, float fs);
     void settleAfterFall(int channels);
+    void markBarberFalls(int n, bool up);
+    void settleBarber(int ladders);
     void prepareFormant(const PhaserSettings& p, const float* gL, const float* gR, int n, float fs);
     FloatVec4 applyFormant(int j, FloatVec4 y);
 
@@ -91,7 +95,8 @@ struct PhaserSection {
     int spreadCount = 0;
 
     // Per-sample coefficients of the current chunk, [sample][stage][left, right], the layout the
-    // ladder reads (the barber modes fill stage 0 only, which serves every stage).
+    // ladder reads (the barber modes fill stage 0 with ladder A's and stage 1 with B's, each
+    // serving every stage of its ladder).
     alignas(16) float coef[kChunkFrames][kMaxPhaserStages][2] = {};
     // The stage memories as left/right pairs: a stage's input memory is the output memory of the
     // stage before, so pair 0 is x1 of stage 0 and pair i + 1 is y1 of stage i, for all twelve
@@ -114,8 +119,9 @@ struct PhaserSection {
     };
     SampleConstants sampleConst;
     // Per sample of the chunk, bit 0 (left) and bit 1 (right): the sweep fell by more than two
-    // octaves since the sample before (a barber-pole or saw wrap, a square edge, a jump of the
-    // centre), so the ladder's memories are settled before that sample runs.
+    // octaves since the sample before (a saw wrap, a square edge, a jump of the centre), so the
+    // ladder's memories are settled before that sample runs; in the barber modes bit 0 (ladder
+    // A) and bit 1 (ladder B): that ladder wrapped from the top down.
     unsigned char sweepFell[kChunkFrames] = {};
     bool anySweepFell = false;
     // Per channel: the sweep position of the last sample (-1: none since the reset) and whether
@@ -126,6 +132,17 @@ struct PhaserSection {
     LadderKind ladderKind = kLadder4;
     LadderKind steadyLadder = kLadder4;
     alignas(16) float sweepL[kChunkFrames] = {};
+    // The barber modes run two eight-stage ladders half a sweep cycle apart and crossfade them
+    // so that each is silent where it wraps: their node memories as four lanes per node (A left,
+    // A right, B left, B right; the spare vector lets the stores go whole), and per sample of
+    // the chunk ladder A's share of the mix.
+    alignas(16) float barberMem[4 * (kBarberStages + 2)] = {};
+    alignas(16) float barberMix[kChunkFrames] = {};
+    // Ladder A's position at every sample of the chunk, and at the last sample before it (-1:
+    // none since the reset).
+    alignas(16) float barberPos[kChunkFrames] = {};
+    float barberLast = -1.0f;
+    alignas(16) FloatVec4 barberOut = {}; // each ladder's last output, in its lanes
     alignas(16) FloatVec4 feedbackGain = {};
 
     // Every sample's formant coefficients, in the lanes of the states.

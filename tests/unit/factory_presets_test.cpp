@@ -766,11 +766,11 @@ TEST(FactoryPresets, FlangerSweepsNeverStandStillAtAnEndOfTheDelayRange) {
 }
 
 namespace {
-// Whether the program's phaser sweep jumps once per cycle: the saw and square waves on a swept
-// ladder.
+// Whether the program's phaser sweep jumps once per cycle: the barber modes, and the saw and
+// square waves on a swept ladder.
 bool sweepJumps(int p) {
     const int mode = choiceOf(p, P::P_Mode);
-    if (mode == kBarberUp || mode == kBarberDown) return false;
+    if (mode == kBarberUp || mode == kBarberDown) return true;
     const int wave = choiceOf(p, P::P_Wave);
     return (wave == 2 || wave == 3 || wave == 4) && value(p, P::P_Dpth) > 0.0f;
 }
@@ -785,24 +785,29 @@ void glidingSweep(PluginCore& instance) {
 
 // Pink noise without content below 40 Hz (two cookbook high-pass sections, Butterworth): what
 // the program puts below 20 Hz is then its own.
+// A fourth-order Butterworth high-pass (two cookbook sections) over x in place.
+template <class T> void highPass4(std::vector<T>& x, double hz) {
+    for (const double q : {0.5411961, 1.3065630}) {
+        const double w = 2.0 * std::numbers::pi * hz / kFs, alpha = std::sin(w) / (2.0 * q);
+        const double a0 = 1.0 + alpha, cw = std::cos(w);
+        const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
+                     a2 = (1.0 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (T& v : x) {
+            const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = static_cast<T>(y);
+        }
+    }
+}
+
 const Stereo& bandLimitedNoise() {
     static const Stereo noise = [] {
         Stereo s = pinkNoise();
-        for (const double q : {0.5411961, 1.3065630}) {
-            const double w = 2.0 * std::numbers::pi * 40.0 / kFs, alpha = std::sin(w) / (2.0 * q);
-            const double a0 = 1.0 + alpha, cw = std::cos(w);
-            const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0,
-                         a2 = (1.0 - alpha) / a0;
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (float& v : s.l) {
-                const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = v;
-                y2 = y1;
-                y1 = y;
-                v = static_cast<float>(y);
-            }
-        }
+        highPass4(s.l, 40.0);
         s.r = s.l;
         return s;
     }();
@@ -829,5 +834,71 @@ TEST(FactoryPresets, SweepJumpsPutNoMoreSubBassThanAGlidingSweep) {
         RecordProperty("sub_bass_noise_" + std::to_string(p),
                        std::to_string(noise) + " / " + std::to_string(noiseGliding));
     }
-    EXPECT_GE(checked, 3);
+    EXPECT_GE(checked, 9);
+}
+
+namespace {
+bool isBarberPole(int p) {
+    const int mode = choiceOf(p, P::P_Mode);
+    return mode == kBarberUp || mode == kBarberDown;
+}
+
+// The energy above 4 kHz (fourth-order Butterworth high-pass, both channels) in 5 ms windows
+// after the first half second, in dB: the loudest window over the median one.
+double highBandBurstDb(const Stereo& s) {
+    const size_t window = static_cast<size_t>(0.005 * kFs);
+    std::vector<double> energies;
+    std::vector<double> sum(s.l.size(), 0.0);
+    for (const std::vector<float>* x : {&s.l, &s.r}) {
+        std::vector<double> v(x->begin(), x->end());
+        highPass4(v, 4000.0);
+        for (size_t i = 0; i < v.size(); ++i)
+            sum[i] += v[i] * v[i];
+    }
+    for (size_t start = static_cast<size_t>(0.5 * kFs); start + window <= sum.size(); start += window) {
+        double e = 1e-30;
+        for (size_t i = start; i < start + window; ++i)
+            e += sum[i];
+        energies.push_back(e);
+    }
+    std::vector<double> sorted = energies;
+    std::sort(sorted.begin(), sorted.end());
+    return 10.0 * std::log10(sorted.back() / sorted[sorted.size() / 2]);
+}
+
+// How far the sweep moves the level of a steady tone: the spread between the 95th and the 5th
+// percentile of the output's 10 ms levels after the first half second, in dB.
+double sweepSpreadDb(const Stereo& s) {
+    const size_t window = static_cast<size_t>(0.01 * kFs);
+    std::vector<double> levels;
+    for (size_t start = static_cast<size_t>(0.5 * kFs); start + window <= s.l.size(); start += window) {
+        double e = 1e-30;
+        for (size_t i = start; i < start + window; ++i)
+            e += double(s.l[i]) * s.l[i] + double(s.r[i]) * s.r[i];
+        levels.push_back(10.0 * std::log10(e));
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() * 95 / 100] - levels[levels.size() * 5 / 100];
+}
+} // namespace
+
+TEST(FactoryPresets, BarberPolesGlideOnWithoutAResetAndStayAudible) {
+    // A steady 440 Hz sine through three and more cycles. A pole that snaps back once a cycle
+    // bursts above 4 kHz (to -41 dBFS over a floor of -94, 43..54 dB over the median window); an
+    // endless one keeps that band near its floor. The sweep must still move the tone's level as
+    // much as the single-ladder pole did (15..19 dB between the 5th and the 95th percentile).
+    const Stereo sine = tone(440.0, 4.0);
+    int checked = 0;
+    for (int p = 0; p < kNumPresets; ++p) {
+        if (!isBarberPole(p)) continue;
+        ++checked;
+        const std::string label = std::to_string(p) + " \"" + nameOf(p) + "\"";
+        const Stereo out = renderWith(p, sine);
+        const double burst = highBandBurstDb(out), spread = sweepSpreadDb(out);
+        EXPECT_LE(burst, 12.0) << label << " bursts " << burst << " dB above 4 kHz";
+        EXPECT_GE(spread, 12.0) << label << ": the sweep moves the tone by " << spread << " dB only";
+        RecordProperty("barber_burst_" + std::to_string(p), std::to_string(burst));
+        RecordProperty("barber_spread_" + std::to_string(p), std::to_string(spread));
+    }
+    EXPECT_GE(checked, 6);
 }

@@ -236,37 +236,90 @@ TEST(PhaserLadder, PublishesTheLeftSweepPositionInEveryMode) {
 // ---------------------------------------------------------------------------------------------
 // Barber pole
 
-double barberCrossing(int mode, float phase, float fs, EngineParams p = ladderParams(4, 0.45f)) {
-    p.P_Mode = mode;
-    const Probe h = impulseResponse(p, {}, {}, phase, fs, 32768);
-    // Eight stages at one frequency: -720 degrees exactly there.
-    return measuredCrossingHz(h.l, fs, -4.0 * kPi);
+// The barber form: ladder A of eight stages at the sweep position, ladder B half a cycle on, and
+// A's share of the mix, a smoothstep of the distance from its wrap (0 where A wraps, 1 where B
+// does).
+struct BarberPositions {
+    double a, b, weightA;
+};
+BarberPositions barberPositions(int mode, double phase) {
+    double a = mode == kBarberUp ? phase + 10.0 : 10.0 - phase;
+    a -= std::floor(a);
+    double b = a + 0.5;
+    b -= std::floor(b);
+    const double r = std::min(1.0, 1.0 - 2.0 * std::fabs(a - 0.5));
+    return {a, b, r * r * (3.0 - 2.0 * r)};
 }
 
-TEST(PhaserBarber, RisingModeGlidesUpOncePerCycleThenJumpsBack) {
+Probe barberResponse(int mode, float phase, float fs) {
+    EngineParams p = ladderParams(mode, 0.45f);
+    return impulseResponse(p, {}, {}, phase, fs, 32768);
+}
+
+TEST(PhaserBarber, TwoLaddersHalfACycleApartCrossfadedSoTheWrappingOneIsSilent) {
+    // The measured response against w A^8 + (1 - w) B^8 from the definition, both modes, over
+    // the whole cycle and up to the stage limit at a low rate (at 8 kHz, 50 x 220^0.9 = 6.5 kHz
+    // is limited to 0.48 fs = 3840 Hz).
+    struct Case {
+        int mode;
+        float fs;
+        std::vector<float> phases;
+    };
+    const std::vector<float> cycle = {0.0f, 0.05f, 0.2f, 0.25f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f, 0.999f};
+    const Case cases[] = {{kBarberUp, 48000.0f, cycle}, {kBarberDown, 44100.0f, cycle}, {kBarberUp, 8000.0f, {0.4f, 0.9f}}};
+    for (const Case& c : cases) {
+        for (float phase : c.phases) {
+            const BarberPositions pos = barberPositions(c.mode, phase);
+            const auto stages = [&](double position) {
+                return std::vector<double>(8, std::max(std::min(centreHz(position), 0.48 * c.fs), 20.0));
+            };
+            const std::vector<double> a = stages(pos.a), b = stages(pos.b);
+            const Probe h = barberResponse(c.mode, phase, c.fs);
+            EXPECT_EQ(h.l, h.r) << phase;
+            double worst = 0.0;
+            for (double f = 20.0; f < 0.49 * c.fs; f *= 1.07) {
+                const cd expected = pos.weightA * std::polar(1.0, cascadePhase(a, f, c.fs)) +
+                                    (1.0 - pos.weightA) * std::polar(1.0, cascadePhase(b, f, c.fs));
+                worst = std::max(worst, std::abs(dtft(h.l, f, c.fs) - expected));
+            }
+            EXPECT_LT(worst, 2e-3) << "mode " << c.mode << " fs " << c.fs << " phase " << phase;
+        }
+    }
+}
+
+TEST(PhaserBarber, EndlessTheResponseRepeatsEveryHalfCycleAndCrossesTheWrapSmoothly) {
     const float fs = 48000.0f;
-    double previous = 0.0;
-    for (float phase : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f}) {
-        const double f = barberCrossing(kBarberUp, phase, fs);
-        EXPECT_NEAR(f, centreHz(phase), 2e-3 * centreHz(phase)) << phase;
-        EXPECT_GT(f, previous);
-        previous = f;
+    const auto difference = [&](const Probe& x, const Probe& y) {
+        double worst = 0.0;
+        for (double f = 20.0; f < 0.49 * fs; f *= 1.07)
+            worst = std::max(worst, std::abs(dtft(x.l, f, fs) - dtft(y.l, f, fs)));
+        return worst;
+    };
+    for (int mode : {kBarberUp, kBarberDown}) {
+        // Half a cycle on, the ladders have swapped places and weights: the same sound.
+        for (float phase : {0.1f, 0.25f, 0.4f})
+            EXPECT_LT(difference(barberResponse(mode, phase, fs), barberResponse(mode, phase + 0.5f, fs)), 1e-4)
+                << "mode " << mode << " phase " << phase;
+        // Across the wrap (a single ladder's response there changes completely, by up to 2) the
+        // response moves about as little as over the same step elsewhere in the cycle.
+        const double acrossWrap = difference(barberResponse(mode, 0.999f, fs), barberResponse(mode, 0.001f, fs));
+        const double elsewhere = difference(barberResponse(mode, 0.249f, fs), barberResponse(mode, 0.251f, fs));
+        EXPECT_LT(acrossWrap, 0.2) << mode;
+        EXPECT_LT(acrossWrap, 2.0 * elsewhere) << mode; // there one ladder moves alone
+
     }
-    EXPECT_NEAR(barberCrossing(kBarberUp, 0.999f, fs), 10941.0, 15.0); // 50 x 220^0.999
-    EXPECT_NEAR(barberCrossing(kBarberUp, 0.0f, fs), 50.0, 0.1);       // after the wrap
 }
 
-TEST(PhaserBarber, FallingModeGlidesDownOncePerCycle) {
-    const float fs = 44100.0f;
-    double previous = 1e9;
-    for (float phase : {0.05f, 0.2f, 0.35f, 0.5f, 0.65f, 0.8f, 0.95f}) {
-        const double f = barberCrossing(kBarberDown, phase, fs);
-        EXPECT_NEAR(f, centreHz(1.0 - phase), 2e-3 * centreHz(1.0 - phase)) << phase;
-        EXPECT_LT(f, previous);
-        previous = f;
-    }
-    EXPECT_NEAR(barberCrossing(kBarberDown, 0.001f, fs), 10941.0, 15.0); // just after the wrap
-    EXPECT_NEAR(barberCrossing(kBarberDown, 0.0f, fs), 50.0, 0.1);
+TEST(PhaserBarber, LaddersMoveInTheDirectionOfTheMode) {
+    // Where one ladder is alone (w = 1 at position 0.5 of A) its eight stages sit at one frequency,
+    // -720 degrees exactly there; a little later in the cycle the loudest ladder has moved up
+    // (rising mode) or down (falling mode).
+    const float fs = 48000.0f;
+    EXPECT_NEAR(measuredCrossingHz(barberResponse(kBarberUp, 0.5f, fs).l, fs, -4.0 * kPi), centreHz(0.5), 0.5);
+    EXPECT_NEAR(measuredCrossingHz(barberResponse(kBarberDown, 0.5f, fs).l, fs, -4.0 * kPi), centreHz(0.5), 0.5);
+    EXPECT_NEAR(measuredCrossingHz(barberResponse(kBarberUp, 0.0f, fs).l, fs, -4.0 * kPi), centreHz(0.5), 0.5);
+    EXPECT_GT(measuredCrossingHz(barberResponse(kBarberUp, 0.52f, fs).l, fs, -4.0 * kPi), centreHz(0.51));
+    EXPECT_LT(measuredCrossingHz(barberResponse(kBarberDown, 0.52f, fs).l, fs, -4.0 * kPi), centreHz(0.49));
 }
 
 TEST(PhaserBarber, OneCoefficientForBothChannelsWhateverTheSweepControls) {
@@ -280,11 +333,6 @@ TEST(PhaserBarber, OneCoefficientForBothChannelsWhateverTheSweepControls) {
     EXPECT_EQ(ha.l, hb.l);
     EXPECT_EQ(ha.l, ha.r);
     EXPECT_EQ(hb.l, hb.r);
-}
-
-TEST(PhaserBarber, StopsAtTheUpperLimitAtLowSampleRates) {
-    // At 8 kHz, 50 x 220^0.9 = 6.5 kHz is limited to 0.48 fs = 3840 Hz.
-    EXPECT_NEAR(barberCrossing(kBarberUp, 0.9f, 8000.0f), 3840.0, 4.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,11 +628,14 @@ INSTANTIATE_TEST_SUITE_P(Vowels, PhaserVowel,
 // ---------------------------------------------------------------------------------------------
 // The chunk path against a sample-by-sample reference written from the definitions, in double:
 // sweep, stage spread and limits, tangent coefficients, feedback, the ladder with one x1/y1
-// record per stage, barber glide and the formant state-variable filters.
+// record per stage, the two barber ladders and the formant state-variable filters.
 
 struct ReferencePhaser {
     double x1[2][12] = {}, y1[2][12] = {}, out[2] = {}, ic1[4] = {}, ic2[4] = {};
     double lastA0[2] = {}; // stage 0's coefficient of the sample before
+    // The barber ladders A and B: memories [ladder][channel][stage], each ladder's last output,
+    // and A's position at the sample before (-1: none).
+    double bx1[2][2][8] = {}, by1[2][2][8] = {}, bOut[2][2] = {}, lastBarberA = -1.0;
 
     static double coefficient(double f, double fs) {
         f = std::max(std::min(f, 0.48 * fs), 20.0);
@@ -593,37 +644,75 @@ struct ReferencePhaser {
     }
     static double flush(double v) { return std::fabs(v) < 1e-15 ? 0.0 : v; }
 
+    // Eight stages at coefficient a over the memories, from input x; returns the output.
+    static double ladder(double* xm, double* ym, int n, double a, double x) {
+        for (int i = 0; i < n; ++i) {
+            const double y = a * x + xm[i] - a * ym[i];
+            xm[i] = flush(x);
+            ym[i] = flush(y);
+            x = y;
+        }
+        return x;
+    }
+    // A fall of the sweep by more than two octaves settles every stage's output memory to minus
+    // its input memory, the state of a stage far below the signal.
+    static void settle(double* xm, double* ym, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) xm[i] = ym[i - 1];
+            ym[i] = -xm[i];
+        }
+    }
+
+    void barberStep(const EngineParams& p, double phase, const double in[2], double fs) {
+        const double feedback = (p.P_FbIv ? -0.96 : 0.96) * p.P_Feed;
+        const bool up = p.P_Mode == kBarberUp;
+        double pos[2] = {up ? phase + 10.0 : 10.0 - phase, 0.0};
+        pos[0] -= std::floor(pos[0]);
+        pos[1] = pos[0] < 0.5 ? pos[0] + 0.5 : pos[0] - 0.5;
+        const double last[2] = {lastBarberA, lastBarberA < 0.5 ? lastBarberA + 0.5 : lastBarberA - 0.5};
+        double y[2][2];
+        for (int l = 0; l < 2; ++l) {
+            // On the rising pole a ladder wraps from the top down to 50 Hz.
+            const bool wrapped = up && lastBarberA >= 0.0 && pos[l] < last[l] - 0.5;
+            const double a = coefficient(centreHz(pos[l]), fs);
+            for (int c = 0; c < 2; ++c) {
+                if (wrapped) settle(bx1[l][c], by1[l][c], 8);
+                const double x = softClip(static_cast<float>(feedback * bOut[l][c])) + in[c];
+                y[l][c] = bOut[l][c] = ladder(bx1[l][c], by1[l][c], 8, a, x);
+            }
+        }
+        lastBarberA = pos[0];
+        const double r = std::min(1.0, 1.0 - 2.0 * std::fabs(pos[0] - 0.5));
+        const double w = r * r * (3.0 - 2.0 * r);
+        for (int c = 0; c < 2; ++c) {
+            out[c] = w * y[0][c] + (1.0 - w) * y[1][c];
+            lastA0[c] = coefficient(centreHz(pos[0]), fs);
+        }
+    }
+
     void step(const EngineParams& p, const double g[2], const double m[2], double phase, const double in[2],
               double fs) {
         const int n = phaserStageCount(p.P_Mode);
         const bool barber = p.P_Mode == kBarberUp || p.P_Mode == kBarberDown;
         const double feedback = (p.P_FbIv ? -0.96 : 0.96) * p.P_Feed;
-        for (int c = 0; c < 2; ++c) {
-            const double pos = std::clamp(g[c] * 0.5 * p.P_Dpth + p.P_Freq + 0.3 * m[c], 0.0, 1.0);
-            double barberPos = p.P_Mode == kBarberUp ? phase + 10.0 : 10.0 - phase;
-            barberPos -= std::floor(barberPos);
-            double x = softClip(static_cast<float>(feedback * out[c])) + in[c];
-            // A fall of the sweep by more than two octaves settles every stage's output memory
-            // to minus its input memory, the state of a stage far below the signal.
-            const double a0 = barber ? coefficient(centreHz(barberPos), fs)
-                                     : coefficient(centreHz(pos) * (1.0 - (c == 0 ? 0.14 : 0.16)), fs);
-            const double t0 = (1.0 + a0) / (1.0 - a0), tBefore = (1.0 + lastA0[c]) / (1.0 - lastA0[c]);
-            lastA0[c] = a0;
-            if (4.0 * t0 < tBefore)
+        if (barber) {
+            barberStep(p, phase, in, fs);
+        } else {
+            for (int c = 0; c < 2; ++c) {
+                const double pos = std::clamp(g[c] * 0.5 * p.P_Dpth + p.P_Freq + 0.3 * m[c], 0.0, 1.0);
+                const double x = softClip(static_cast<float>(feedback * out[c])) + in[c];
+                const double a0 = coefficient(centreHz(pos) * (1.0 - (c == 0 ? 0.14 : 0.16)), fs);
+                const double t0 = (1.0 + a0) / (1.0 - a0), tBefore = (1.0 + lastA0[c]) / (1.0 - lastA0[c]);
+                lastA0[c] = a0;
+                if (4.0 * t0 < tBefore) settle(x1[c], y1[c], n);
+                double y = x;
                 for (int i = 0; i < n; ++i) {
-                    if (i > 0) x1[c][i] = y1[c][i - 1];
-                    y1[c][i] = -x1[c][i];
+                    const double spread = 1.0 + (c == 0 ? 0.28 : 0.32) * (static_cast<double>(i) / n - 0.5);
+                    const double a = coefficient(centreHz(pos) * spread, fs);
+                    y = ladder(&x1[c][i], &y1[c][i], 1, a, y);
                 }
-            for (int i = 0; i < n; ++i) {
-                const double spread = 1.0 + (c == 0 ? 0.28 : 0.32) * (static_cast<double>(i) / n - 0.5);
-                const double a =
-                    barber ? coefficient(centreHz(barberPos), fs) : coefficient(centreHz(pos) * spread, fs);
-                const double y = a * x + x1[c][i] - a * y1[c][i];
-                x1[c][i] = flush(x);
-                y1[c][i] = flush(y);
-                x = y;
+                out[c] = y;
             }
-            out[c] = x;
         }
         if (p.Formant <= 0.005f) return;
         static const double kF[2][5] = {{730, 530, 270, 570, 300}, {1090, 1840, 2290, 840, 870}};
@@ -730,7 +819,9 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
     for (int j = 0; j < 400; ++j)
         processPhaserSample(ph, p, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.0f, 48000.0f);
 
-    const struct { int mode, count; } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 8}};
+    // The barber modes run ladders of their own: every stage of the swept ladder keeps its
+    // memories while they play.
+    const struct { int mode, count; } shrinks[] = {{kTwoStage, 2}, {kFourStage, 4}, {kBarberUp, 0}};
     for (const auto& s : shrinks) {
         PhaserSection copy = ph;
         EngineParams q = p;
@@ -738,6 +829,11 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
         for (int j = 0; j < 400; ++j)
             processPhaserSample(copy, q, phaserLfo(0.3f, -0.3f), {}, {noise(rng), noise(rng)}, 0.37f,
                                 48000.0f);
+        const bool barber = s.mode == kBarberUp;
+        if (barber) {
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_NE(PhaserProbe::barberNode(copy, lane, 8), 0.0f) << "barber lane " << lane;
+        }
         for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < kMaxPhaserStages; ++i) {
                 if (i < s.count) {
@@ -748,8 +844,11 @@ TEST(PhaserState, StagesBeyondTheCountKeepTheirState) {
                         << s.mode << " stage " << i;
                     EXPECT_EQ(PhaserProbe::stage(copy, c, i).y1, PhaserProbe::stage(ph, c, i).y1)
                         << s.mode << " stage " << i;
-                    EXPECT_EQ(PhaserProbe::stage(copy, c, i).a, PhaserProbe::stage(ph, c, i).a)
-                        << s.mode << " stage " << i;
+                    // The barber coefficients take the first two stages' places in the table.
+                    if (!barber || i >= 2) {
+                        EXPECT_EQ(PhaserProbe::stage(copy, c, i).a, PhaserProbe::stage(ph, c, i).a)
+                            << s.mode << " stage " << i;
+                    }
                 }
             }
         }

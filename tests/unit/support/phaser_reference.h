@@ -31,13 +31,15 @@ struct PhaserStage {
 struct PhaserProbe {
     static PhaserStage stage(const PhaserSection& ph, int channel, int i) {
         const bool active = i < ph.ladderCount;
-        const bool shared = active && ph.steadyLadder == PhaserSection::kLadderBarber;
         PhaserStage s;
-        s.a = ph.coef[ph.lastSample][shared ? 0 : i][channel];
+        s.a = ph.coef[ph.lastSample][i][channel];
         s.x1 = active ? ph.mem[2 * i + channel] : ph.seamX[2 * i + channel];
         s.y1 = ph.mem[2 * (i + 1) + channel];
         return s;
     }
+    // Node i (0: the input memory, i: stage i's output memory) of the barber ladders in lane
+    // 0..3 (A left, A right, B left, B right).
+    static float barberNode(const PhaserSection& ph, int lane, int i) { return ph.barberMem[4 * i + lane]; }
 };
 
 // tan(x) for |x| <= pi/4: x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), in the order of
