@@ -16,19 +16,19 @@ if(WIN32)
   add_library(OrvaneZephyl_clap MODULE ${ZEPHYL_CLAP_SOURCES} ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_gui.cpp
               ${ZEPHYL_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/src/formats/clap/OrvaneZephyl_clap.def)
   target_compile_definitions(OrvaneZephyl_clap PRIVATE _USE_MATH_DEFINES NOMINMAX)
-  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_core ${ZEPHYL_WIN32_SYSTEM_LIBS})
+  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_portable ${ZEPHYL_WIN32_SYSTEM_LIBS})
   target_link_options(OrvaneZephyl_clap PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-undefined)
 else()
   # A shared object links the core's objects, so they are position-independent.
-  set_property(TARGET zephyl_core PROPERTY POSITION_INDEPENDENT_CODE ON)
+  
   # The adapter's objects, for the plug-in and for tests that drive an instance in-process.
   add_library(zephyl_clap OBJECT ${ZEPHYL_CLAP_SOURCES})
   set_property(TARGET zephyl_clap PROPERTY POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(zephyl_clap PUBLIC zephyl_core)
+  target_link_libraries(zephyl_clap PUBLIC zephyl_portable)
   target_include_directories(zephyl_clap SYSTEM PUBLIC ${ZEPHYL_CLAP_INCLUDE})
   target_compile_options(zephyl_clap PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   add_library(OrvaneZephyl_clap MODULE)
-  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_clap zephyl_core)
+  target_link_libraries(OrvaneZephyl_clap PRIVATE zephyl_clap zephyl_portable)
   set(ZEPHYL_CLAP_EXPORTS ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_exports.map)
   target_link_options(OrvaneZephyl_clap PRIVATE -Wl,--version-script=${ZEPHYL_CLAP_EXPORTS} -Wl,--no-undefined)
   set_property(TARGET OrvaneZephyl_clap APPEND PROPERTY LINK_DEPENDS ${ZEPHYL_CLAP_EXPORTS})
@@ -63,7 +63,7 @@ endif()
 # embedded editor and the load / unload loop, and the DLL's export and import tables.
 if(WIN32 AND COMMAND zephyl_add_win_test)
   zephyl_add_win_test(clap_host_win_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/clap_host_test.cpp
-                      PLUGIN OrvaneZephyl_clap LIBS zephyl_core)
+                      PLUGIN OrvaneZephyl_clap LIBS zephyl_portable)
   zephyl_add_win_test(clap_win_test SOURCES ${CMAKE_SOURCE_DIR}/tests/win/clap_win.cpp PLUGIN OrvaneZephyl_clap)
   foreach(clap_test clap_host_win_test clap_win_test)
     target_include_directories(${clap_test} SYSTEM PRIVATE ${ZEPHYL_CLAP_INCLUDE})

@@ -6,4 +6,4 @@ pkg_check_modules(ZEPHYL_CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig freetyp
 
 file(GLOB ZEPHYL_LINUX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/*.cpp)
 add_library(zephyl_platform_linux STATIC ${ZEPHYL_LINUX_SOURCES})
-target_link_libraries(zephyl_platform_linux PUBLIC zephyl_core PkgConfig::ZEPHYL_CAIRO)
+target_link_libraries(zephyl_platform_linux PUBLIC zephyl_portable PkgConfig::ZEPHYL_CAIRO)

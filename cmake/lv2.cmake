@@ -8,14 +8,15 @@ if(NOT ZEPHYL_LV2_INCLUDE_DIR)
 endif()
 
 # A shared object links the core, so the core is position-independent code.
-set_target_properties(zephyl_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 
 set(ZEPHYL_LV2_BUNDLE ${CMAKE_BINARY_DIR}/plugins/OrvaneZephyl.lv2)
 set(ZEPHYL_LV2_DIR ${CMAKE_SOURCE_DIR}/src/formats/lv2)
 
 add_library(zephyl_lv2_adapter STATIC ${ZEPHYL_LV2_DIR}/lv2_plugin.cpp)
 target_include_directories(zephyl_lv2_adapter SYSTEM PUBLIC ${ZEPHYL_LV2_INCLUDE_DIR})
-target_link_libraries(zephyl_lv2_adapter PUBLIC zephyl_core)
+target_link_libraries(zephyl_lv2_adapter PUBLIC zephyl_core zephyl_protection)
+target_include_directories(zephyl_lv2_adapter PUBLIC ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(zephyl_lv2_adapter PROPERTIES POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 

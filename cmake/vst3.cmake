@@ -24,7 +24,7 @@ if(WIN32)
     zephyl_add_win_test(vst3_host_test
       SOURCES ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_host_cases.cpp ${ZEPHYL_VST3_TEST_HOST}
               ${CMAKE_SOURCE_DIR}/tests/win/vst3_module_win.cpp
-      PLUGIN OrvaneZephyl_vst3 LIBS zephyl_core)
+      PLUGIN OrvaneZephyl_vst3 LIBS zephyl_portable)
     target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
     target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
     add_dependencies(vst3_host_test OrvaneZephyl)
@@ -39,18 +39,18 @@ if(WIN32)
 endif()
 
 # Both Linux plug-ins link the core archive into a shared object.
-set_target_properties(zephyl_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 
 add_library(OrvaneZephyl_vst3 MODULE ${ZEPHYL_VST3_SOURCES})
 target_include_directories(OrvaneZephyl_vst3 SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
-target_link_libraries(OrvaneZephyl_vst3 PRIVATE zephyl_core)
+target_link_libraries(OrvaneZephyl_vst3 PRIVATE zephyl_portable)
 target_link_options(OrvaneZephyl_vst3 PRIVATE -Wl,--no-undefined -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3_linux.map)
 set_target_properties(OrvaneZephyl_vst3 PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME OrvaneZephyl
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/OrvaneZephyl.vst3/Contents/x86_64-linux
   LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/vst3_linux.map)
 
-add_library(OrvaneZephyl_vst2 MODULE ${CMAKE_SOURCE_DIR}/src/formats/vst2/linux/plugin_entry.cpp)
-target_link_libraries(OrvaneZephyl_vst2 PRIVATE zephyl_core)
+add_library(OrvaneZephyl_vst2 MODULE ${CMAKE_SOURCE_DIR}/src/formats/vst2/entry/plugin_entry.cpp)
+target_link_libraries(OrvaneZephyl_vst2 PRIVATE zephyl_portable)
 target_link_options(OrvaneZephyl_vst2 PRIVATE -Wl,--no-undefined -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst2_linux.map)
 set_target_properties(OrvaneZephyl_vst2 PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME OrvaneZephyl
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins
@@ -63,7 +63,7 @@ add_executable(vst3_host_test ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_host_cases.cpp
   ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
 target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
 target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
-target_link_libraries(vst3_host_test PRIVATE zephyl_core GTest::gtest_main ${CMAKE_DL_LIBS})
+target_link_libraries(vst3_host_test PRIVATE zephyl_portable GTest::gtest_main ${CMAKE_DL_LIBS})
 add_dependencies(vst3_host_test OrvaneZephyl_vst3 OrvaneZephyl_vst2)
 # The modules it loads unless ZEPHYL_VST3_MODULE / ZEPHYL_VST2_MODULE name others.
 target_compile_definitions(vst3_host_test PRIVATE ZEPHYL_VST3_MODULE_PATH="$<TARGET_FILE:OrvaneZephyl_vst3>"

@@ -14,7 +14,8 @@ set(ZEPHYL_WIN32_SYSTEM_LIBS user32 gdi32 gdiplus ole32 oleaut32 uuid shell32 sh
 # are compiled into the module directly rather than linked from an archive, so that no unit is
 # dropped for lack of a reference. Exports exactly VSTPluginMain and main (see the .def file).
 function(zephyl_add_plugin_dll target outputName)
-  add_library(${target} MODULE ${ZEPHYL_CORE_SOURCES} ${ZEPHYL_WIN32_SOURCES} ${ZEPHYL_WIN32_DEF})
+  add_library(${target} MODULE ${ZEPHYL_CORE_SOURCES} ${ZEPHYL_WIN32_SOURCES}
+    ${CMAKE_SOURCE_DIR}/src/formats/vst2/entry/plugin_entry.cpp ${ZEPHYL_WIN32_DEF})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${target} PRIVATE _USE_MATH_DEFINES NOMINMAX ${ARGN})
   target_link_libraries(${target} PRIVATE zephyl_version ${ZEPHYL_WIN32_SYSTEM_LIBS})
