@@ -98,7 +98,8 @@ fi
 if build_step windows; then
     zephyl_log "Windows tests under wine"
     trap zephyl_wine_stop EXIT
-    run_ctest windows xvfb-run -a scripts/windows_ctest.sh
+    # A full-HD screen: the editor opens at 100 % where the work area holds it.
+    run_ctest windows xvfb-run -a -s "-screen 0 1920x1080x24" scripts/windows_ctest.sh
     zephyl_wine_stop
     trap - EXIT
 fi

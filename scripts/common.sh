@@ -8,14 +8,15 @@ ZEPHYL_JOBS="${ZEPHYL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 # Debian 12 packages: native build and tests, the mingw-w64 cross compiler, wine with the fonts
 # and TLS library the plug-in's GDI+ and WinHTTP use, a virtual X server for editor tests, and the
 # certificate and Authenticode signing tools that make the update tests' signed updaters; Cairo
-# with the DejaVu fonts for the Linux drawing target; the format declarations (dpf-source's CLAP
-# and VST3 headers, lv2-dev) and the real hosts the format tests run: LV2's tools and jalv (with a
-# JACK server), Ardour's scanners and qtractor's.
+# with the DejaVu fonts for the Linux drawing target; Xlib for the Linux editor window, XTest and
+# X-Resource for its tests; the format declarations (dpf-source's CLAP and VST3 headers, lv2-dev)
+# and the real hosts the format tests run: LV2's tools and jalv (with a JACK server), Ardour's
+# scanners and qtractor's.
 ZEPHYL_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
     g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
     clang libclang-rt-14-dev locales pkg-config nlohmann-json3-dev openssl osslsigncode
-    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2 dpf-source ardour qtractor
+    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2 dpf-source ardour qtractor libx11-dev libxtst-dev libxres-dev
 )
 
 zephyl_log() { printf '\n==> %s\n' "$*"; }

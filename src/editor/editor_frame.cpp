@@ -10,7 +10,9 @@
 #include "panels/preset_browser.h"
 #include "panels/waterfall.h"
 #include "core/parameters.h"
+#include "editor/editor_scale.h"
 #include "editor/editor_session.h"
+#include "graphics/scaled_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,9 +219,26 @@ RectI presentArea(RectI paintRect, int w, int h, bool fullRedraw) {
 
 void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* updateRegion,
                  RectI paintRect) {
+    // Layers, copies, the update region and presenting are in window pixels; painters draw the
+    // layout through a target scaled by the session's factor.
     const int w = host.clientWidth();
     const int h = host.clientHeight();
     if (w <= 0 || h <= 0) return;
+    const float scale = session.scale;
+    const auto layout = [scale](GraphicsTarget& g) {
+        return scale == 1.0f ? std::unique_ptr<GraphicsTarget>() : scaledTarget(g, scale);
+    };
+    const auto painter = [](GraphicsTarget& g, const std::unique_ptr<GraphicsTarget>& scaled) -> GraphicsTarget& {
+        return scaled ? *scaled : g;
+    };
+    const int lw = static_cast<int>(std::lround(w / static_cast<double>(scale)));
+    const int lh = static_cast<int>(std::lround(h / static_cast<double>(scale)));
+    // Knob faces and the layers made at another factor are made again.
+    const bool rescaled = session.knobFacesScale != scale;
+    if (rescaled) {
+        clearKnobFaces(session);
+        session.knobFacesScale = scale;
+    }
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
@@ -233,9 +252,10 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
     }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
+    freshStatic = freshStatic || rescaled;
     if (haveStatic && freshStatic) {
         if (std::unique_ptr<GraphicsTarget> s = host.layerTarget(EditorLayer::Static))
-            paintStaticLayer(*s, w, h);
+            paintStaticLayer(painter(*s, layout(*s)), lw, lh);
     }
 
     const bool fullRedraw = session.editor.presetBrowserOpen;
@@ -254,7 +274,7 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
     // in like the static layer, so a tick draws only what moves. A tab change redraws it.
     EditorWindow& ed = session.editor;
     ed.backdropInLayer = false;
-    const RectI backdropArea = ed.centreTab == 1 ? kEqPlotArea : kWaterfallArea;
+    const RectI backdropArea = scaleOutward(ed.centreTab == 1 ? kEqPlotArea : kWaterfallArea, scale);
     if (haveStatic) {
         const int bw = backdropArea.x + backdropArea.w;
         const int bh = backdropArea.y + backdropArea.h;
@@ -263,12 +283,14 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
             if (freshBackdrop || freshStatic || ed.backdropTab != ed.centreTab) {
                 ed.backdropTab = -1;
                 host.copyLayer(EditorLayer::Static, EditorLayer::Backdrop, backdropArea);
-                if (std::unique_ptr<GraphicsTarget> b = host.layerTarget(EditorLayer::Backdrop)) {
-                    setFrameModes(*b);
+                if (std::unique_ptr<GraphicsTarget> target = host.layerTarget(EditorLayer::Backdrop)) {
+                    const std::unique_ptr<GraphicsTarget> scaled = layout(*target);
+                    GraphicsTarget& b = painter(*target, scaled);
+                    setFrameModes(b);
                     if (ed.centreTab == 1)
-                        paintEqBackdrop(*b);
+                        paintEqBackdrop(b);
                     else
-                        paintWaterfallBackdrop(*b);
+                        paintWaterfallBackdrop(b);
                     ed.backdropTab = ed.centreTab;
                 }
             }
@@ -283,22 +305,28 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
                 host.copyLayer(EditorLayer::Backdrop, EditorLayer::BackBuffer, c);
         }
 
-    if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
-        if (updateRegion && !fullRedraw) g->setClip(*updateRegion);
-        setFrameModes(*g);
-        paintDynamicContent(*g, session, w, h);
+    if (std::unique_ptr<GraphicsTarget> target = host.layerTarget(EditorLayer::BackBuffer)) {
+        if (updateRegion && !fullRedraw) target->setClip(*updateRegion);
+        const std::unique_ptr<GraphicsTarget> scaled = layout(*target);
+        GraphicsTarget& g = painter(*target, scaled);
+        setFrameModes(g);
+        paintDynamicContent(g, session, lw, lh);
+        paintScaleControl(g, session);
     }
     if (session.editor.presetBrowserOpen) {
-        if (std::unique_ptr<GraphicsTarget> g = host.layerTarget(EditorLayer::BackBuffer)) {
-            setFrameModes(*g);
-            paintPresetBrowser(*g, session);
+        if (std::unique_ptr<GraphicsTarget> target = host.layerTarget(EditorLayer::BackBuffer)) {
+            const std::unique_ptr<GraphicsTarget> scaled = layout(*target);
+            GraphicsTarget& g = painter(*target, scaled);
+            setFrameModes(g);
+            paintPresetBrowser(g, session);
         }
     }
     for (const RectI& piece : pieces)
         host.present(piece);
 }
 
-void editorTick(EditorSession& session, WindowHost& host) {
+void editorTick(EditorSession& session, WindowHost& window) {
+    LayoutHost host(window, session.scale); // the tick's rectangles are in layout units
     EditorWindow& ed = session.editor;
     session.vaultSave.retry(); // a save another program's open handle held off lands now
 

@@ -14,6 +14,11 @@ struct PlatformHooks {
     bool (*openEditor)(EditorSession& session, void* parentWindow) = nullptr;
     void (*closeEditor)(EditorSession& session) = nullptr;
     void (*repaintEditor)(EditorSession& session) = nullptr;
+    // The editor's factor changed: the open window takes the new size (and asks its host).
+    void (*resizeEditor)(EditorSession& session) = nullptr;
+    // The work area (pixels) of the screen that shows `nearWindow` (null: the main screen) and
+    // the system's own factor (0 when it offers none); false when unknown.
+    bool (*screenWorkArea)(void* nearWindow, int& width, int& height, float& systemScale) = nullptr;
     // The header's update badge (or banner) was pressed: the update flow, owned by the editor
     // window. Null natively.
     void (*runUpdateFlow)(EditorSession& session) = nullptr;

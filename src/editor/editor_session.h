@@ -14,6 +14,7 @@
 #include "update/update_client.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace zephyl {
 
@@ -30,6 +31,16 @@ struct EditorSession {
     PluginCore& core;
     EditorWindow editor;
     void* editorWindow = nullptr; // platform window handle, null when closed
+    // The factor the editor draws at (1: the 1280 x 760 layout one to one), decided once before
+    // the first size query or open (editor/editor_scale.h). The host's own factor, 0 while it
+    // offered none; the factor the knob faces in the cache were made at.
+    float scale = 1.0f;
+    bool scaleDecided = false;
+    float hostScale = 0.0f;
+    float knobFacesScale = 1.0f;
+    // The format's request that the host resize the editor's window to w x h pixels (VST 2
+    // audioMasterSizeWindow, a CLAP or VST3 resize request); empty when the host cannot.
+    std::function<bool(int w, int h)> requestHostResize;
     bool eqCurveDirty = true;
     // A crash-vault save is due; the timer performs it once no edit came for a while.
     bool vaultSavePending = false;

@@ -1,5 +1,6 @@
 #include "editor/interaction.h"
 
+#include "editor/editor_scale.h"
 #include "editor/knobs.h"
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
@@ -28,6 +29,12 @@ constexpr HitRect kWaterfallTab{640, 66, 736, 87};
 constexpr HitRect kEqTab{742, 66, 836, 87};
 constexpr HitRect kBannerRow{0, 48, 1e9f, 74};
 constexpr float kThrowMinVelocity = 0.0005f;
+
+// Pointer positions arrive in window pixels; hit tests and drags work in layout units.
+void toLayout(const EditorSession& session, float& x, float& y) {
+    x /= session.scale;
+    y /= session.scale;
+}
 
 bool isThrowKnob(int p) {
     return p == param::P_Rate || p == param::F_Rate;
@@ -296,11 +303,13 @@ float resetValue(int p) {
 }
 
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
     host.setFocus();
-    if (leftButtonDown(session, host, x, y)) host.invalidate();
+    if (scaleControlPress(session, x, y, 1) || leftButtonDown(session, host, x, y)) host.invalidate();
 }
 
 void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
     EditorWindow& ed = session.editor;
     if (ed.inputMeterDrag || ed.outputMeterDrag) {
         dragMeter(session, host, !ed.inputMeterDrag, y);
@@ -319,6 +328,7 @@ void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y)
 }
 
 void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, float y) {
+    y /= session.scale; // window pixels to layout units
     EditorWindow& ed = session.editor;
     host.releaseMouse();
     ed.inputMeterDrag = false;
@@ -344,6 +354,7 @@ void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, f
 }
 
 void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
     EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
     const auto knobs = knobList(session);
@@ -359,8 +370,10 @@ void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float 
 }
 
 void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
     EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
+    if (scaleControlPress(session, x, y, -1)) return host.invalidate();
     if (ed.centreTab == 1 && kEqPlot.contains(x, y)) {
         eqEditorRightPress(session, x, y);
         host.invalidate();
@@ -368,6 +381,7 @@ void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, fl
 }
 
 void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
+    toLayout(session, x, y);
     EditorWindow& ed = session.editor;
     const bool shift = host.shiftDown();
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) {

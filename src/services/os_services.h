@@ -54,6 +54,15 @@ class OsServices {
     virtual int profileInt(const std::filesystem::path& file, const std::string& section,
                            const std::string& key, int fallback) = 0;
 
+    // Writes `value` under `key` in `section` of the ini file `file`, making the file and its
+    // folder when missing and keeping every other line. False when it could not be written.
+    // User-interface thread.
+    virtual bool writeProfileString(const std::filesystem::path& file, const std::string& section,
+                                    const std::string& key, const std::string& value) {
+        (void)file, (void)section, (void)key, (void)value;
+        return false;
+    }
+
     // A message box owned by `owner` (a platform window or null) with msgbox styles; answers
     // with an msgbox answer, kAnswerCancel when none can be shown. User-interface thread.
     virtual int messageBox(void* owner, const std::string& text, const std::string& title, unsigned style) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -65,6 +66,43 @@ std::optional<std::string> readProfileValue(const std::filesystem::path& file, c
     return std::nullopt;
 }
 
+// The file's lines with `key` of `section` set to `value`: the first matching line replaced,
+// else the line added at the section's end, else a new section at the file's end.
+std::string withProfileValue(std::istream& in, const std::string& section, const std::string& key,
+                             const std::string& value) {
+    std::string out;
+    std::string line;
+    bool inSection = false;
+    bool done = false;
+    bool sawSection = false;
+    const std::string entry = key + "=" + value + "\n";
+    while (std::getline(in, line)) {
+        const std::string t = trimmed(line);
+        if (!done && !t.empty() && t[0] == '[') {
+            if (inSection) {
+                out += entry; // the section ends without the key
+                done = true;
+            }
+            const size_t close = t.find(']');
+            inSection = close != std::string::npos && sameText(trimmed(t.substr(1, close - 1)), section);
+            sawSection = sawSection || inSection;
+        } else if (!done && inSection) {
+            const size_t eq = t.find('=');
+            if (!t.empty() && t[0] != ';' && eq != std::string::npos && sameText(trimmed(t.substr(0, eq)), key)) {
+                out += entry;
+                done = true;
+                continue;
+            }
+        }
+        out += line + "\n";
+    }
+    if (!done) {
+        if (!sawSection) out += "[" + section + "]\n";
+        out += entry;
+    }
+    return out;
+}
+
 class PortableOsServices : public OsServices {
   public:
     std::filesystem::path appDataFolder() override {
@@ -93,6 +131,32 @@ class PortableOsServices : public OsServices {
         for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && n < 0x7FFFFFFF; ++i)
             n = n * 10 + (v[i] - '0');
         return static_cast<int>(negative ? -n : n);
+    }
+
+    bool writeProfileString(const std::filesystem::path& file, const std::string& section,
+                            const std::string& key, const std::string& value) override {
+        if (file.empty() || section.empty() || key.empty()) return false;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::string text;
+        {
+            std::ifstream in(file);
+            std::istringstream none;
+            text = in ? withProfileValue(in, section, key, value) : withProfileValue(none, section, key, value);
+        }
+        // Written beside and moved over, so a reader never sees half a file.
+        const std::filesystem::path temporary = file.string() + ".new";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << text;
+            if (!out.flush()) {
+                std::filesystem::remove(temporary, ec);
+                return false;
+            }
+        }
+        std::filesystem::rename(temporary, file, ec);
+        if (ec) std::filesystem::remove(temporary, ec);
+        return !ec;
     }
 
     std::string findProgram(const std::string& fileName) override {

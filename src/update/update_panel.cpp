@@ -87,82 +87,6 @@ std::string versionAndBuild(const std::string& version, uint32_t build) {
     return "v" + version + "  (" + std::to_string(build) + ")";
 }
 
-class ScaledTarget : public GraphicsTarget {
-  public:
-    ScaledTarget(GraphicsTarget& inner, float scale) : g_(inner), s_(scale) {}
-
-    void fillPath(const Path& path, const Fill& fill) override { g_.fillPath(scaled(path), scaled(fill)); }
-    void drawPath(const Path& path, const Pen& pen) override { g_.drawPath(scaled(path), scaled(pen)); }
-    void fillRectangle(RectF r, const Fill& fill) override { g_.fillRectangle(scaled(r), scaled(fill)); }
-    void drawRectangle(RectF r, const Pen& pen) override { g_.drawRectangle(scaled(r), scaled(pen)); }
-    void fillEllipse(RectF r, const Fill& fill) override { g_.fillEllipse(scaled(r), scaled(fill)); }
-    void drawEllipse(RectF r, const Pen& pen) override { g_.drawEllipse(scaled(r), scaled(pen)); }
-    void drawLine(PointF a, PointF b, const Pen& pen) override {
-        g_.drawLine(scaled(a), scaled(b), scaled(pen));
-    }
-    void drawArc(RectF bounds, float startDeg, float sweepDeg, const Pen& pen) override {
-        g_.drawArc(scaled(bounds), startDeg, sweepDeg, scaled(pen));
-    }
-    void drawText(std::string_view utf8, const FontSpec& font, RectF layout, const TextFormat& format,
-                  const Fill& brush) override {
-        g_.drawText(utf8, scaled(font), scaled(layout), format, scaled(brush));
-    }
-    SizeF measureText(std::string_view utf8, const FontSpec& font) override {
-        const SizeF size = g_.measureText(utf8, scaled(font));
-        return {size.w / s_, size.h / s_};
-    }
-    std::unique_ptr<Bitmap> createBitmap(int width, int height) override {
-        return g_.createBitmap(width, height);
-    }
-    std::unique_ptr<GraphicsTarget> targetFor(Bitmap& bitmap) override { return g_.targetFor(bitmap); }
-    void drawBitmap(const Bitmap& bitmap, RectF dest) override { g_.drawBitmap(bitmap, scaled(dest)); }
-    void clear(Argb colour) override { g_.clear(colour); }
-    void setClip(const ClipRegion& region) override {
-        ClipRegion r;
-        for (const RectI& x : region.rects) {
-            const RectF f = scaled(RectF{float(x.x), float(x.y), float(x.w), float(x.h)});
-            r.rects.push_back(
-                {int(std::floor(f.x)), int(std::floor(f.y)), int(std::ceil(f.w)), int(std::ceil(f.h))});
-        }
-        g_.setClip(r);
-    }
-    void resetClip() override { g_.resetClip(); }
-    bool isVisible(RectF r) override { return g_.isVisible(scaled(r)); }
-    void pushClip(RectF r) override { g_.pushClip(scaled(r)); }
-    void popClip() override { g_.popClip(); }
-    void setSmoothing(SmoothingMode mode) override { g_.setSmoothing(mode); }
-    void setTextRendering(TextRenderingMode mode) override { g_.setTextRendering(mode); }
-    void setPixelOffset(PixelOffsetMode mode) override { g_.setPixelOffset(mode); }
-    void setInterpolation(InterpolationMode mode) override { g_.setInterpolation(mode); }
-    int lastStatus() const override { return g_.lastStatus(); }
-
-  private:
-    PointF scaled(PointF p) const { return {p.x * s_, p.y * s_}; }
-    RectF scaled(RectF r) const { return {r.x * s_, r.y * s_, r.w * s_, r.h * s_}; }
-    FontSpec scaled(const FontSpec& f) const { return {f.family, f.sizePx * s_, f.style}; }
-    Fill scaled(Fill f) const {
-        f.from = scaled(f.from);
-        f.to = scaled(f.to);
-        return f;
-    }
-    Pen scaled(Pen p) const {
-        p.fill = scaled(p.fill);
-        p.width *= s_;
-        return p;
-    }
-    Path scaled(Path path) const {
-        for (PathElement& e : path.elements) {
-            e.rect = scaled(e.rect);
-            e.a = scaled(e.a);
-            e.b = scaled(e.b);
-        }
-        return path;
-    }
-
-    GraphicsTarget& g_;
-    float s_;
-};
-
 } // namespace
 
 UpdatePanelParams::UpdatePanelParams() : result(msgbox::kAnswerCancel) {}
@@ -253,10 +177,6 @@ void paintUpdatePanel(GraphicsTarget& g, const UpdatePanelParams& p) {
            p.hover == PanelHover::MainButton);
     button(g, {244, 270, 136, 36}, "RELEASE PORTAL", false, p.hover == PanelHover::PortalButton);
     button(g, {392, 270, 88, 36}, "CLOSE", false, p.hover == PanelHover::CloseButton);
-}
-
-std::unique_ptr<GraphicsTarget> scaledTarget(GraphicsTarget& inner, float scale) {
-    return std::make_unique<ScaledTarget>(inner, scale);
 }
 
 std::string widenBytes(const std::string& text) {

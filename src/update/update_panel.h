@@ -5,6 +5,7 @@
 // platform queries that feed the scale. User-interface thread.
 
 #include "graphics/graphics_target.h"
+#include "graphics/scaled_target.h"
 #include "update/update_client.h"
 
 #include <memory>
@@ -43,9 +44,8 @@ PanelPress panelPressAt(float x, float y);
 // The whole panel in layout units (the caller scales the target).
 void paintUpdatePanel(GraphicsTarget& g, const UpdatePanelParams& params);
 
-// A target that draws into `inner` with every coordinate, size, pen width and font size
-// multiplied by `scale` (a world transform in plain values). `inner` must outlive it.
-std::unique_ptr<GraphicsTarget> scaledTarget(GraphicsTarget& inner, float scale);
+// The panel draws through the shared scaled target.
+using zephyl::scaledTarget;
 
 // Manifest texts widened byte by byte (they are expected to be ASCII), as UTF-8.
 std::string widenBytes(const std::string& text);

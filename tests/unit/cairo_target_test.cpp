@@ -3,6 +3,7 @@
 // the whole editor compared with the Windows capture kept in data/.
 
 #include "editor/editor_frame.h"
+#include "editor/editor_scale.h"
 #include "graphics/toolkit.h"
 #include "editor/vault_link.h"
 #include "platform/linux/cairo_target.h"
@@ -333,22 +334,22 @@ namespace {
 
 constexpr int kTile = 40;
 
-// The mean colour of each 40 x 40 tile, one pixel per tile.
-std::vector<Rgb> tileMeans(cairo_surface_t* s) {
+// The mean colour of each tile x tile square (40 x 40 by default), one pixel per tile.
+std::vector<Rgb> tileMeans(cairo_surface_t* s, int tile = kTile) {
     const int w = cairo_image_surface_get_width(s);
     const int h = cairo_image_surface_get_height(s);
     std::vector<Rgb> tiles;
-    for (int ty = 0; ty < h / kTile; ++ty)
-        for (int tx = 0; tx < w / kTile; ++tx) {
+    for (int ty = 0; ty < h / tile; ++ty)
+        for (int tx = 0; tx < w / tile; ++tx) {
             int sum[3] = {0, 0, 0};
-            for (int y = ty * kTile; y < (ty + 1) * kTile; ++y)
-                for (int x = tx * kTile; x < (tx + 1) * kTile; ++x) {
+            for (int y = ty * tile; y < (ty + 1) * tile; ++y)
+                for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
                     const Rgb c = pixelOf(s, x, y);
                     sum[0] += c.r;
                     sum[1] += c.g;
                     sum[2] += c.b;
                 }
-            constexpr int n = kTile * kTile;
+            const int n = tile * tile;
             tiles.push_back({(sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n});
         }
     return tiles;
@@ -461,4 +462,49 @@ TEST_F(CairoEditorFrame, ALayerLeftOutFailsTheComparison) {
                     d.worst);
         EXPECT_TRUE(d.mean >= kMeanTolerance || d.worst >= kWorstTolerance) << static_cast<int>(lost);
     }
+}
+
+// ---- The editor at other factors -------------------------------------------------------------
+
+namespace {
+
+// Measured here: against the 100 % picture, the 150 % one's 60-pixel tiles differ by a mean of
+// 0.26 levels and at worst 3.3, the 200 % one's 80-pixel tiles by 0.26 and 2.7 (text drawn at
+// the larger size, hinted differently, and anti-aliased edges). A lost static layer at 150 %
+// gives 11.3 and 54, a lost back buffer 6.7 and 65.
+constexpr double kScaledMeanTolerance = 1.0;
+constexpr double kScaledWorstTolerance = 10.0;
+
+std::vector<Rgb> editorTilesAt(EditorSession& session, float scale, int lostLayer = -1) {
+    session.scale = scale;
+    FaultyHost host(scaledEditorWidth(scale), scaledEditorHeight(scale), lostLayer);
+    paintEditor(host, session, nullptr, {0, 0, 0, 0});
+    char name[64];
+    std::snprintf(name, sizeof name, "/linux_editor_%d%s.png", static_cast<int>(std::lround(scale * 100)),
+                  lostLayer >= 0 ? "_broken" : "");
+    std::filesystem::create_directories(ZEPHYL_ARTIFACTS_DIR);
+    host.writePng(std::string(ZEPHYL_ARTIFACTS_DIR) + name);
+    return tileMeans(host.window(), static_cast<int>(std::lround(kTile * scale)));
+}
+
+} // namespace
+
+TEST_F(CairoEditorFrame, ScaledEditorIsTheSamePictureAtItsResolution) {
+    const std::vector<Rgb> one = editorTilesAt(instance, 1.0f);
+    ASSERT_EQ(one.size(), 32u * 19u);
+    for (const float s : {1.5f, 2.0f}) {
+        const std::vector<Rgb> scaled = editorTilesAt(instance, s);
+        ASSERT_EQ(scaled.size(), one.size()) << s;
+        const TileDifference d = compareTiles(scaled, one);
+        std::printf("editor at %.0f%% vs 100%%: mean tile difference %.2f, worst %.2f\n", s * 100, d.mean, d.worst);
+        EXPECT_LT(d.mean, kScaledMeanTolerance) << s;
+        EXPECT_LT(d.worst, kScaledWorstTolerance) << s;
+    }
+    for (const EditorLayer lost : {EditorLayer::Static, EditorLayer::BackBuffer}) {
+        const TileDifference d = compareTiles(editorTilesAt(instance, 1.5f, static_cast<int>(lost)), one);
+        std::printf("150%% with layer %d left out: mean tile difference %.2f, worst %.2f\n", static_cast<int>(lost),
+                    d.mean, d.worst);
+        EXPECT_TRUE(d.mean >= kScaledMeanTolerance || d.worst >= kScaledWorstTolerance) << static_cast<int>(lost);
+    }
+    releaseCachedFonts();
 }

@@ -194,6 +194,7 @@ intptr_t dispatcherBody(vst2::AEffect* effect, int32_t opcode, int32_t index, in
     case vst2::kMainsChanged: instance->core.reset(); return 0;
     case vst2::kEditGetRect:
         if (!ptr) return 0;
+        instance->scaledEditorRect();
         *static_cast<vst2::ERect**>(ptr) = &instance->editorRect;
         return 1;
     case vst2::kEditOpen:

@@ -1,6 +1,7 @@
 #include "formats/vst2/plugin_instance.h"
 
 #include "editor/editor_platform.h"
+#include "editor/editor_scale.h"
 
 namespace zephyl {
 
@@ -19,8 +20,19 @@ EditorSession& PluginInstance::editorSession() {
         session = std::make_unique<EditorSession>(core);
         session->vaultSavePending = vaultSaveBeforeSession;
         session->lastEditTime = steadyNowNs();
+        // A factor the user picks in the editor resizes the host's frame (audioMasterSizeWindow).
+        session->requestHostResize = [this](int w, int h) {
+            editorRect = {0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+            return hostCallback && effect && hostCallback(effect, vst2::kHostSizeWindow, w, h, nullptr, 0.0f) != 0;
+        };
     }
     return *session;
+}
+
+const vst2::ERect& PluginInstance::scaledEditorRect() {
+    const float scale = decideEditorScale(editorSession());
+    editorRect = {0, 0, static_cast<int16_t>(scaledEditorHeight(scale)), static_cast<int16_t>(scaledEditorWidth(scale))};
+    return editorRect;
 }
 
 void PluginInstance::performEdit(int index, float value) {

@@ -20,6 +20,10 @@ struct PluginInstance final : HostLink {
     // The session, created on first use (editor open, update check). User-interface thread.
     EditorSession& editorSession();
 
+    // The editor's rectangle at the session's factor, deciding the factor first (the host asks
+    // for the rectangle before it opens the editor). User-interface thread.
+    const vst2::ERect& scaledEditorRect();
+
     // HostLink, in VST 2 terms.
     void performEdit(int index, float value) override;
     void latencyChanged() override;

@@ -95,6 +95,7 @@ constexpr int32_t kTimeTempoValid = 1 << 10;
 constexpr int32_t kHostAutomate = 0;
 constexpr int32_t kHostGetTime = 7;
 constexpr int32_t kHostIoChanged = 13;
+constexpr int32_t kHostSizeWindow = 15; // index: width, value: height
 constexpr int32_t kHostUpdateDisplay = 42;
 
 // Plug-in dispatcher opcodes used here.

@@ -14,17 +14,30 @@ size_t index(EditorLayer layer) {
 
 } // namespace
 
+CairoLayerHost::~CairoLayerHost() {
+    releaseLayers();
+}
+
+void CairoLayerHost::releaseLayers() {
+    for (cairo_surface_t*& s : layers_) {
+        if (s) cairo_surface_destroy(s);
+        s = nullptr;
+    }
+}
+
+cairo_surface_t* CairoLayerHost::layer(EditorLayer layer) const {
+    return layers_[index(layer)];
+}
+
 OffscreenHost::OffscreenHost(int width, int height)
     : width_(width), height_(height),
       window_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width > 0 ? width : 1, height > 0 ? height : 1)) {}
 
 OffscreenHost::~OffscreenHost() {
-    for (cairo_surface_t* s : layers_)
-        if (s) cairo_surface_destroy(s);
     cairo_surface_destroy(window_);
 }
 
-bool OffscreenHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
+bool CairoLayerHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
     fresh = false;
     if (w <= 0 || h <= 0) return false;
     cairo_surface_t*& s = layers_[index(layer)];
@@ -40,12 +53,12 @@ bool OffscreenHost::prepareLayer(EditorLayer layer, int w, int h, bool& fresh) {
     return true;
 }
 
-std::unique_ptr<GraphicsTarget> OffscreenHost::layerTarget(EditorLayer layer) {
+std::unique_ptr<GraphicsTarget> CairoLayerHost::layerTarget(EditorLayer layer) {
     cairo_surface_t* s = layers_[index(layer)];
     return s ? makeSurfaceTarget(s) : nullptr;
 }
 
-void OffscreenHost::copy(cairo_surface_t* from, cairo_surface_t* to, RectI area) {
+void CairoLayerHost::copy(cairo_surface_t* from, cairo_surface_t* to, RectI area) {
     if (!from || !to) return;
     cairo_t* cr = cairo_create(to);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -60,25 +73,25 @@ void OffscreenHost::copy(cairo_surface_t* from, cairo_surface_t* to, RectI area)
     cairo_destroy(cr);
 }
 
-void OffscreenHost::copyStaticToBack(RectI area) {
+void CairoLayerHost::copyStaticToBack(RectI area) {
     copy(layers_[index(EditorLayer::Static)], layers_[index(EditorLayer::BackBuffer)], area);
 }
 
-void OffscreenHost::copyLayer(EditorLayer from, EditorLayer to, RectI area) {
+void CairoLayerHost::copyLayer(EditorLayer from, EditorLayer to, RectI area) {
     copy(layers_[index(from)], layers_[index(to)], area);
 }
 
 void OffscreenHost::present(RectI area) {
-    copy(layers_[index(EditorLayer::BackBuffer)], window_, area);
+    copy(layer(EditorLayer::BackBuffer), window_, area);
 }
 
-uint64_t OffscreenHost::tickCountMs() {
+uint64_t CairoLayerHost::tickCountMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
 
-int64_t OffscreenHost::steadyNowNs() {
+int64_t CairoLayerHost::steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }

@@ -11,24 +11,45 @@
 
 namespace zephyl::linux_gfx {
 
-class OffscreenHost : public WindowHost {
+// The editor's layers as Cairo image surfaces, with block copies between them; a window host
+// adds where the back buffer is presented. User-interface thread.
+class CairoLayerHost : public WindowHost {
   public:
-    OffscreenHost(int width, int height);
-    ~OffscreenHost() override;
-    OffscreenHost(const OffscreenHost&) = delete;
-    OffscreenHost& operator=(const OffscreenHost&) = delete;
+    CairoLayerHost() = default;
+    ~CairoLayerHost() override;
+    CairoLayerHost(const CairoLayerHost&) = delete;
+    CairoLayerHost& operator=(const CairoLayerHost&) = delete;
 
-    int clientWidth() override { return width_; }
-    int clientHeight() override { return height_; }
     bool prepareLayer(EditorLayer layer, int w, int h, bool& fresh) override;
     std::unique_ptr<GraphicsTarget> layerTarget(EditorLayer layer) override;
     void copyStaticToBack(RectI area) override;
     void copyLayer(EditorLayer from, EditorLayer to, RectI area) override;
+    uint64_t tickCountMs() override;
+    int64_t steadyNowNs() override;
+
+    // The layer's surface, null before it was made.
+    cairo_surface_t* layer(EditorLayer layer) const;
+    // Releases every layer (the window closes).
+    void releaseLayers();
+
+  protected:
+    // Copies `area` of `from` onto `to` at the same position, only where `from` has pixels.
+    static void copy(cairo_surface_t* from, cairo_surface_t* to, RectI area);
+
+  private:
+    std::array<cairo_surface_t*, 3> layers_{}; // by EditorLayer
+};
+
+class OffscreenHost : public CairoLayerHost {
+  public:
+    OffscreenHost(int width, int height);
+    ~OffscreenHost() override;
+
+    int clientWidth() override { return width_; }
+    int clientHeight() override { return height_; }
     void present(RectI area) override;
     void invalidate() override { ++invalidations; }
     void invalidateRect(RectI) override { ++invalidations; }
-    uint64_t tickCountMs() override;
-    int64_t steadyNowNs() override;
 
     // What the window shows: the presented areas of the back buffer over opaque black.
     cairo_surface_t* window() const { return window_; }
@@ -38,11 +59,8 @@ class OffscreenHost : public WindowHost {
     int invalidations = 0;
 
   private:
-    void copy(cairo_surface_t* from, cairo_surface_t* to, RectI area);
-
     int width_;
     int height_;
-    std::array<cairo_surface_t*, 3> layers_{}; // by EditorLayer
     cairo_surface_t* window_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/win32/gdiplus_target.h"
 #include "platform/win32/guarded_window.h"
 #include "editor/editor_platform.h"
+#include "editor/editor_scale.h"
 #include "editor/editor_session.h"
 #include "update/update_settings.h"
 
@@ -109,20 +110,20 @@ void hideHostFrame(HWND editor) {
     ShowWindow(parent && IsWindow(parent) ? parent : editor, SW_HIDE);
 }
 
-// The editor draws its layout at one size (at scale 1 today); a host that makes the window
-// larger gets plain background beyond it, so the off-screen layers never grow with the window
-// (a 32767-pixel square would ask for 4 GB per layer).
-constexpr int kDrawnWidth = kEditorWidth;
-constexpr int kDrawnHeight = kEditorHeight;
+// The editor draws its layout at the session's factor; a host that makes the window larger gets
+// plain background beyond it, so the off-screen layers never grow with the window (a
+// 32767-pixel square would ask for 4 GB per layer).
 constexpr COLORREF kBeyondDrawnColour = RGB(0x04, 0x06, 0x0B); // the background's lower edge
 
 // Fills what `area` holds outside the drawn size with the plain background.
-void fillBeyondDrawnSize(HDC dc, const RECT& area) {
-    if (!dc || (area.right <= kDrawnWidth && area.bottom <= kDrawnHeight)) return;
+void fillBeyondDrawnSize(HDC dc, const RECT& area, const EditorSession& session) {
+    const LONG drawnWidth = scaledEditorWidth(session.scale);
+    const LONG drawnHeight = scaledEditorHeight(session.scale);
+    if (!dc || (area.right <= drawnWidth && area.bottom <= drawnHeight)) return;
     HBRUSH brush = CreateSolidBrush(kBeyondDrawnColour);
     if (!brush) return;
-    const RECT right{std::max<LONG>(area.left, kDrawnWidth), area.top, area.right, area.bottom};
-    const RECT below{area.left, std::max<LONG>(area.top, kDrawnHeight), std::min<LONG>(area.right, kDrawnWidth),
+    const RECT right{std::max<LONG>(area.left, drawnWidth), area.top, area.right, area.bottom};
+    const RECT below{area.left, std::max<LONG>(area.top, drawnHeight), std::min<LONG>(area.right, drawnWidth),
                      area.bottom};
     for (const RECT& r : {right, below})
         if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
@@ -137,10 +138,10 @@ class Win32WindowHost : public WindowHost {
         : window_(window), dc_(targetDc), instance_(session) {}
 
     int clientWidth() override {
-        return std::min<int>(clientRect().right - clientRect().left, kDrawnWidth);
+        return std::min<int>(clientRect().right - clientRect().left, scaledEditorWidth(instance_.scale));
     }
     int clientHeight() override {
-        return std::min<int>(clientRect().bottom - clientRect().top, kDrawnHeight);
+        return std::min<int>(clientRect().bottom - clientRect().top, scaledEditorHeight(instance_.scale));
     }
 
     bool prepareLayer(EditorLayer which, int w, int h, bool& fresh) override {
@@ -235,10 +236,65 @@ void onPaint(HWND window, EditorSession& session) {
         const RECT& r = ps.rcPaint;
         paintEditor(host, session, haveRegion ? &clip : nullptr,
                     {r.left, r.top, r.right - r.left, r.bottom - r.top});
-        fillBeyondDrawnSize(dc, r);
+        fillBeyondDrawnSize(dc, r, session);
     }
     EndPaint(window, &ps);
     if (region) DeleteObject(region);
+}
+
+// The per-monitor DPI calls, looked up at run time: systems before them report none and the
+// editor keeps the work-area rule alone.
+UINT windowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using GetDpiForSystemFn = UINT(WINAPI*)();
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32) return 0;
+    static const auto forWindow =
+        reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    static const auto forSystem =
+        reinterpret_cast<GetDpiForSystemFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")));
+    if (window && forWindow) return forWindow(window);
+    return forSystem ? forSystem() : 0;
+}
+
+constexpr UINT kDpiChanged = 0x02E0;             // WM_DPICHANGED, to top-level windows
+constexpr UINT kDpiChangedAfterParent = 0x02E3;  // WM_DPICHANGED_AFTERPARENT, to children
+
+// The work area of the monitor that shows `near` (the primary one when null) and its factor.
+bool monitorWorkArea(void* nearWindow, int& width, int& height, float& systemScale) {
+    const HWND window = static_cast<HWND>(nearWindow);
+    const HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                    : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!monitor || !GetMonitorInfoW(monitor, &info)) return false;
+    width = info.rcWork.right - info.rcWork.left;
+    height = info.rcWork.bottom - info.rcWork.top;
+    const UINT dpi = windowDpi(window);
+    systemScale = dpi > 0 ? static_cast<float>(dpi) / 96.0f : 0.0f;
+    return true;
+}
+
+// Gives the editor window the size of its factor and asks the host's frame to follow.
+void applyEditorSize(HWND window, EditorSession& session) {
+    const int w = scaledEditorWidth(session.scale);
+    const int h = scaledEditorHeight(session.scale);
+    if (session.requestHostResize) session.requestHostResize(w, h);
+    SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+// The monitor's DPI changed (the window moved to another monitor, or the user changed the
+// setting): without a pick of the user's or a host's factor, the editor follows it.
+void followWindowDpi(HWND window, EditorSession& session) {
+    if (session.hostScale > 0.0f || savedEditorScale() > 0.0f) return;
+    int w = 0, h = 0;
+    float system = 0.0f;
+    if (!monitorWorkArea(window, w, h, system) || system <= 0.0f) return;
+    const float scale = fittingScale(w, h, system);
+    if (scale == session.scale) return;
+    session.scale = scale;
+    applyEditorSize(window, session);
 }
 
 // Background check of the release manifest when automatic checks are on; a check still running
@@ -316,11 +372,15 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         GetClientRect(window, &r);
         Win32WindowHost host(window, dc, *session);
         paintEditor(host, *session, nullptr, {r.left, r.top, r.right - r.left, r.bottom - r.top});
-        fillBeyondDrawnSize(dc, r);
+        fillBeyondDrawnSize(dc, r, *session);
         return 0;
     }
     case WM_ERASEBKGND:
         return 1;
+    case kDpiChanged:
+    case kDpiChangedAfterParent:
+        followWindowDpi(window, *session);
+        return 0;
     case WM_TIMER:
         if (wParam == kEditorTimerId) {
             Win32WindowHost host(window, nullptr, *session);
@@ -370,6 +430,18 @@ bool openEditorWindow(EditorSession& session, void* parent) {
         closeEditorWindow(session);
     }
     styleHostFrame(parentWindow);
+    // The factor the rectangle query decided, unless the parent's monitor says otherwise (and
+    // neither the user nor the host chose one).
+    const float reported = session.scaleDecided ? session.scale : 0.0f;
+    if (session.hostScale <= 0.0f && savedEditorScale() <= 0.0f) {
+        int workWidth = 0, workHeight = 0;
+        float system = 0.0f;
+        if (monitorWorkArea(parentWindow, workWidth, workHeight, system)) {
+            session.scale = fittingScale(workWidth, workHeight, system > 0.0f ? system : 1.0f);
+            session.scaleDecided = true;
+        }
+    }
+    decideEditorScale(session);
 
     const HMODULE module = pluginModule();
     WNDCLASSEXW wc{};
@@ -392,9 +464,12 @@ bool openEditorWindow(EditorSession& session, void* parent) {
     gEditorClassRegistered = true;
 
     const HWND window =
-        CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
-                        kEditorHeight, parentWindow, nullptr, module, &session);
+        CreateWindowExW(0, kEditorWindowClass, L"OrvaneZephyl", WS_CHILD | WS_VISIBLE, 0, 0,
+                        scaledEditorWidth(session.scale), scaledEditorHeight(session.scale), parentWindow, nullptr,
+                        module, &session);
     session.editorWindow = window;
+    if (window && reported > 0.0f && reported != session.scale && session.requestHostResize)
+        session.requestHostResize(scaledEditorWidth(session.scale), scaledEditorHeight(session.scale));
     return window != nullptr;
 }
 
@@ -413,6 +488,16 @@ void repaintEditorWindow(EditorSession& session) {
     if (window && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
 }
 
+void resizeEditorWindow(EditorSession& session) {
+    const HWND window = static_cast<HWND>(session.editorWindow);
+    if (!window || !IsWindow(window)) return;
+    // The host was asked already (pickEditorScale); the window itself follows.
+    const int w = scaledEditorWidth(session.scale);
+    const int h = scaledEditorHeight(session.scale);
+    SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
 void unregisterEditorWindowClass() {
     if (gEditorClassRegistered) UnregisterClassW(kEditorWindowClass, pluginModule());
     gEditorClassRegistered = false;
@@ -423,6 +508,8 @@ void installEditorHooks() {
     hooks.openEditor = openEditorWindow;
     hooks.closeEditor = closeEditorWindow;
     hooks.repaintEditor = repaintEditorWindow;
+    hooks.resizeEditor = resizeEditorWindow;
+    hooks.screenWorkArea = monitorWorkArea;
     hooks.tickCountMs = [] { return static_cast<uint64_t>(GetTickCount64()); };
 }
 

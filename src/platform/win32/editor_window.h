@@ -1,5 +1,5 @@
 #pragma once
-// The editor's Windows window: a 1280 x 760 child of the host's window, drawn with GDI+ into
+// The editor's Windows window: a 1280 x 760 child (times the editor's factor) of the host's window, drawn with GDI+ into
 // two 32-bit DIB layers, driven by timer 101 at 25 ms. User-interface thread.
 
 #include <windows.h>
@@ -18,6 +18,8 @@ constexpr const wchar_t* kEditorWindowClass = L"OrvaneZephylEditorWndClass";
 bool openEditorWindow(EditorSession& session, void* parent);
 // Destroys the window if it is alive, then releases the knob faces and both layers.
 void closeEditorWindow(EditorSession& session);
+// Gives an open editor window the size of the session's factor.
+void resizeEditorWindow(EditorSession& session);
 // Invalidates the whole editor window when it is open.
 void repaintEditorWindow(EditorSession& session);
 

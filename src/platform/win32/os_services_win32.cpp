@@ -101,6 +101,15 @@ class Win32OsServices : public OsServices {
         return win32::narrowFromWide(std::wstring(buffer.data(), n));
     }
 
+    bool writeProfileString(const std::filesystem::path& file, const std::string& section,
+                            const std::string& key, const std::string& value) override {
+        if (file.empty() || section.empty() || key.empty()) return false;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        return WritePrivateProfileStringW(win32::wideFromNarrow(section).c_str(), win32::wideFromNarrow(key).c_str(),
+                                          win32::wideFromNarrow(value).c_str(), file.wstring().c_str()) != 0;
+    }
+
     int profileInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
                    int fallback) override {
         return static_cast<int>(GetPrivateProfileIntW(win32::wideFromNarrow(section).c_str(),
