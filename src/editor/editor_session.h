@@ -8,12 +8,15 @@
 #include "core/host_link.h"
 #include "core/plugin_core.h"
 #include "core/product.h"
+#include "editor/editor_component.h"
 #include "editor/editor_state.h"
 #include "feedback/feedback_report.h"
 #include "protection/crash_vault.h"
 #include "update/update_client.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace zephyl {
 
@@ -29,6 +32,8 @@ struct EditorSession {
 
     PluginCore& core;
     EditorWindow editor;
+    // The panels, in paint order within each place; whoever creates the session registers them.
+    std::vector<std::unique_ptr<EditorComponent>> components;
     void* editorWindow = nullptr; // platform window handle, null when closed
     bool eqCurveDirty = true;
     // A crash-vault save is due; the timer performs it once no edit came for a while.

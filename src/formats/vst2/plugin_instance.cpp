@@ -1,6 +1,7 @@
 #include "formats/vst2/plugin_instance.h"
 
 #include "editor/editor_platform.h"
+#include "panels/panels.h"
 
 namespace zephyl {
 
@@ -17,6 +18,7 @@ PluginInstance::~PluginInstance() {
 EditorSession& PluginInstance::editorSession() {
     if (!session) {
         session = std::make_unique<EditorSession>(core);
+        registerPanels(*session);
         session->vaultSavePending = vaultSaveBeforeSession;
         session->lastEditTime = steadyNowNs();
     }
