@@ -160,7 +160,8 @@ void invalidateChanges(EditorSession& session, WindowHost& host, bool levelsMove
     const bool takeLive = levelsMove || orbit || wholeWindow;
     if (takeLive) showLiveTelemetry(session);
     rememberTickState(session);
-    const ComponentTick step{.repaint = true, .takeLive = takeLive, .levelsMove = levelsMove, .invalidate = !wholeWindow};
+    const ComponentTick step{
+        .repaint = true, .takeLive = takeLive, .levelsMove = levelsMove, .invalidate = !wholeWindow};
     if (wholeWindow) {
         tickComponents(session, host, step);
         return host.invalidate();
@@ -212,8 +213,8 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
-    // The first paint after an open shows the whole window: the dots, the spectrum and the gate's
-    // playing step start from the telemetry as it is.
+    // The first paint after an open shows the whole window: the dots and what the components show
+    // (the EQ plot's spectrum, the gate's playing step) start from the telemetry as it is.
     if (freshBack) {
         showLiveTelemetry(session);
         session.editor.tickOrbitDots = orbitDotAreasOf(session);
@@ -228,9 +229,10 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
     }
 
     // A shown overlay covers the window: every frame under it is presented whole.
-    const bool fullRedraw = std::any_of(session.components.begin(), session.components.end(), [&session](const auto& c) {
-        return c->place() == ComponentPlace::Overlay && c->shown(session);
-    });
+    const bool fullRedraw =
+        std::any_of(session.components.begin(), session.components.end(), [&session](const auto& c) {
+            return c->place() == ComponentPlace::Overlay && c->shown(session);
+        });
     const RectI area = presentArea(paintRect, w, h, fullRedraw);
     // Only the update region's own rectangles are refreshed and shown: the rest of the back
     // buffer keeps the previous frame, so it stays a whole picture when the region is scattered
@@ -252,7 +254,8 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
         const EditorComponent& c = *session.components[i];
         if (c.shown(session) && c.backdropArea().w > 0 && c.backdropArea().h > 0) owner = static_cast<int>(i);
     }
-    const RectI backdropArea = owner >= 0 ? session.components[static_cast<size_t>(owner)]->backdropArea() : RectI{};
+    const RectI backdropArea =
+        owner >= 0 ? session.components[static_cast<size_t>(owner)]->backdropArea() : RectI{};
     if (haveStatic && owner >= 0) {
         const int bw = backdropArea.x + backdropArea.w;
         const int bh = backdropArea.y + backdropArea.h;

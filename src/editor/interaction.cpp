@@ -129,7 +129,8 @@ void pressControls(EditorSession& session, WindowHost& host, float x, float y) {
     for (const Toggle& t : kToggles)
         if (t.area.contains(x, y)) return toggleParameter(session, t.parameter);
     for (const auto& c : session.components)
-        if (c->place() != ComponentPlace::Overlay && c->hitTest(session, x, y)) return c->press(session, host, x, y);
+        if (c->place() != ComponentPlace::Overlay && c->hitTest(session, x, y))
+            return c->press(session, host, x, y);
     if (kWaterfallTab.contains(x, y)) {
         ed.centreTab = 0;
         return;
@@ -336,7 +337,9 @@ void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, f
 }
 
 void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
-    if (EditorComponent* overlay = shownOverlay(session); overlay && overlay->doubleClick(session, host, x, y)) return;
+    if (EditorComponent* overlay = shownOverlay(session);
+        overlay && overlay->doubleClick(session, host, x, y))
+        return;
     const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 8.0f)) {
         setParameterFromEditor(session, k->parameter, resetValue(k->parameter));
@@ -344,7 +347,8 @@ void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float 
         return host.invalidate();
     }
     for (const auto& c : session.components)
-        if (c->place() != ComponentPlace::Overlay && c->shown(session) && c->doubleClick(session, host, x, y)) return;
+        if (c->place() != ComponentPlace::Overlay && c->shown(session) && c->doubleClick(session, host, x, y))
+            return;
 }
 
 void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {

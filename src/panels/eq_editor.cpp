@@ -742,7 +742,8 @@ class EqEditorComponent final : public EditorComponent {
         host.invalidate();
         return true;
     }
-    bool wheel(EditorSession& session, WindowHost& host, float x, float y, float notches, bool shift) override {
+    bool wheel(EditorSession& session, WindowHost& host, float x, float y, float notches,
+               bool shift) override {
         if (!eqEditorWheel(session, x, y, notches, shift)) return false;
         host.invalidate();
         return true;

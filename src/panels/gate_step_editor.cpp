@@ -113,7 +113,8 @@ class GateStepEditorComponent final : public EditorComponent {
     bool shown(const EditorSession&) const override { return true; }
     RectF bounds() const override { return {444, 538, 392, 170}; }
     void paint(GraphicsTarget& g, EditorSession& session) override {
-        paintGateStepEditor(g, session, parameterOn(session, param::Gt_En), parameterOn(session, param::Gt_Chop));
+        paintGateStepEditor(g, session, parameterOn(session, param::Gt_En),
+                            parameterOn(session, param::Gt_Chop));
     }
     bool hitTest(const EditorSession&, float x, float y) const override {
         return x >= 446 && x <= 834 && y >= 562 && y <= 690;

@@ -259,7 +259,9 @@ class PresetBrowserComponent final : public EditorComponent {
         else
             presetBrowserPress(session, host, x, y);
     }
-    bool hover(EditorSession& session, float x, float y) override { return presetBrowserHover(session, x, y); }
+    bool hover(EditorSession& session, float x, float y) override {
+        return presetBrowserHover(session, x, y);
+    }
     // Its panel covers what lies below: double clicks and right presses there do nothing.
     bool doubleClick(EditorSession&, WindowHost&, float x, float y) override { return insidePanel(x, y); }
     bool rightPress(EditorSession&, WindowHost&, float x, float y) override { return insidePanel(x, y); }
