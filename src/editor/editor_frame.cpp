@@ -1,14 +1,11 @@
 #include "editor/editor_frame.h"
 
+#include "editor/editor_component.h"
 #include "editor/interaction.h"
 #include "editor/knobs.h"
 #include "editor/layout.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
-#include "panels/eq_editor.h"
-#include "panels/gate_step_editor.h"
-#include "panels/preset_browser.h"
-#include "panels/waterfall.h"
 #include "core/parameters.h"
 #include "editor/editor_scale.h"
 #include "editor/editor_session.h"
@@ -44,10 +41,22 @@ bool levelsMoving(const EditorSession& session) {
            ed.peakLevels[2] > kMovingPeak;
 }
 
-bool editorBusy(const EditorWindow& ed) {
-    return ed.dragParameter >= 0 || ed.gateStepDrag >= 0 || ed.draggedEqBand >= 0 || ed.eqDepthDrag ||
-           ed.eqRateDrag || ed.inputMeterDrag || ed.outputMeterDrag ||
-           (ed.typedEntry.target >= 0 && !ed.typedEntry.text.empty());
+bool editorBusy(const EditorSession& session) {
+    const EditorWindow& ed = session.editor;
+    if (ed.dragParameter >= 0 || ed.inputMeterDrag || ed.outputMeterDrag ||
+        (ed.typedEntry.target >= 0 && !ed.typedEntry.text.empty()))
+        return true;
+    return std::any_of(session.components.begin(), session.components.end(),
+                       [&session](const auto& c) { return c->busy(session); });
+}
+
+// The components' share of a tick; `invalidate` only for those shown.
+void tickComponents(EditorSession& session, WindowHost& host, ComponentTick t) {
+    const bool invalidate = t.invalidate;
+    for (const auto& c : session.components) {
+        t.invalidate = invalidate && c->shown(session);
+        c->tick(session, host, t);
+    }
 }
 
 // Areas a timer tick repaints. Everything else changes only through input, which repaints the
@@ -103,46 +112,36 @@ std::string statusPillTexts(const EditorSession& session) {
     return lowEndStatusText(session, nullptr) + "|" + outputStatusText(session, nullptr);
 }
 
-// The orbit's dots and the EQ plot's spectrum take the values the engine published last.
+// The orbit's dots take the sweep positions the engine published last.
 void showLiveTelemetry(EditorSession& session) {
     const EngineTelemetry& t = session.core.engine.telemetry;
     EditorWindow& ed = session.editor;
     ed.orbitPhaserShown = t.orbitPhaser.load(std::memory_order_relaxed);
     ed.orbitFlangerShown = t.orbitFlanger.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < ed.eqSpectrumShown.size(); ++i)
-        ed.eqSpectrumShown[i] = t.notchSpectrum[i].load(std::memory_order_relaxed);
 }
 
 void rememberTickState(EditorSession& session) {
     EditorWindow& ed = session.editor;
     for (size_t p = 0; p < ed.tickParameters.size(); ++p)
         ed.tickParameters[p] = session.core.paramValues[p].load(std::memory_order_relaxed);
-    ed.tickGateStep = session.core.engine.telemetry.gateStep.load(std::memory_order_relaxed);
     ed.tickOutputClipping = outputClipping(ed);
     ed.tickMeterLooks = {meterLookOf(ed, false), meterLookOf(ed, true)};
     ed.tickStatusPills = statusPillTexts(session);
     ed.tickOrbitDots = orbitDotAreasOf(session);
-    ed.tickEqPlotKey = eqPlotKey(session);
 }
 
 // Invalidates what changed since the previous tick: the parts of the meters whose look changed,
-// the orbit's dots while levels move, where the EQ plot's spectrum moved (or the waterfall while
-// levels move), the gate editor's columns when its step moved, the status pills when their texts
-// changed (the loudness match moves with the audio), a knob whose value changed, and the whole
-// window for a change whose effects reach further (a mode, a switch, the typed box or "RESTORED"
-// going away).
+// the orbit's dots while levels move, what changed of the components shown (their tick), the
+// status pills when their texts changed (the loudness match moves with the audio), a knob whose
+// value changed, and the whole window for a change whose effects reach further (a mode, a
+// switch, the typed box or "RESTORED" going away).
 void invalidateChanges(EditorSession& session, WindowHost& host, bool levelsMove, bool wholeWindow) {
     EditorWindow& ed = session.editor;
-    const EngineTelemetry& t = session.core.engine.telemetry;
     bool meters = outputClipping(ed) != ed.tickOutputClipping;
     bool orbit = false;
-    const int gateStep = t.gateStep.load(std::memory_order_relaxed);
-    const int gateStepBefore = ed.tickGateStep;
     const bool pills = statusPillTexts(session) != ed.tickStatusPills;
     const std::array<MeterLook, 2> metersBefore = ed.tickMeterLooks;
     const std::array<RectI, 3> dotsBefore = ed.tickOrbitDots;
-    const EqSpectrum spectrumBefore = ed.eqSpectrumShown;
-    const uint32_t eqPlotBefore = ed.tickEqPlotKey;
     std::array<bool, kNumParams> knobMoved{};
     const auto knobs = buildKnobList(parameterOn(session, param::Gt_Sync));
     for (int p = 0; p < kNumParams && !wholeWindow; ++p) {
@@ -160,9 +159,15 @@ void invalidateChanges(EditorSession& session, WindowHost& host, bool levelsMove
         orbit = orbit || isOrbitParameter(p); // the wedge, the figures or the read-out
     }
     // The dots move to the sweeps' new positions only on a tick that repaints them.
-    if (levelsMove || orbit || wholeWindow) showLiveTelemetry(session);
+    const bool takeLive = levelsMove || orbit || wholeWindow;
+    if (takeLive) showLiveTelemetry(session);
     rememberTickState(session);
-    if (wholeWindow) return host.invalidate();
+    const ComponentTick step{
+        .repaint = true, .takeLive = takeLive, .levelsMove = levelsMove, .invalidate = !wholeWindow};
+    if (wholeWindow) {
+        tickComponents(session, host, step);
+        return host.invalidate();
+    }
     if (meters) {
         host.invalidateRect(kInputMeterArea);
         host.invalidateRect(kOutputMeterArea);
@@ -179,22 +184,7 @@ void invalidateChanges(EditorSession& session, WindowHost& host, bool levelsMove
             for (const RectI& r : *areas)
                 if (r.w > 0) host.invalidateRect(r);
     }
-    // Of the EQ editor only the plot moves: all of it when the curve or a node moved (a swinging
-    // LFO), else only where the spectrum's outline moved. Its type buttons, read-out and LFO strip
-    // change through input or a preset.
-    if (ed.centreTab == 1) {
-        if (ed.tickEqPlotKey != eqPlotBefore)
-            host.invalidateRect(kEqPlotArea);
-        else
-            for (const RectI& r : eqSpectrumChangeAreas(spectrumBefore, ed.eqSpectrumShown))
-                host.invalidateRect(r);
-    } else if (levelsMove) {
-        host.invalidateRect(kWaterfallArea);
-    }
-    // A playhead move changes only the columns it leaves and enters.
-    if (gateStep != gateStepBefore)
-        for (const int j : {gateStepBefore, gateStep})
-            if (j >= 0 && j < kGateSteps) host.invalidateRect(gateStepColumnArea(j));
+    tickComponents(session, host, step);
     if (pills) host.invalidateRect(kStatusPillsArea);
     for (const KnobSpec& k : knobs)
         if (knobMoved[static_cast<size_t>(k.parameter)]) host.invalidateRect(knobArea(k));
@@ -242,13 +232,13 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
 
     bool freshBack = false;
     if (!host.prepareLayer(EditorLayer::BackBuffer, w, h, freshBack)) return;
-    // The first paint after an open shows the whole window: the dots, the spectrum and the gate's
-    // playing step start from the telemetry as it is.
+    // The first paint after an open shows the whole window: the dots and what the components show
+    // (the EQ plot's spectrum, the gate's playing step) start from the telemetry as it is.
     if (freshBack) {
         showLiveTelemetry(session);
-        session.editor.tickGateStep = session.core.engine.telemetry.gateStep.load(std::memory_order_relaxed);
         session.editor.tickOrbitDots = orbitDotAreasOf(session);
-        session.editor.tickEqPlotKey = eqPlotKey(session);
+        for (const auto& c : session.components)
+            c->startShowing(session);
     }
     bool freshStatic = false;
     const bool haveStatic = host.prepareLayer(EditorLayer::Static, w, h, freshStatic);
@@ -258,7 +248,11 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
             paintStaticLayer(painter(*s, layout(*s)), lw, lh);
     }
 
-    const bool fullRedraw = session.editor.presetBrowserOpen;
+    // A shown overlay covers the window: every frame under it is presented whole.
+    const bool fullRedraw =
+        std::any_of(session.components.begin(), session.components.end(), [&session](const auto& c) {
+            return c->place() == ComponentPlace::Overlay && c->shown(session);
+        });
     const RectI area = presentArea(paintRect, w, h, fullRedraw);
     // Only the update region's own rectangles are refreshed and shown: the rest of the back
     // buffer keeps the previous frame, so it stays a whole picture when the region is scattered
@@ -268,33 +262,37 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
         for (const RectI& r : updateRegion->rects)
             if (const RectI c = intersect(r, area); c.w > 0 && c.h > 0) pieces.push_back(c);
     if (pieces.empty()) pieces.push_back(area);
-    // What does not move of the centre display (the EQ plot's box, regions, grids and their
-    // labels: a score of GDI+ text calls, each rasterised glyph by glyph under wine; the
-    // waterfall's rounded box and grid) is drawn once over a copy of the static layer and copied
-    // in like the static layer, so a tick draws only what moves. A tab change redraws it.
+    // What does not move of a shown component with a backdrop (the EQ plot's box, regions, grids
+    // and their labels: a score of GDI+ text calls, each rasterised glyph by glyph under wine;
+    // the waterfall's rounded box and grid) is drawn once over a copy of the static layer and
+    // copied in like the static layer, so a tick draws only what moves. Showing another
+    // component redraws it.
     EditorWindow& ed = session.editor;
     ed.backdropInLayer = false;
-    const RectI backdropArea = scaleOutward(ed.centreTab == 1 ? kEqPlotArea : kWaterfallArea, scale);
-    if (haveStatic) {
+    int owner = -1;
+    for (size_t i = 0; i < session.components.size() && owner < 0; ++i) {
+        const EditorComponent& c = *session.components[i];
+        if (c.shown(session) && c.backdropArea().w > 0 && c.backdropArea().h > 0) owner = static_cast<int>(i);
+    }
+    const RectI backdropArea =
+        owner >= 0 ? scaleOutward(session.components[static_cast<size_t>(owner)]->backdropArea(), scale) : RectI{};
+    if (haveStatic && owner >= 0) {
         const int bw = backdropArea.x + backdropArea.w;
         const int bh = backdropArea.y + backdropArea.h;
         bool freshBackdrop = false;
         if (bw <= w && bh <= h && host.prepareLayer(EditorLayer::Backdrop, bw, bh, freshBackdrop)) {
-            if (freshBackdrop || freshStatic || ed.backdropTab != ed.centreTab) {
-                ed.backdropTab = -1;
+            if (freshBackdrop || freshStatic || ed.backdropOwner != owner) {
+                ed.backdropOwner = -1;
                 host.copyLayer(EditorLayer::Static, EditorLayer::Backdrop, backdropArea);
                 if (std::unique_ptr<GraphicsTarget> target = host.layerTarget(EditorLayer::Backdrop)) {
                     const std::unique_ptr<GraphicsTarget> scaled = layout(*target);
                     GraphicsTarget& b = painter(*target, scaled);
                     setFrameModes(b);
-                    if (ed.centreTab == 1)
-                        paintEqBackdrop(b);
-                    else
-                        paintWaterfallBackdrop(b);
-                    ed.backdropTab = ed.centreTab;
+                    session.components[static_cast<size_t>(owner)]->paintBackdrop(b);
+                    ed.backdropOwner = owner;
                 }
             }
-            ed.backdropInLayer = ed.backdropTab == ed.centreTab;
+            ed.backdropInLayer = ed.backdropOwner == owner;
         }
     }
     if (haveStatic)
@@ -313,12 +311,13 @@ void paintEditor(WindowHost& host, EditorSession& session, const ClipRegion* upd
         paintDynamicContent(g, session, lw, lh);
         paintScaleControl(g, session);
     }
-    if (session.editor.presetBrowserOpen) {
+    for (const auto& c : session.components) {
+        if (c->place() != ComponentPlace::Overlay || !c->shown(session)) continue;
         if (std::unique_ptr<GraphicsTarget> target = host.layerTarget(EditorLayer::BackBuffer)) {
             const std::unique_ptr<GraphicsTarget> scaled = layout(*target);
             GraphicsTarget& g = painter(*target, scaled);
             setFrameModes(g);
-            paintPresetBrowser(g, session);
+            if (g.isVisible(c->bounds())) c->paint(g, session);
         }
     }
     for (const RectI& piece : pieces)
@@ -354,8 +353,6 @@ void editorTick(EditorSession& session, WindowHost& window) {
                                 telemetry.meterOutL.load(std::memory_order_relaxed),
                                 telemetry.meterOutR.load(std::memory_order_relaxed)});
 
-    takeSpectrumSnapshot(session);
-
     // A background check ended (or began): its badge, and the banner row that appears or goes
     // with an available update, show the new state without waiting for another repaint.
     if (session.updateClient.takeStateChange()) {
@@ -370,7 +367,7 @@ void editorTick(EditorSession& session, WindowHost& window) {
     }
 
     const bool restoredEnding = restoredBefore > 0 && ed.restoredTicks == 0;
-    if (moving || thrown || editorBusy(ed) || ed.restoredTicks > 0) {
+    if (moving || thrown || editorBusy(session) || ed.restoredTicks > 0) {
         ed.animating = true;
         invalidateChanges(session, host, moving, restoredEnding || entryExpired);
     } else if (ed.animating) {
@@ -378,6 +375,9 @@ void editorTick(EditorSession& session, WindowHost& window) {
         host.invalidate(); // one more frame so the resting state is drawn
         showLiveTelemetry(session);
         rememberTickState(session);
+        tickComponents(session, host, {.repaint = true, .takeLive = true});
+    } else {
+        tickComponents(session, host, {});
     }
 }
 

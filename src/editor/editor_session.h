@@ -8,6 +8,7 @@
 #include "core/host_link.h"
 #include "core/plugin_core.h"
 #include "core/product.h"
+#include "editor/editor_component.h"
 #include "editor/editor_state.h"
 #include "feedback/feedback_report.h"
 #include "protection/crash_vault.h"
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace zephyl {
 
@@ -30,6 +33,8 @@ struct EditorSession {
 
     PluginCore& core;
     EditorWindow editor;
+    // The panels, in paint order within each place; whoever creates the session registers them.
+    std::vector<std::unique_ptr<EditorComponent>> components;
     void* editorWindow = nullptr; // platform window handle, null when closed
     // The factor the editor draws at (1: the 1280 x 760 layout one to one), decided once before
     // the first size query or open (editor/editor_scale.h). The host's own factor, 0 while it

@@ -74,9 +74,10 @@ struct EditorWindow {
     OffscreenLayer backBuffer;
     OffscreenLayer staticLayer;
     OffscreenLayer backdrop;
-    // The centre tab whose display backdrop the Backdrop layer holds (-1: none); for the paint
-    // under way, it was copied into the back buffer, so the centre painter leaves it out.
-    int backdropTab = -1;
+    // The component (its index in the session's list) whose backdrop the Backdrop layer holds
+    // (-1: none); for the paint under way, it was copied into the back buffer, so the
+    // component's painter leaves it out.
+    int backdropOwner = -1;
     bool backdropInLayer = false;
     KnobFaceCache knobFaceCache;
     bool animating = false;

@@ -4,7 +4,7 @@
 #include "editor/knobs.h"
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
-#include "panels/panel_input.h"
+#include "editor/editor_component.h"
 #include "core/parameters.h"
 #include "editor/editor_platform.h"
 #include "editor/editor_session.h"
@@ -23,8 +23,6 @@ constexpr float kDotXs[] = {1204.0f, 1224.0f, 1244.0f}; // power, then the two h
 constexpr float kMeterJumpTop = 106.0f;                 // press y giving 1
 constexpr float kMeterJumpSpan = 540.0f;                // down to 646 giving 0
 constexpr float kTrimBoxTop = 656.0f;
-constexpr HitRect kEqPlot{446, 94, 834, 254};
-constexpr HitRect kGateSteps{446, 562, 834, 690};
 constexpr HitRect kWaterfallTab{640, 66, 736, 87};
 constexpr HitRect kEqTab{742, 66, 836, 87};
 constexpr HitRect kBannerRow{0, 48, 1e9f, 74};
@@ -64,11 +62,6 @@ std::array<KnobSpec, kKnobCount> knobList(const EditorSession& session) {
 void clearTypedText(TypedEntry& entry) {
     entry.text.clear();
     entry.lastKeyTimeMs = 0;
-}
-
-void stepProgram(EditorSession& session, int step) {
-    session.core.chooseProgram((session.core.currentProgram() + step + kNumPresets) % kNumPresets);
-    saveVaultNow(session);
 }
 
 void toggleParameter(EditorSession& session, int p) {
@@ -142,16 +135,21 @@ void pressControls(EditorSession& session, WindowHost& host, float x, float y) {
     };
     for (const Toggle& t : kToggles)
         if (t.area.contains(x, y)) return toggleParameter(session, t.parameter);
-    if (kGateSteps.contains(x, y)) return gateStepPress(session, host, x, y);
+    for (const auto& c : session.components)
+        if (c->place() != ComponentPlace::Overlay && c->hitTest(session, x, y))
+            return c->press(session, host, x, y);
     if (kWaterfallTab.contains(x, y)) {
         ed.centreTab = 0;
         return;
     }
-    if (kEqTab.contains(x, y)) {
-        ed.centreTab = 1;
-        return;
-    }
-    if (ed.centreTab == 1) eqEditorPress(session, host, x, y);
+    if (kEqTab.contains(x, y)) ed.centreTab = 1;
+}
+
+// The first shown overlay, which takes the input below the header while it is open.
+EditorComponent* shownOverlay(const EditorSession& session) {
+    for (const auto& c : session.components)
+        if (c->place() == ComponentPlace::Overlay && c->shown(session)) return c.get();
+    return nullptr;
 }
 
 // The press, in hit order; answers whether the window repaints.
@@ -171,14 +169,12 @@ bool leftButtonDown(EditorSession& session, WindowHost& host, float x, float y) 
         stepProgram(session, -1);
         return true;
     }
-    if (kPresetDisplayHit.contains(x, y)) {
-        togglePresetBrowser(session);
-        return true;
-    }
-    if (ed.presetBrowserOpen && y > 48.0f) {
-        presetBrowserPress(session, host, x, y);
-        return true;
-    }
+    // An overlay owns its opener in the header and, while open, the window below the header.
+    for (const auto& c : session.components)
+        if (c->place() == ComponentPlace::Overlay && c->hitTest(session, x, y)) {
+            c->press(session, host, x, y);
+            return true;
+        }
     if (kNextPresetHit.contains(x, y)) {
         stepProgram(session, 1);
         return true;
@@ -259,7 +255,7 @@ bool updateHover(EditorSession& session, float x, float y) {
         }
     };
     set(ed.dotHover, dotAt(x, y));
-    if (ed.presetBrowserOpen) return presetBrowserHover(session, x, y) || changed;
+    if (EditorComponent* overlay = shownOverlay(session)) return overlay->hover(session, x, y) || changed;
     set(ed.throwHover, kThrowHit.contains(x, y));
     set(ed.updateBadgeHover, kUpdateBadgeHit.contains(x, y));
     set(ed.feedbackHover, kFeedbackHit.contains(x, y));
@@ -272,6 +268,8 @@ bool updateHover(EditorSession& session, float x, float y) {
     const auto knobs = knobList(session);
     const KnobSpec* k = knobAt(knobs, x, y, 10.0f);
     set(ed.hoveredKnob, k ? k->parameter : -1);
+    for (const auto& c : session.components)
+        if (c->shown(session) && c->hover(session, x, y)) changed = true;
     return changed;
 }
 
@@ -319,11 +317,8 @@ void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y)
         dragKnob(session, host, y);
         return host.invalidate();
     }
-    if (ed.gateStepDrag >= 0) {
-        gateStepDragMove(session, x, y);
-        return host.invalidate();
-    }
-    if (eqEditorDragMove(session, host, x, y)) return host.invalidate();
+    for (const auto& c : session.components)
+        if (c->dragMove(session, host, x, y)) return host.invalidate();
     if (updateHover(session, x, y)) host.invalidate();
 }
 
@@ -345,51 +340,42 @@ void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, f
         t.velocityEstimate = 0.0f;
     }
     ed.dragParameter = -1;
-    ed.gateStepDrag = -1;
-    ed.draggedEqBand = -1;
-    ed.eqDepthDrag = false;
-    ed.eqRateDrag = false;
+    for (const auto& c : session.components)
+        c->release(session);
     if (session.vaultSavePending) saveVaultNow(session);
     host.invalidate();
 }
 
 void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
     toLayout(session, x, y);
-    EditorWindow& ed = session.editor;
-    if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
+    if (EditorComponent* overlay = shownOverlay(session);
+        overlay && overlay->doubleClick(session, host, x, y))
+        return;
     const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 8.0f)) {
         setParameterFromEditor(session, k->parameter, resetValue(k->parameter));
         saveVaultNow(session);
         return host.invalidate();
     }
-    if (ed.centreTab == 1) {
-        eqEditorDoubleClick(session, x, y);
-        host.invalidate();
-    }
+    for (const auto& c : session.components)
+        if (c->place() != ComponentPlace::Overlay && c->shown(session) && c->doubleClick(session, host, x, y))
+            return;
 }
 
 void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     toLayout(session, x, y);
-    EditorWindow& ed = session.editor;
-    if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
+    if (EditorComponent* overlay = shownOverlay(session); overlay && overlay->rightPress(session, host, x, y))
+        return;
     if (scaleControlPress(session, x, y, -1)) return host.invalidate();
-    if (ed.centreTab == 1 && kEqPlot.contains(x, y)) {
-        eqEditorRightPress(session, x, y);
-        host.invalidate();
-    }
+    for (const auto& c : session.components)
+        if (c->place() != ComponentPlace::Overlay && c->shown(session) && c->rightPress(session, host, x, y)) return;
 }
 
 void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
     toLayout(session, x, y);
-    EditorWindow& ed = session.editor;
     const bool shift = host.shiftDown();
-    if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) {
-        presetBrowserWheel(session, x, y, notches);
-        return host.invalidate();
-    }
-    if (ed.centreTab == 1 && kEqPlot.contains(x, y) && eqEditorWheel(session, x, y, notches, shift))
-        return host.invalidate();
+    for (const auto& c : session.components)
+        if (c->shown(session) && c->wheel(session, host, x, y, notches, shift)) return;
     const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 10.0f)) {
         const float v = parameterValue(session, k->parameter) + notches * (shift ? 0.002f : 0.025f);
@@ -399,20 +385,14 @@ void editorWheel(EditorSession& session, WindowHost& host, float x, float y, flo
 }
 
 bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
-    EditorWindow& ed = session.editor;
-    if (ed.presetBrowserOpen) {
-        if (vk == winkey::kEscape) {
-            ed.presetBrowserOpen = false;
-            host.invalidate();
-            return true;
-        }
-        if (vk == winkey::kUp || vk == winkey::kDown) {
-            stepProgram(session, vk == winkey::kUp ? -1 : 1);
-            host.invalidate();
-            return true;
-        }
-    }
-    return commitTypedEntry(session, typedEntryKey(ed.typedEntry, vk, host.tickCountMs()), &host);
+    for (const auto& c : session.components)
+        if (c->shown(session) && c->key(session, host, vk)) return true;
+    return commitTypedEntry(session, typedEntryKey(session.editor.typedEntry, vk, host.tickCountMs()), &host);
+}
+
+void stepProgram(EditorSession& session, int step) {
+    session.core.chooseProgram((session.core.currentProgram() + step + kNumPresets) % kNumPresets);
+    saveVaultNow(session);
 }
 
 bool advanceThrowMotion(EditorSession& session) {

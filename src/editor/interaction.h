@@ -1,9 +1,9 @@
 #pragma once
 // The editor's pointer and keyboard input, independent of the windowing system: the hit order of
 // a left press, drags, hover, release with its crash-vault save, the THROW flick of the two rate
-// knobs, double-click reset, the right button, the wheel and window key-downs. Panels get their
-// share of the input through the handlers of panels/panel_input.h. Coordinates are client pixels.
-// User-interface thread.
+// knobs, double-click reset, the right button, the wheel and window key-downs. The session's
+// components get their share of the input through their interface (editor_component.h), at
+// their place in that order. Coordinates are client pixels. User-interface thread.
 
 #include "editor/editor_frame.h"
 
@@ -25,7 +25,6 @@ constexpr HitRect kThrowHit{946, 11, 1042, 37};
 constexpr HitRect kUpdateBadgeHit{1052, 11, 1168, 37};
 constexpr HitRect kInputMeterHit{12, 58, 60, 732};
 constexpr HitRect kOutputMeterHit{1220, 58, 1268, 732};
-constexpr HitRect kPresetBrowserPanel{200, 56, 1080, 560};
 
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y);
 void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y);
@@ -36,6 +35,10 @@ void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, fl
 void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches);
 // A window key-down with its Windows virtual key; false sends it on to the default procedure.
 bool editorKeyDown(EditorSession& session, WindowHost& host, int virtualKey);
+
+// Steps the current program by `step` (wrapping through all presets) and saves the state to the
+// crash vault at once: a preset change must survive a host that dies right after it.
+void stepProgram(EditorSession& session, int step);
 
 // One timer tick of THROW motion for P_Rate and F_Rate; true when a parameter moved.
 bool advanceThrowMotion(EditorSession& session);

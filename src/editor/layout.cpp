@@ -4,10 +4,7 @@
 #include "graphics/toolkit.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
-#include "panels/eq_editor.h"
-#include "panels/gate_step_editor.h"
-#include "panels/panel_input.h"
-#include "panels/waterfall.h"
+#include "editor/editor_component.h"
 #include "core/parameters.h"
 #include "editor/editor_session.h"
 #include "update/update_badge.h"
@@ -79,6 +76,12 @@ void paintHeader(GraphicsTarget& g, EditorSession& session, int w) {
                             session.editor.updateBadgeHover);
 }
 
+// The components shown at a place, each where its bounds meet the clip.
+void paintComponents(GraphicsTarget& g, EditorSession& session, ComponentPlace place) {
+    for (const auto& c : session.components)
+        if (c->place() == place && c->shown(session) && g.isVisible(c->bounds())) c->paint(g, session);
+}
+
 void paintSection02(GraphicsTarget& g, EditorSession& session) {
     const bool eq = session.editor.centreTab == 1;
     // The title row ends above the display, which a timer tick repaints on its own.
@@ -89,10 +92,7 @@ void paintSection02(GraphicsTarget& g, EditorSession& session) {
                    palette::kPanelTitle);
         drawCentreTabs(g, session);
     }
-    if (eq)
-        paintEqEditor(g, session);
-    else
-        paintWaterfall(g, session);
+    paintComponents(g, session, ComponentPlace::CentreDisplay);
 }
 
 void paintGateHeader(GraphicsTarget& g, EditorSession& session) {
@@ -177,9 +177,7 @@ void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h
     if (g.isVisible({70, 422, 354, 30})) drawTopologySelector(g, session);
     if (g.isVisible({434, 58, 412, 326})) paintSection02(g, session);
     if (g.isVisible({434, 394, 412, 60})) paintGateHeader(g, session);
-    if (g.isVisible({444, 538, 392, 170}))
-        paintGateStepEditor(g, session, parameterOn(session, param::Gt_En),
-                            parameterOn(session, param::Gt_Chop));
+    paintComponents(g, session, ComponentPlace::GateSection);
     if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, session);
     paintKnobs(g, session); // each knob tests its own area
     paintTypedEntry(g, session);

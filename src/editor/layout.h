@@ -20,7 +20,8 @@ constexpr const char* kVersionLine =
 void paintStaticLayer(GraphicsTarget& g, int w, int h);
 
 // Everything drawn per frame, in painting order: header, side meters, mode selectors, section
-// 02, gate header, gate step editor, master section, knobs, typed-entry box, status line.
+// 02 (title and tabs, then its centre display components), gate header, the gate section's
+// components, master section, knobs, typed-entry box, status line.
 void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h);
 
 // The areas of the orbit's dots as the next paint draws them.

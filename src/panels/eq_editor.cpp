@@ -6,9 +6,7 @@
 
 #include "panels/eq_editor.h"
 
-#include "editor/editor_frame.h"
 #include "graphics/toolkit.h"
-#include "panels/panel_input.h"
 #include "core/parameters.h"
 #include "editor/editor_session.h"
 
@@ -696,6 +694,92 @@ bool eqEditorWheel(EditorSession& session, float x, float y, float notches, bool
     session.core.engine.eq.setBandQ(selected, std::clamp(q * std::pow(1.15f, notches), 0.1f, 18.0f));
     markEdit(session);
     return true;
+}
+
+namespace {
+
+// The spectrum the plot shows takes the bins the engine published last.
+void takeLiveSpectrum(EditorSession& session) {
+    const EngineTelemetry& t = session.core.engine.telemetry;
+    EqSpectrum& shown = session.editor.eqSpectrumShown;
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i] = t.notchSpectrum[i].load(kRelaxed);
+}
+
+class EqEditorComponent final : public EditorComponent {
+  public:
+    ComponentPlace place() const override { return ComponentPlace::CentreDisplay; }
+    bool shown(const EditorSession& session) const override { return session.editor.centreTab == 1; }
+    RectF bounds() const override { return {444, 93, 392, 287}; } // the plot down to the caption
+    void paint(GraphicsTarget& g, EditorSession& session) override { paintEqEditor(g, session); }
+    RectI backdropArea() const override { return kEqPlotArea; }
+    void paintBackdrop(GraphicsTarget& g) override { paintEqBackdrop(g); }
+
+    bool hitTest(const EditorSession& session, float x, float y) const override {
+        const RectF b = bounds();
+        return shown(session) && x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h;
+    }
+    void press(EditorSession& session, WindowHost& host, float x, float y) override {
+        eqEditorPress(session, host, x, y);
+    }
+    bool dragMove(EditorSession& session, WindowHost& host, float x, float y) override {
+        return eqEditorDragMove(session, host, x, y);
+    }
+    void release(EditorSession& session) override {
+        session.editor.draggedEqBand = -1;
+        session.editor.eqDepthDrag = false;
+        session.editor.eqRateDrag = false;
+    }
+    bool doubleClick(EditorSession& session, WindowHost& host, float x, float y) override {
+        if (!hitTest(session, x, y)) return false;
+        eqEditorDoubleClick(session, x, y);
+        host.invalidate();
+        return true;
+    }
+    bool rightPress(EditorSession& session, WindowHost& host, float x, float y) override {
+        if (!inPlot(x, y)) return false;
+        eqEditorRightPress(session, x, y);
+        host.invalidate();
+        return true;
+    }
+    bool wheel(EditorSession& session, WindowHost& host, float x, float y, float notches,
+               bool shift) override {
+        if (!eqEditorWheel(session, x, y, notches, shift)) return false;
+        host.invalidate();
+        return true;
+    }
+
+    bool busy(const EditorSession& session) const override {
+        const EditorWindow& ed = session.editor;
+        return ed.draggedEqBand >= 0 || ed.eqDepthDrag || ed.eqRateDrag;
+    }
+    // Of the EQ editor only the plot moves: all of it when the curve or a node moved (a swinging
+    // LFO), else only where the spectrum's outline moved. Its type buttons, read-out and LFO strip
+    // change through input or a preset.
+    void tick(EditorSession& session, WindowHost& host, const ComponentTick& t) override {
+        if (!t.repaint) return;
+        EditorWindow& ed = session.editor;
+        const EqSpectrum spectrumBefore = ed.eqSpectrumShown;
+        const uint32_t keyBefore = ed.tickEqPlotKey;
+        if (t.takeLive) takeLiveSpectrum(session);
+        ed.tickEqPlotKey = eqPlotKey(session);
+        if (!t.invalidate) return;
+        if (ed.tickEqPlotKey != keyBefore)
+            host.invalidateRect(kEqPlotArea);
+        else
+            for (const RectI& r : eqSpectrumChangeAreas(spectrumBefore, ed.eqSpectrumShown))
+                host.invalidateRect(r);
+    }
+    void startShowing(EditorSession& session) override {
+        takeLiveSpectrum(session);
+        session.editor.tickEqPlotKey = eqPlotKey(session);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<EditorComponent> makeEqEditor() {
+    return std::make_unique<EqEditorComponent>();
 }
 
 } // namespace zephyl

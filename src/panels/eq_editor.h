@@ -3,20 +3,27 @@
 // it, one draggable node per band of the engine's 24-band equaliser, the summed response curve
 // in double precision, the band-type buttons with a read-out, and the strip of the selected
 // band's frequency-swing LFO. It keeps no band data of its own: it reads and writes the band
-// records the engine owns. Its input handlers are declared with the other panels' in
-// panels/panel_input.h. User-interface thread.
+// records the engine owns. The editor reaches it through its component (makeEqEditor), the
+// centre display's second tab. User-interface thread.
 
 #include "dsp/equaliser.h"
+#include "editor/editor_component.h"
 #include "editor/editor_state.h"
 #include "graphics/graphics_target.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zephyl {
 
 struct EditorSession;
+
+// The EQ plot with its border, in client pixels; the Backdrop layer spans from the client's
+// origin to the far corner of the shown display's area, so that painters draw into it at client
+// positions.
+constexpr RectI kEqPlotArea{445, 93, 391, 163};
 
 // Plot mappings shared by painting and hit testing: three decades over 388 px (20 Hz at x 446,
 // 20 kHz at x 834) and 60 px per 18 dB (0 dB at y 178).
@@ -57,5 +64,20 @@ void paintEqEditor(GraphicsTarget& g, EditorSession& session);
 // The plot's box, frequency regions, grids and labels: what lies below the live spectrum and
 // depends on nothing that changes. paintEqEditor draws it unless the frame copied it in.
 void paintEqBackdrop(GraphicsTarget& g);
+
+// Input. Press: inside the display (plot, type buttons, LFO strip). Drag move: true when a node,
+// depth or rate drag was under way and took the move. Double click: adds a band or resets a
+// node's gain. Right press: cycles a node's type. Wheel: true when the pointer is in the plot
+// with a valid selected band and the band took the notches.
+void eqEditorPress(EditorSession& session, WindowHost& host, float x, float y);
+bool eqEditorDragMove(EditorSession& session, WindowHost& host, float x, float y);
+void eqEditorDoubleClick(EditorSession& session, float x, float y);
+void eqEditorRightPress(EditorSession& session, float x, float y);
+bool eqEditorWheel(EditorSession& session, float x, float y, float notches, bool shift);
+
+// The EQ editor as the editor's component: shown while the centre tab is 1, its plot's box,
+// regions and grids in the frame's backdrop layer, the plot repainted by the tick where the
+// spectrum or the curve moved.
+std::unique_ptr<EditorComponent> makeEqEditor();
 
 } // namespace zephyl

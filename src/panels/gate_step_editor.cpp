@@ -1,9 +1,9 @@
 #include "panels/gate_step_editor.h"
 
-#include "editor/editor_frame.h"
 #include "graphics/toolkit.h"
-#include "panels/panel_input.h"
+#include "core/parameters.h"
 #include "editor/editor_session.h"
+#include "editor/knobs.h"
 
 #include <algorithm>
 #include <string>
@@ -103,6 +103,52 @@ void gateStepPress(EditorSession& session, WindowHost& host, float x, float y) {
 void gateStepDragMove(EditorSession& session, float x, float y) {
     if (session.editor.gateStepDrag < 0) return;
     setStepAt(session, x, y);
+}
+
+namespace {
+
+class GateStepEditorComponent final : public EditorComponent {
+  public:
+    ComponentPlace place() const override { return ComponentPlace::GateSection; }
+    bool shown(const EditorSession&) const override { return true; }
+    RectF bounds() const override { return {444, 538, 392, 170}; }
+    void paint(GraphicsTarget& g, EditorSession& session) override {
+        paintGateStepEditor(g, session, parameterOn(session, param::Gt_En),
+                            parameterOn(session, param::Gt_Chop));
+    }
+    bool hitTest(const EditorSession&, float x, float y) const override {
+        return x >= 446 && x <= 834 && y >= 562 && y <= 690;
+    }
+    void press(EditorSession& session, WindowHost& host, float x, float y) override {
+        gateStepPress(session, host, x, y);
+    }
+    bool dragMove(EditorSession& session, WindowHost&, float x, float y) override {
+        if (session.editor.gateStepDrag < 0) return false;
+        gateStepDragMove(session, x, y);
+        return true;
+    }
+    void release(EditorSession& session) override { session.editor.gateStepDrag = -1; }
+    bool busy(const EditorSession& session) const override { return session.editor.gateStepDrag >= 0; }
+    // A playhead move changes only the columns it leaves and enters.
+    void tick(EditorSession& session, WindowHost& host, const ComponentTick& t) override {
+        if (!t.repaint) return;
+        const int before = session.editor.tickGateStep;
+        startShowing(session);
+        const int now = session.editor.tickGateStep;
+        if (!t.invalidate || now == before) return;
+        for (const int j : {before, now})
+            if (j >= 0 && j < kSteps) host.invalidateRect(gateStepColumnArea(j));
+    }
+    // The painter shows the step the last tick saw.
+    void startShowing(EditorSession& session) override {
+        session.editor.tickGateStep = session.core.engine.telemetry.gateStep.load(std::memory_order_relaxed);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<EditorComponent> makeGateStepEditor() {
+    return std::make_unique<GateStepEditorComponent>();
 }
 
 } // namespace zephyl

@@ -4,7 +4,10 @@
 // host parameters: an edit reaches the host only through the state chunk, never as automation.
 // User-interface thread.
 
+#include "editor/editor_component.h"
 #include "graphics/graphics_target.h"
+
+#include <memory>
 
 namespace zephyl {
 
@@ -38,5 +41,14 @@ float gateLevelAt(float y);
 
 // Columns, bars, labels, playhead and beat ticks. gateOn: Gt_En is on; chop: Gt_Chop is on.
 void paintGateStepEditor(GraphicsTarget& g, const EditorSession& session, bool gateOn, bool chop);
+
+// A press inside 446..834 x 562..690 sets the step under it and starts a step drag; the drag's
+// mouse moves (gate step drag >= 0) go on setting steps.
+void gateStepPress(EditorSession& session, WindowHost& host, float x, float y);
+void gateStepDragMove(EditorSession& session, float x, float y);
+
+// The step editor as the editor's component in the gate section; the tick repaints the columns
+// the playhead leaves and enters.
+std::unique_ptr<EditorComponent> makeGateStepEditor();
 
 } // namespace zephyl

@@ -1,9 +1,9 @@
 #include "panels/preset_browser.h"
 
-#include "editor/editor_frame.h"
 #include "graphics/toolkit.h"
+#include "editor/interaction.h"
+#include "editor/typed_entry.h"
 #include "editor/vault_link.h"
-#include "panels/panel_input.h"
 #include "core/parameters.h"
 #include "editor/editor_session.h"
 
@@ -239,6 +239,54 @@ void presetBrowserWheel(EditorSession& session, float x, float y, float notches)
     if (!session.editor.presetBrowserOpen || !insidePanel(x, y)) return;
     session.editor.presetBrowser.scroll += notches > 0 ? -3 : 3; // toward the user (or none) scrolls down
     clampPresetBrowserScroll(session);
+}
+
+namespace {
+
+class PresetBrowserComponent final : public EditorComponent {
+  public:
+    ComponentPlace place() const override { return ComponentPlace::Overlay; }
+    bool shown(const EditorSession& session) const override { return session.editor.presetBrowserOpen; }
+    RectF bounds() const override { return {200, 56, 886, 512}; } // the panel with its shadow
+    void paint(GraphicsTarget& g, EditorSession& session) override { paintPresetBrowser(g, session); }
+    // The header's preset display opens and closes it; while open it is modal below the header.
+    bool hitTest(const EditorSession& session, float x, float y) const override {
+        return kPresetDisplayHit.contains(x, y) || (session.editor.presetBrowserOpen && y > 48.0f);
+    }
+    void press(EditorSession& session, WindowHost& host, float x, float y) override {
+        if (kPresetDisplayHit.contains(x, y))
+            togglePresetBrowser(session);
+        else
+            presetBrowserPress(session, host, x, y);
+    }
+    bool hover(EditorSession& session, float x, float y) override {
+        return presetBrowserHover(session, x, y);
+    }
+    // Its panel covers what lies below: double clicks and right presses there do nothing.
+    bool doubleClick(EditorSession&, WindowHost&, float x, float y) override { return insidePanel(x, y); }
+    bool rightPress(EditorSession&, WindowHost&, float x, float y) override { return insidePanel(x, y); }
+    bool wheel(EditorSession& session, WindowHost& host, float x, float y, float notches, bool) override {
+        if (!insidePanel(x, y)) return false;
+        presetBrowserWheel(session, x, y, notches);
+        host.invalidate();
+        return true;
+    }
+    bool key(EditorSession& session, WindowHost& host, int vk) override {
+        if (vk == winkey::kEscape)
+            session.editor.presetBrowserOpen = false;
+        else if (vk == winkey::kUp || vk == winkey::kDown)
+            stepProgram(session, vk == winkey::kUp ? -1 : 1);
+        else
+            return false;
+        host.invalidate();
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<EditorComponent> makePresetBrowser() {
+    return std::make_unique<PresetBrowserComponent>();
 }
 
 } // namespace zephyl

@@ -1,6 +1,5 @@
 #include "panels/waterfall.h"
 
-#include "editor/editor_frame.h"
 #include "graphics/toolkit.h"
 #include "editor/editor_session.h"
 
@@ -96,6 +95,29 @@ void paintWaterfall(GraphicsTarget& g, const EditorSession& session) {
     g.drawText("3D SPECTRAL WATERFALL  //  LIVE PHASER NOTCH & BBD COMB TELEMETRY",
                makeFont(kEditorFont, 8.0f, FontStyle::Regular), {444, 364, 392, 14}, TextFormat::centred(),
                palette::kMutedText);
+}
+
+namespace {
+
+class WaterfallComponent final : public EditorComponent {
+  public:
+    ComponentPlace place() const override { return ComponentPlace::CentreDisplay; }
+    bool shown(const EditorSession& session) const override { return session.editor.centreTab != 1; }
+    RectF bounds() const override { return {444, 92, 392, 286}; } // the box down to the caption
+    void paint(GraphicsTarget& g, EditorSession& session) override { paintWaterfall(g, session); }
+    RectI backdropArea() const override { return kWaterfallArea; }
+    void paintBackdrop(GraphicsTarget& g) override { paintWaterfallBackdrop(g); }
+    // The history fills whichever tab is shown; the rows move while levels do.
+    void tick(EditorSession& session, WindowHost& host, const ComponentTick& t) override {
+        takeSpectrumSnapshot(session);
+        if (t.invalidate && t.levelsMove) host.invalidateRect(kWaterfallArea);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<EditorComponent> makeWaterfall() {
+    return std::make_unique<WaterfallComponent>();
 }
 
 } // namespace zephyl

@@ -1,7 +1,9 @@
 #include "editor/editor_frame.h"
 #include "editor/vault_link.h"
 #include "editor/visualizers.h"
+#include "panels/eq_editor.h"
 #include "panels/gate_step_editor.h"
+#include "panels/waterfall.h"
 #include "core/parameters.h"
 #include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
@@ -595,7 +597,7 @@ TEST_F(FrameTest, BackdropLayerFollowsTheCentreTab) {
     }
     // The layer of the right size but holding the other tab's backdrop (a host that keeps one
     // size) is redrawn all the same.
-    instance.editor.backdropTab = 1;
+    instance.editor.backdropOwner = 1;
     host.backdrop.lines.clear();
     const ClipRegion region{{kWaterfallArea}};
     paintEditor(host, instance, &region, kWaterfallArea);

@@ -1,7 +1,6 @@
 #include "panels/eq_editor.h"
 
 #include "graphics/recording_target.h"
-#include "panels/panel_input.h"
 #include "core/parameters.h"
 #include "formats/vst2/plugin_instance.h"
 #include "support/engine_harness.h"

@@ -1,7 +1,6 @@
 #include "panels/gate_step_editor.h"
 
 #include "graphics/recording_target.h"
-#include "panels/panel_input.h"
 #include "formats/vst2/plugin_instance.h"
 #include "support/automation_log.h"
 #include "support/recording_host.h"

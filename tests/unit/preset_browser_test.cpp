@@ -3,7 +3,6 @@
 #include "editor/editor_frame.h"
 #include "editor/interaction.h"
 #include "editor/typed_entry.h"
-#include "panels/panel_input.h"
 #include "formats/vst2/plugin_instance.h"
 #include "core/state_chunk.h"
 #include "protection/crash_vault.h"

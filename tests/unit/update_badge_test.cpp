@@ -4,7 +4,6 @@
 
 #include "editor/layout.h"
 #include "graphics/recording_target.h"
-#include "panels/panel_input.h"
 #include "formats/vst2/plugin_instance.h"
 #include "support/recording_host.h"
 

@@ -2,6 +2,7 @@
 
 #include "editor/editor_platform.h"
 #include "editor/editor_scale.h"
+#include "panels/panels.h"
 
 namespace zephyl {
 
@@ -18,6 +19,7 @@ PluginInstance::~PluginInstance() {
 EditorSession& PluginInstance::editorSession() {
     if (!session) {
         session = std::make_unique<EditorSession>(core);
+        registerPanels(*session);
         session->vaultSavePending = vaultSaveBeforeSession;
         session->lastEditTime = steadyNowNs();
         // A factor the user picks in the editor resizes the host's frame (audioMasterSizeWindow).

@@ -60,7 +60,7 @@ void releaseEditorResources(EditorSession& session) {
     releaseLayer(session.editor.backBuffer);
     releaseLayer(session.editor.staticLayer);
     releaseLayer(session.editor.backdrop);
-    session.editor.backdropTab = -1;
+    session.editor.backdropOwner = -1;
 }
 
 bool makeLayer(OffscreenLayer& layer, HDC compatible, int w, int h) {
