@@ -102,6 +102,14 @@ void pressKnob(EditorSession& session, WindowHost& host, int p, float y) {
     t.velocityEstimate = 0.0f;
 }
 
+// The small buttons beside the knobs lie within the knobs' hit slack, so they are tested first.
+void pressSideButton(EditorSession& session, const SideButtonSpec& b) {
+    session.editor.typedEntry.target = -1;
+    clearTypedText(session.editor.typedEntry);
+    setParameterFromEditor(session, b.parameter,
+                           sideButtonNextValue(b.parameter, parameterValue(session, b.parameter), 1));
+}
+
 // A press that hit no header control, meter or knob: the pills, toggles, gate steps, centre tabs
 // and the EQ plot.
 void pressControls(EditorSession& session, WindowHost& host, float x, float y) {
@@ -200,6 +208,10 @@ bool leftButtonDown(EditorSession& session, WindowHost& host, float x, float y) 
     }
     if (kInputMeterHit.contains(x, y) || kOutputMeterHit.contains(x, y)) {
         pressMeter(session, host, kOutputMeterHit.contains(x, y), y);
+        return true;
+    }
+    if (const SideButtonSpec* b = sideButtonAt(ed.centreTab, x, y)) {
+        pressSideButton(session, *b);
         return true;
     }
     const auto knobs = knobList(session);
@@ -376,6 +388,13 @@ void editorWheel(EditorSession& session, WindowHost& host, float x, float y, flo
     }
     if (ed.centreTab == 1 && kEqPlot.contains(x, y) && eqEditorWheel(session, x, y, notches, shift))
         return host.invalidate();
+    if (const SideButtonSpec* b = sideButtonAt(ed.centreTab, x, y)) {
+        if (notches != 0.0f)
+            setParameterFromEditor(session, b->parameter,
+                                   sideButtonNextValue(b->parameter, parameterValue(session, b->parameter),
+                                                       notches > 0.0f ? -1 : 1));
+        return host.invalidate();
+    }
     const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 10.0f)) {
         const float v = parameterValue(session, k->parameter) + notches * (shift ? 0.002f : 0.025f);

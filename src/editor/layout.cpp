@@ -182,6 +182,7 @@ void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h
                             parameterOn(session, param::Gt_Chop));
     if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, session);
     paintKnobs(g, session); // each knob tests its own area
+    drawSideButtons(g, session);
     paintTypedEntry(g, session);
     if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, session);
 }
