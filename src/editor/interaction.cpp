@@ -1,6 +1,8 @@
 #include "editor/interaction.h"
 
+#include "editor/ab_compare.h"
 #include "editor/knobs.h"
+#include "editor/undo_history.h"
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
 #include "panels/panel_input.h"
@@ -206,6 +208,14 @@ bool leftButtonDown(EditorSession& session, WindowHost& host, float x, float y) 
         if (platformHooks().runUpdateFlow) platformHooks().runUpdateFlow(session);
         return true;
     }
+    if (kUndoHit.contains(x, y)) return undoEdit(session);
+    if (kRedoHit.contains(x, y)) return redoEdit(session);
+    if (kCompareAHit.contains(x, y) || kCompareBHit.contains(x, y))
+        return selectCompareSlot(session, kCompareAHit.contains(x, y) ? 0 : 1);
+    if (kCopyAToBHit.contains(x, y)) {
+        copyCompareAToB(session);
+        return true;
+    }
     if (kInputMeterHit.contains(x, y) || kOutputMeterHit.contains(x, y)) {
         pressMeter(session, host, kOutputMeterHit.contains(x, y), y);
         return true;
@@ -309,6 +319,7 @@ float resetValue(int p) {
 
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     host.setFocus();
+    beginUndoStep(session); // the step ends with the button's release
     if (leftButtonDown(session, host, x, y)) host.invalidate();
 }
 
@@ -352,10 +363,13 @@ void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, f
     ed.eqDepthDrag = false;
     ed.eqRateDrag = false;
     if (session.vaultSavePending) saveVaultNow(session);
+    endUndoStep(session);
     host.invalidate();
 }
 
-void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
+namespace {
+
+void handleDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
     EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
     const auto knobs = knobList(session);
@@ -370,7 +384,7 @@ void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float 
     }
 }
 
-void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+void handleRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) return;
     if (ed.centreTab == 1 && kEqPlot.contains(x, y)) {
@@ -379,7 +393,7 @@ void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, fl
     }
 }
 
-void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
+void handleWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
     EditorWindow& ed = session.editor;
     const bool shift = host.shiftDown();
     if (ed.presetBrowserOpen && kPresetBrowserPanel.contains(x, y)) {
@@ -403,7 +417,7 @@ void editorWheel(EditorSession& session, WindowHost& host, float x, float y, flo
     }
 }
 
-bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
+bool handleKeyDown(EditorSession& session, WindowHost& host, int vk) {
     EditorWindow& ed = session.editor;
     if (ed.presetBrowserOpen) {
         if (vk == winkey::kEscape) {
@@ -418,6 +432,39 @@ bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
         }
     }
     return commitTypedEntry(session, typedEntryKey(ed.typedEntry, vk, host.tickCountMs()), &host);
+}
+
+// A double click, a right press, a wheel turn and a key are each a whole gesture, unless they
+// come while a press is held, whose release ends the step.
+template <typename Body> auto asUndoStep(EditorSession& session, Body body) {
+    const bool own = !session.undoGestureBefore;
+    if (own) beginUndoStep(session);
+    const auto result = body();
+    if (own) endUndoStep(session);
+    return result;
+}
+
+} // namespace
+
+void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
+    asUndoStep(session, [&] { return handleDoubleClick(session, host, x, y), true; });
+}
+
+void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    asUndoStep(session, [&] { return handleRightButtonDown(session, host, x, y), true; });
+}
+
+void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
+    asUndoStep(session, [&] { return handleWheel(session, host, x, y, notches), true; });
+}
+
+bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
+    // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.
+    if (host.controlDown() && (vk == winkey::kKeyZ || vk == winkey::kKeyY)) {
+        if (vk == winkey::kKeyZ && !host.shiftDown() ? undoEdit(session) : redoEdit(session)) host.invalidate();
+        return true;
+    }
+    return asUndoStep(session, [&] { return handleKeyDown(session, host, vk); });
 }
 
 bool advanceThrowMotion(EditorSession& session) {

@@ -512,6 +512,15 @@ void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session) {
     drawPillButton(g, 1037, 668, 161, 23, out, outActive, true, false, 8.4f, 4.5f);
 }
 
+void drawUndoCompareButtons(GraphicsTarget& g, const EditorSession& session) {
+    const int active = session.compare.active;
+    drawPillButton(g, 500, 738, 46, 16, "UNDO", session.undoHistory.undoCount() > 0, false, false, 7.6f, 3.5f);
+    drawPillButton(g, 550, 738, 46, 16, "REDO", session.undoHistory.redoCount() > 0, false, false, 7.6f, 3.5f);
+    drawPillButton(g, 616, 738, 24, 16, "A", active == 0, true, false, 7.6f, 3.5f);
+    drawPillButton(g, 644, 738, 24, 16, "B", active == 1, true, false, 7.6f, 3.5f);
+    drawPillButton(g, 672, 738, 52, 16, "A \u2192 B", false, true, false, 7.6f, 3.5f);
+}
+
 void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const TypedEntry& entry) {
     if (entry.target < 0 || entry.text.empty()) return;
     const float x = cx - 44.0f;

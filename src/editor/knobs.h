@@ -85,6 +85,9 @@ void drawGateSwitch(GraphicsTarget& g, const EditorSession& session);
 void drawGateClockAndChop(GraphicsTarget& g, const EditorSession& session);
 void drawMasterSwitches(GraphicsTarget& g, const EditorSession& session);
 void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session);
+// UNDO and REDO (lit while there is a step to take) and the A/B compare buttons (the slot that
+// plays lit) in the bottom row.
+void drawUndoCompareButtons(GraphicsTarget& g, const EditorSession& session);
 
 // Texts of the header preset display and the two master status pills.
 std::string presetDisplayText(const EditorSession& session);

@@ -185,6 +185,7 @@ void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h
     drawSideButtons(g, session);
     paintTypedEntry(g, session);
     if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, session);
+    if (g.isVisible({498, 736, 228, 20})) drawUndoCompareButtons(g, session);
 }
 
 } // namespace zephyl

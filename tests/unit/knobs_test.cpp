@@ -495,9 +495,10 @@ TEST_F(ControlsTest, SideButtonsShowTheirParameterAndStayClearOfKnobsAndPanels) 
             const float ny = std::clamp(k.cy, b.y, b.y + b.h);
             EXPECT_GT(std::hypot(nx - k.cx, ny - k.cy), k.radius + 5.2f) << b.parameter << " on " << k.caption;
         }
-        for (const SideButtonSpec& o : sideButtons())
-            if (&o != &b)
-                EXPECT_TRUE(o.x > b.x + b.w || b.x > o.x + o.w || o.y > b.y + b.h || b.y > o.y + o.h);
+        for (const SideButtonSpec& o : sideButtons()) {
+            if (&o == &b) continue;
+            EXPECT_TRUE(o.x > b.x + b.w || b.x > o.x + o.w || o.y > b.y + b.h || b.y > o.y + o.h);
+        }
         EXPECT_EQ(sideButtonAt(1, b.x + b.w / 2, b.y + b.h / 2), &b);
     }
     // The EQ switch belongs to the EQ tab; the waterfall tab shows its own title there.
