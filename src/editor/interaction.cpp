@@ -6,6 +6,7 @@
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
 #include "panels/panel_input.h"
+#include "panels/preset_browser.h"
 #include "core/parameters.h"
 #include "editor/editor_platform.h"
 #include "editor/editor_session.h"
@@ -427,6 +428,10 @@ bool handleKeyDown(EditorSession& session, WindowHost& host, int vk) {
         }
         if (vk == winkey::kUp || vk == winkey::kDown) {
             stepProgram(session, vk == winkey::kUp ? -1 : 1);
+            host.invalidate();
+            return true;
+        }
+        if (presetBrowserKey(session, vk)) {
             host.invalidate();
             return true;
         }
