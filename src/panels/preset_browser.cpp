@@ -313,6 +313,13 @@ const UserPreset* chosenUserPreset(const EditorSession& session) {
     return &state.userPresets[static_cast<size_t>(state.selectedUser)];
 }
 
+// The chosen user preset, or null with the notice asking for one.
+const UserPreset* chosenOrAsk(EditorSession& session) {
+    const UserPreset* chosen = chosenUserPreset(session);
+    if (!chosen) session.editor.presetBrowser.notice = "CHOOSE A USER PRESET FIRST";
+    return chosen;
+}
+
 void loadUserPresetRow(EditorSession& session, WindowHost& host, int index) {
     PresetBrowserState& state = session.editor.presetBrowser;
     if (index < 0 || index >= static_cast<int>(state.userPresets.size())) return;
@@ -355,11 +362,8 @@ void saveBrowserUserPreset(EditorSession& session) {
 
 void renameBrowserUserPreset(EditorSession& session) {
     PresetBrowserState& state = session.editor.presetBrowser;
-    const UserPreset* chosen = chosenUserPreset(session);
-    if (!chosen) {
-        state.notice = "CHOOSE A USER PRESET FIRST";
-        return;
-    }
+    const UserPreset* chosen = chosenOrAsk(session);
+    if (!chosen) return;
     std::filesystem::path written;
     const PresetWrite w = renameUserPreset(userPresetFolder(), chosen->file, state.search, &written);
     if (w == PresetWrite::Saved) chooseUserFile(session, written);
@@ -368,11 +372,8 @@ void renameBrowserUserPreset(EditorSession& session) {
 
 void deleteBrowserUserPreset(EditorSession& session) {
     PresetBrowserState& state = session.editor.presetBrowser;
-    const UserPreset* chosen = chosenUserPreset(session);
-    if (!chosen) {
-        state.notice = "CHOOSE A USER PRESET FIRST";
-        return;
-    }
+    const UserPreset* chosen = chosenOrAsk(session);
+    if (!chosen) return;
     if (!state.deleteArmed) {
         state.deleteArmed = true;
         state.notice = "PRESS AGAIN TO DELETE";
