@@ -54,7 +54,7 @@ float steppedScale(float scale, int step);
 
 // The control: a small pill in the footer, between the status line and the version, showing the
 // factor; a left press steps up, a right press down. In layout units.
-constexpr RectI kScaleControlArea{700, 738, 56, 16};
+constexpr RectI kScaleControlArea{736, 738, 56, 16};
 void paintScaleControl(GraphicsTarget& g, const EditorSession& session);
 // A press at layout position (x, y); true when it hit the control (and picked a factor).
 bool scaleControlPress(EditorSession& session, float x, float y, int step);

@@ -9,7 +9,9 @@
 #include "core/plugin_core.h"
 #include "core/product.h"
 #include "editor/editor_component.h"
+#include "editor/ab_compare.h"
 #include "editor/editor_state.h"
+#include "editor/undo_history.h"
 #include "feedback/feedback_report.h"
 #include "protection/crash_vault.h"
 #include "update/update_client.h"
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zephyl {
@@ -53,6 +57,11 @@ struct EditorSession {
     // The editor's saves; one that a reader held off waits here and the timer retries it.
     PendingVaultSave vaultSave;
     FeedbackState feedback{kProductName, kProductVersion}; // what reports and relay notices name
+    // Undo and redo of the editor's gestures, the state before the gesture under way, and the
+    // A/B compare slots; none of them goes into the chunk.
+    UndoHistory undoHistory;
+    std::optional<std::string> undoGestureBefore;
+    AbCompare compare;
     // Destroyed with the session without waiting for a running check.
     OrvaneUpdateShield::OrvaneUpdateClient updateClient;
 };

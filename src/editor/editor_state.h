@@ -3,13 +3,16 @@
 // session, not the window, so closing and reopening the editor keeps it. User-interface thread.
 
 #include "graphics/graphics_target.h"
+#include "editor/user_presets.h"
 #include "editor/visualizers.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zephyl {
 
@@ -42,6 +45,15 @@ struct PresetBrowserState {
     int hoverCategory = -1;
     int hoverRow = -1;
     bool closeHover = false;
+    // The user's presets and favourite marks as last read from their folder (on opening and
+    // after each write), the typed name / search text, the user preset last chosen (-1: none),
+    // whether DELETE waits for its confirming press, and the last write's outcome.
+    std::vector<UserPreset> userPresets;
+    std::set<std::string> favourites;
+    std::string search;
+    int selectedUser = -1;
+    bool deleteArmed = false;
+    std::string notice;
 };
 
 // An off-screen GDI layer: memory device context, 32-bit top-down DIB section, the bitmap that

@@ -1,7 +1,9 @@
 #include "editor/interaction.h"
 
 #include "editor/editor_scale.h"
+#include "editor/ab_compare.h"
 #include "editor/knobs.h"
+#include "editor/undo_history.h"
 #include "editor/typed_entry.h"
 #include "editor/vault_link.h"
 #include "editor/editor_component.h"
@@ -100,6 +102,14 @@ void pressKnob(EditorSession& session, WindowHost& host, int p, float y) {
     t.pressY = t.lastY = static_cast<int>(y);
     t.lastSampleTimeNs = host.steadyNowNs();
     t.velocityEstimate = 0.0f;
+}
+
+// The small buttons beside the knobs lie within the knobs' hit slack, so they are tested first.
+void pressSideButton(EditorSession& session, const SideButtonSpec& b) {
+    session.editor.typedEntry.target = -1;
+    clearTypedText(session.editor.typedEntry);
+    setParameterFromEditor(session, b.parameter,
+                           sideButtonNextValue(b.parameter, parameterValue(session, b.parameter), 1));
 }
 
 // A press that hit no header control, meter or knob: the pills, toggles, gate steps, centre tabs
@@ -201,8 +211,20 @@ bool leftButtonDown(EditorSession& session, WindowHost& host, float x, float y) 
         if (platformHooks().runUpdateFlow) platformHooks().runUpdateFlow(session);
         return true;
     }
+    if (kUndoHit.contains(x, y)) return undoEdit(session);
+    if (kRedoHit.contains(x, y)) return redoEdit(session);
+    if (kCompareAHit.contains(x, y) || kCompareBHit.contains(x, y))
+        return selectCompareSlot(session, kCompareAHit.contains(x, y) ? 0 : 1);
+    if (kCopyAToBHit.contains(x, y)) {
+        copyCompareAToB(session);
+        return true;
+    }
     if (kInputMeterHit.contains(x, y) || kOutputMeterHit.contains(x, y)) {
         pressMeter(session, host, kOutputMeterHit.contains(x, y), y);
+        return true;
+    }
+    if (const SideButtonSpec* b = sideButtonAt(ed.centreTab, x, y)) {
+        pressSideButton(session, *b);
         return true;
     }
     const auto knobs = knobList(session);
@@ -303,6 +325,7 @@ float resetValue(int p) {
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     toLayout(session, x, y);
     host.setFocus();
+    beginUndoStep(session); // the step ends with the button's release
     if (scaleControlPress(session, x, y, 1) || leftButtonDown(session, host, x, y)) host.invalidate();
 }
 
@@ -343,11 +366,13 @@ void editorLeftButtonUp(EditorSession& session, WindowHost& host, float /*x*/, f
     for (const auto& c : session.components)
         c->release(session);
     if (session.vaultSavePending) saveVaultNow(session);
+    endUndoStep(session);
     host.invalidate();
 }
 
-void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
-    toLayout(session, x, y);
+namespace {
+
+void handleDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
     if (EditorComponent* overlay = shownOverlay(session);
         overlay && overlay->doubleClick(session, host, x, y))
         return;
@@ -362,8 +387,7 @@ void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float 
             return;
 }
 
-void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
-    toLayout(session, x, y);
+void handleRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
     if (EditorComponent* overlay = shownOverlay(session); overlay && overlay->rightPress(session, host, x, y))
         return;
     if (scaleControlPress(session, x, y, -1)) return host.invalidate();
@@ -371,11 +395,17 @@ void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, fl
         if (c->place() != ComponentPlace::Overlay && c->shown(session) && c->rightPress(session, host, x, y)) return;
 }
 
-void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
-    toLayout(session, x, y);
+void handleWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
     const bool shift = host.shiftDown();
     for (const auto& c : session.components)
         if (c->shown(session) && c->wheel(session, host, x, y, notches, shift)) return;
+    if (const SideButtonSpec* b = sideButtonAt(session.editor.centreTab, x, y)) {
+        if (notches != 0.0f)
+            setParameterFromEditor(session, b->parameter,
+                                   sideButtonNextValue(b->parameter, parameterValue(session, b->parameter),
+                                                       notches > 0.0f ? -1 : 1));
+        return host.invalidate();
+    }
     const auto knobs = knobList(session);
     if (const KnobSpec* k = knobAt(knobs, x, y, 10.0f)) {
         const float v = parameterValue(session, k->parameter) + notches * (shift ? 0.002f : 0.025f);
@@ -384,10 +414,46 @@ void editorWheel(EditorSession& session, WindowHost& host, float x, float y, flo
     }
 }
 
-bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
+bool handleKeyDown(EditorSession& session, WindowHost& host, int vk) {
     for (const auto& c : session.components)
         if (c->shown(session) && c->key(session, host, vk)) return true;
     return commitTypedEntry(session, typedEntryKey(session.editor.typedEntry, vk, host.tickCountMs()), &host);
+}
+
+// A double click, a right press, a wheel turn and a key are each a whole gesture, unless they
+// come while a press is held, whose release ends the step.
+template <typename Body> auto asUndoStep(EditorSession& session, Body body) {
+    const bool own = !session.undoGestureBefore;
+    if (own) beginUndoStep(session);
+    const auto result = body();
+    if (own) endUndoStep(session);
+    return result;
+}
+
+} // namespace
+
+void editorDoubleClick(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
+    asUndoStep(session, [&] { return handleDoubleClick(session, host, x, y), true; });
+}
+
+void editorRightButtonDown(EditorSession& session, WindowHost& host, float x, float y) {
+    toLayout(session, x, y);
+    asUndoStep(session, [&] { return handleRightButtonDown(session, host, x, y), true; });
+}
+
+void editorWheel(EditorSession& session, WindowHost& host, float x, float y, float notches) {
+    toLayout(session, x, y);
+    asUndoStep(session, [&] { return handleWheel(session, host, x, y, notches), true; });
+}
+
+bool editorKeyDown(EditorSession& session, WindowHost& host, int vk) {
+    // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo.
+    if (host.controlDown() && (vk == winkey::kKeyZ || vk == winkey::kKeyY)) {
+        if (vk == winkey::kKeyZ && !host.shiftDown() ? undoEdit(session) : redoEdit(session)) host.invalidate();
+        return true;
+    }
+    return asUndoStep(session, [&] { return handleKeyDown(session, host, vk); });
 }
 
 void stepProgram(EditorSession& session, int step) {

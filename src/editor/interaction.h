@@ -25,6 +25,12 @@ constexpr HitRect kThrowHit{946, 11, 1042, 37};
 constexpr HitRect kUpdateBadgeHit{1052, 11, 1168, 37};
 constexpr HitRect kInputMeterHit{12, 58, 60, 732};
 constexpr HitRect kOutputMeterHit{1220, 58, 1268, 732};
+// The bottom row's undo, redo and A/B compare buttons, between the status line and the version.
+constexpr HitRect kUndoHit{500, 738, 546, 754};
+constexpr HitRect kRedoHit{550, 738, 596, 754};
+constexpr HitRect kCompareAHit{616, 738, 640, 754};
+constexpr HitRect kCompareBHit{644, 738, 668, 754};
+constexpr HitRect kCopyAToBHit{672, 738, 724, 754};
 
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y);
 void editorMouseMove(EditorSession& session, WindowHost& host, float x, float y);

@@ -123,8 +123,9 @@ std::string formatKnobValue(int parameter, float value, bool phaserSynced, bool 
     case P_Div:
     case F_Div: {
         const bool synced = parameter == P_Div ? phaserSynced : delaySynced;
-        const std::string name = divisionName(ChoiceList::LfoDivisions, parameterChoice(parameter, v));
-        return (synced ? "SYNC " : "DIV ") + name;
+        // A free-running LFO follows its rate knob; the division waits for the sync switch.
+        if (!synced) return "FREE";
+        return "SYNC " + divisionName(ChoiceList::LfoDivisions, parameterChoice(parameter, v));
     }
     case P_Sprd:
     case F_Sprd:
@@ -320,6 +321,70 @@ void paintKnobs(GraphicsTarget& g, EditorSession& session) {
     }
 }
 
+const std::array<SideButtonSpec, kSideButtonCount>& sideButtons() {
+    using namespace param;
+    // The left column's buttons sit between the panel's edge and the rate knob's ticks, the right
+    // column's between the knob's ticks and the panel's edge; the delay section mirrors the
+    // phaser's 786 px to the right.
+    static const std::array<SideButtonSpec, kSideButtonCount> kButtons{{
+        {P_Wave, 75, 288, 28, 16, false, false},
+        {P_FbIv, 390, 170, 30, 16, false, false},
+        {P_Sync, 390, 288, 30, 16, false, false},
+        {F_Wave, 861, 288, 28, 16, true, false},
+        {F_FbIv, 1176, 170, 30, 16, true, false},
+        {F_Sync, 1176, 288, 30, 16, true, false},
+        {EQ_En, 580, 66, 54, 21, false, true},
+    }};
+    return kButtons;
+}
+
+std::string sideButtonText(int parameter, float value) {
+    using namespace param;
+    const bool on = value > 0.5f;
+    switch (parameter) {
+    case P_Wave:
+    case F_Wave: return divisionName(ChoiceList::Waves, parameterChoice(parameter, value));
+    case P_FbIv:
+    case F_FbIv: return on ? "FB-" : "FB+";
+    case P_Sync:
+    case F_Sync: return on ? "SYNC" : "FREE";
+    case EQ_En: return on ? "EQ: ON" : "EQ: OFF";
+    default: return {};
+    }
+}
+
+bool sideButtonLit(int parameter, float value) {
+    const ParamInfo* info = parameterInfo(parameter);
+    return info && (info->kind == ParamKind::Choice || value > 0.5f);
+}
+
+const SideButtonSpec* sideButtonAt(int centreTab, float x, float y) {
+    for (const SideButtonSpec& b : sideButtons()) {
+        if (b.eqTabOnly && centreTab != 1) continue;
+        if (x >= b.x && x <= b.x + b.w && y >= b.y && y <= b.y + b.h) return &b;
+    }
+    return nullptr;
+}
+
+float sideButtonNextValue(int parameter, float value, int step) {
+    const ParamInfo* info = parameterInfo(parameter);
+    if (!info) return value;
+    if (info->kind != ParamKind::Choice) return value > 0.5f ? 0.0f : 1.0f;
+    const int n = info->choices;
+    const int next = ((parameterChoice(parameter, value) + step) % n + n) % n;
+    return choiceValue(next, n);
+}
+
+void drawSideButtons(GraphicsTarget& g, const EditorSession& session) {
+    for (const SideButtonSpec& b : sideButtons()) {
+        if (b.eqTabOnly && session.editor.centreTab != 1) continue;
+        if (!g.isVisible({b.x - 2.0f, b.y - 2.0f, b.w + 4.0f, b.h + 4.0f})) continue;
+        const float v = parameterValue(session, b.parameter);
+        drawPillButton(g, b.x, b.y, b.w, b.h, sideButtonText(b.parameter, v), sideButtonLit(b.parameter, v),
+                       b.gold, false, b.h > 18.0f ? 8.2f : 7.4f, 3.5f);
+    }
+}
+
 std::string presetDisplayText(const EditorSession& session) {
     const int program = clampInt(session.core.currentProgram(), 0, kNumPresets - 1);
     const FactoryPreset& preset = factoryPreset(program);
@@ -445,6 +510,15 @@ void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session) {
     const std::string out = outputStatusText(session, &outActive);
     drawPillButton(g, 868, 668, 161, 23, low, lowActive, false, false, 8.4f, 4.5f);
     drawPillButton(g, 1037, 668, 161, 23, out, outActive, true, false, 8.4f, 4.5f);
+}
+
+void drawUndoCompareButtons(GraphicsTarget& g, const EditorSession& session) {
+    const int active = session.compare.active;
+    drawPillButton(g, 500, 738, 46, 16, "UNDO", session.undoHistory.undoCount() > 0, false, false, 7.6f, 3.5f);
+    drawPillButton(g, 550, 738, 46, 16, "REDO", session.undoHistory.redoCount() > 0, false, false, 7.6f, 3.5f);
+    drawPillButton(g, 616, 738, 24, 16, "A", active == 0, true, false, 7.6f, 3.5f);
+    drawPillButton(g, 644, 738, 24, 16, "B", active == 1, true, false, 7.6f, 3.5f);
+    drawPillButton(g, 672, 738, 52, 16, "A \u2192 B", false, true, false, 7.6f, 3.5f);
 }
 
 void drawTypedEntryBox(GraphicsTarget& g, float cx, float cy, float r, const TypedEntry& entry) {

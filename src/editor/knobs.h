@@ -52,6 +52,28 @@ int knobFaceRadius(float r);
 // outside the clip.
 void paintKnobs(GraphicsTarget& g, EditorSession& session);
 
+// The small switches and choice buttons beside the knobs they belong to: each LFO's wave beside
+// its rate, the feedback polarity beside the resonance or feedback, the tempo-sync switch beside
+// the division; and the EQ's on/off switch in the centre section's title row (EQ tab only). A
+// press toggles a switch and steps a choice on, wrapping; the wheel steps a choice either way.
+struct SideButtonSpec {
+    int parameter;
+    float x, y, w, h;
+    bool gold;
+    bool eqTabOnly;
+};
+constexpr int kSideButtonCount = 7;
+const std::array<SideButtonSpec, kSideButtonCount>& sideButtons();
+// The button's text for a value of its parameter ("SINE", "FB-", "SYNC", "EQ: ON").
+std::string sideButtonText(int parameter, float value);
+// Whether the button shows lit: a switch that is on, a choice always.
+bool sideButtonLit(int parameter, float value);
+// The button at (x, y) for the centre tab shown (inclusive edges), or null.
+const SideButtonSpec* sideButtonAt(int centreTab, float x, float y);
+// The value a press (step +1) or a wheel notch (step +1 or -1) gives the button's parameter.
+float sideButtonNextValue(int parameter, float value, int step);
+void drawSideButtons(GraphicsTarget& g, const EditorSession& session);
+
 // The control rows, drawn from the session's values and editor state.
 void drawHeaderButtons(GraphicsTarget& g, const EditorSession& session, bool vaultBackupExists);
 void drawHeaderDots(GraphicsTarget& g, const EditorSession& session);
@@ -63,6 +85,9 @@ void drawGateSwitch(GraphicsTarget& g, const EditorSession& session);
 void drawGateClockAndChop(GraphicsTarget& g, const EditorSession& session);
 void drawMasterSwitches(GraphicsTarget& g, const EditorSession& session);
 void drawMasterStatusPills(GraphicsTarget& g, const EditorSession& session);
+// UNDO and REDO (lit while there is a step to take) and the A/B compare buttons (the slot that
+// plays lit) in the bottom row.
+void drawUndoCompareButtons(GraphicsTarget& g, const EditorSession& session);
 
 // Texts of the header preset display and the two master status pills.
 std::string presetDisplayText(const EditorSession& session);

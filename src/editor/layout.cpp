@@ -180,8 +180,10 @@ void paintDynamicContent(GraphicsTarget& g, EditorSession& session, int w, int h
     paintComponents(g, session, ComponentPlace::GateSection);
     if (g.isVisible({856, 394, 354, 338})) paintMasterSection(g, session);
     paintKnobs(g, session); // each knob tests its own area
+    drawSideButtons(g, session);
     paintTypedEntry(g, session);
     if (g.isVisible({0, 734, 640, 24})) paintStatusLine(g, session);
+    if (g.isVisible({498, 736, 228, 20})) drawUndoCompareButtons(g, session);
 }
 
 } // namespace zephyl

@@ -43,6 +43,7 @@ class WindowHost {
     virtual void captureMouse() {}
     virtual void releaseMouse() {}
     virtual bool shiftDown() { return false; }
+    virtual bool controlDown() { return false; }
     virtual void hideHostWindow() {}
     // The system tick count in milliseconds and the steady clock in nanoseconds.
     virtual uint64_t tickCountMs() = 0;

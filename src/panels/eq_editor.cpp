@@ -388,6 +388,12 @@ int stripBand(EditorSession& session) {
     return d;
 }
 
+// The selected band's free LFO rate, through its parameter so that the host hears of it.
+void setEqFreeRate(EditorSession& session, float hz) {
+    const ParamInfo& info = parameterTable()[param::EQ_Rate];
+    setParameterFromEditor(session, param::EQ_Rate, normalisedFromRate(info, std::clamp(hz, 0.05f, 20.0f)));
+}
+
 void lfoStripPress(EditorSession& session, WindowHost& host, float x, float y) {
     using namespace param;
     const int b = stripBand(session);
@@ -403,6 +409,9 @@ void lfoStripPress(EditorSession& session, WindowHost& host, float x, float y) {
         setParameterFromEditor(session, EQ_Sync, synced ? 1.0f : 0.0f);
     } else if (x >= 578.0f && x <= 676.0f) {
         if (!band.lfoSync.load(kRelaxed)) {
+            // The step boxes move the free rate by a tenth of a hertz; between them a drag.
+            if (x <= 600.0f || x >= 654.0f)
+                return setEqFreeRate(session, band.lfoRate.load(kRelaxed) + (x <= 600.0f ? -0.1f : 0.1f));
             host.captureMouse();
             session.editor.eqRateDrag = true;
             session.editor.dragStartY = static_cast<int>(y);
@@ -650,11 +659,8 @@ bool eqEditorDragMove(EditorSession& session, WindowHost& host, float x, float y
         if (selected < 0 || selected >= kMaxEqBands) return true;
         const int yi = static_cast<int>(y);
         const float current = bandAt(session, selected).lfoRate.load(kRelaxed);
-        eq.setBandLfoRate(
-            selected, std::clamp(static_cast<float>(editor.dragStartY - yi) * 0.05f + current, 0.05f, 20.0f));
+        setEqFreeRate(session, static_cast<float>(editor.dragStartY - yi) * 0.05f + current);
         editor.dragStartY = yi;
-        session.vaultSavePending = true;
-        session.lastEditTime = steadyNowNs();
     } else {
         return false;
     }

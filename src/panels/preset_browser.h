@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zephyl {
 
@@ -27,6 +29,37 @@ const char* presetCategoryLabel(int category);
 // Fills `list` with the category's preset indexes in ascending order and returns how many.
 // Categories outside 1..9 list all 160 presets.
 int presetCategoryList(int category, PresetList& list);
+
+// The two rows below the factory categories: the user's presets and the favourites.
+constexpr int kUserPresetsCategory = kPresetCategories;
+constexpr int kFavouritesCategory = kPresetCategories + 1;
+constexpr int kBrowserCategoryRows = kPresetCategories + 2;
+
+// One row of the list: a factory preset (index 0..159) or a user preset (index into the
+// browser's user list).
+struct BrowserEntry {
+    bool user;
+    int index;
+};
+// The rows for the selected category and the typed search: the category's factory presets (all
+// for 0, none for the user row), then the user presets (for 0 and the user row); the favourites
+// row lists the marked ones of both. The search keeps rows whose name or category holds its text
+// without regard to case.
+std::vector<BrowserEntry> browserEntries(const EditorSession& session);
+// A row's favourite key: "factory:<index>" or "user:<file name>".
+std::string favouriteKey(const EditorSession& session, BrowserEntry entry);
+
+// Reads the user's presets and favourites again from their folder.
+void refreshUserPresets(EditorSession& session);
+// SAVE: the current state as a user preset named by the typed text (or "USER PRESET n"),
+// replacing the chosen user preset of that name. RENAME: the chosen user preset to the typed
+// text. DELETE: the chosen user preset, on a second press. Each sets the notice to its outcome.
+void saveBrowserUserPreset(EditorSession& session);
+void renameBrowserUserPreset(EditorSession& session);
+void deleteBrowserUserPreset(EditorSession& session);
+// A key while the browser is open: letters, digits, space and a few marks type into the name /
+// search field, Backspace takes one back; false for other keys.
+bool presetBrowserKey(EditorSession& session, int virtualKey);
 
 // Puts the scroll position into 0..max(0, count - 12) for the selected category.
 void clampPresetBrowserScroll(EditorSession& session);

@@ -44,6 +44,11 @@ class OsServices {
     // The user's roaming application-data folder; empty when it cannot be resolved. Any thread.
     virtual std::filesystem::path appDataFolder() = 0;
 
+    // The folder for the user's own data files (presets): the roaming application-data folder
+    // on Windows; natively $XDG_DATA_HOME, else ~/.local/share. Empty when it cannot be resolved.
+    // Any thread.
+    virtual std::filesystem::path userDataFolder() { return appDataFolder(); }
+
     // Profile reads from the ini file `file`: the string value (at most maxChars characters) or
     // `fallback` when the file, section or key is missing; the integer value as the platform's
     // profile-integer call reads it (leading digits, 0 when there are none) or `fallback`.

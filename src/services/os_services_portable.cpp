@@ -111,6 +111,14 @@ class PortableOsServices : public OsServices {
         return value;
     }
 
+    std::filesystem::path userDataFolder() override {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg && *xdg == '/') return xdg; // a relative value is to be ignored
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return {};
+        return std::filesystem::path(home) / ".local" / "share";
+    }
+
     std::string profileString(const std::filesystem::path& file, const std::string& section,
                               const std::string& key, const std::string& fallback, size_t maxChars) override {
         std::optional<std::string> value = readProfileValue(file, section, key);

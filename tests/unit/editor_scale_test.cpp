@@ -224,7 +224,7 @@ TEST_F(ScaledEditor, LayoutIsTheSameAtEveryFactorMultiplied) {
         EXPECT_NEAR(spread.cx * s, (217.0f + 30.0f) * s, 1.0f);
         // Text keeps its layout at a multiplied size (not a stretched picture).
         const std::string control = "\"" + std::to_string(static_cast<int>(std::lround(s * 100))) +
-                                    "%\" font Segoe UI " + num(9.0f * s) + " bold (" + num(700.0f * s) + ",";
+                                    "%\" font Segoe UI " + num(9.0f * s) + " bold (" + num(736.0f * s) + ",";
         EXPECT_EQ(countLines(host.back.lines, control), 1) << "the factor's control shows it: " << control;
     }
 }

@@ -432,18 +432,32 @@ TEST_F(EqEditorTest, SwingAndFreeRateDragVertically) {
 
     band(1).lfoSync = false;
     band(1).lfoRate = 1;
-    const float rateParam = instance.core.paramValues[param::EQ_Rate];
     pressAt({620, 330});
     EXPECT_TRUE(editor.eqRateDrag);
     instance.vaultSavePending = false;
     eqEditorDragMove(instance, host, 620, 320); // 10 px up from the anchor
-    EXPECT_NEAR(band(1).lfoRate, 1.5f, 1e-5);
+    EXPECT_NEAR(band(1).lfoRate, 1.5f, 1e-4);
     eqEditorDragMove(instance, host, 620, 320); // the anchor moved with the pointer
-    EXPECT_NEAR(band(1).lfoRate, 1.5f, 1e-5);
+    EXPECT_NEAR(band(1).lfoRate, 1.5f, 1e-4);
+    EXPECT_NEAR(rateFromNormalised(parameterTable()[param::EQ_Rate], instance.core.paramValues[param::EQ_Rate]),
+                1.5f, 1e-4)
+        << "the free rate is the host-visible EQ_Rate";
     eqEditorDragMove(instance, host, 620, 400);
-    EXPECT_FLOAT_EQ(band(1).lfoRate, 0.05f);
+    EXPECT_NEAR(band(1).lfoRate, 0.05f, 1e-5);
     EXPECT_TRUE(instance.vaultSavePending);
-    EXPECT_FLOAT_EQ(instance.core.paramValues[param::EQ_Rate], rateParam); // not a host-visible edit
+    release();
+
+    // The step boxes either side move the free rate by 0.1 Hz.
+    struct Step {
+        float x;
+        float want;
+    };
+    for (const Step s : {Step{585, 0.05f}, Step{665, 0.15f}, Step{665, 0.25f}, Step{590, 0.15f}}) {
+        pressAt({s.x, 330});
+        release();
+        EXPECT_FALSE(editor.eqRateDrag);
+        EXPECT_NEAR(band(1).lfoRate, s.want, 1e-4) << s.x;
+    }
 }
 
 TEST_F(EqEditorTest, StripActsOnTheBandItShowsWhenTheSelectionIsPastTheCount) {

@@ -380,3 +380,57 @@ TEST_F(InteractionTest, RecoverLoadsTheVaultAndShowsRestored) {
     EXPECT_EQ(instance.editor.restoredTicks, 120);
     EXPECT_EQ(host.invalidations, 1);
 }
+
+TEST_F(InteractionTest, EveryParameterTheKnobsLeaveOutHasAControlThatReachesTheHost) {
+    // The LFO waves, feedback polarities and sync switches beside their knobs, the EQ switch in the
+    // centre title row, and the EQ's free rate in its LFO strip. Each row: where, what it changes,
+    // the value before and after one press, the value after a wheel notch toward the user there.
+    struct Case {
+        const char* what;
+        float x, y;
+        int parameter;
+        float before, afterPress, afterWheel;
+    };
+    const Case cases[] = {
+        {"phaser wave", 89, 296, param::P_Wave, 0.2f, 0.4f, 0.6f},
+        {"phaser feedback polarity", 405, 178, param::P_FbIv, 0.0f, 1.0f, 0.0f},
+        {"phaser sync", 405, 296, param::P_Sync, 0.0f, 1.0f, 0.0f},
+        {"delay wave", 875, 296, param::F_Wave, 1.0f, 0.0f, 0.2f},
+        {"delay feedback polarity", 1191, 178, param::F_FbIv, 1.0f, 0.0f, 1.0f},
+        {"delay sync", 1191, 296, param::F_Sync, 0.0f, 1.0f, 0.0f},
+        {"EQ on/off", 607, 76, param::EQ_En, 1.0f, 0.0f, 1.0f},
+    };
+    instance.editor.centreTab = 1;
+    for (const Case& c : cases) {
+        set(c.parameter, c.before);
+        gAutomation.clear();
+        press(c.x, c.y);
+        release(c.x, c.y);
+        EXPECT_EQ(instance.editor.dragParameter, -1) << c.what << ": a button, not a knob drag";
+        EXPECT_NEAR(value(c.parameter), c.afterPress, 1e-6f) << c.what;
+        ASSERT_FALSE(gAutomation.empty()) << c.what;
+        EXPECT_EQ(gAutomation.back().index, c.parameter) << c.what;
+        EXPECT_NEAR(gAutomation.back().value, c.afterPress, 1e-6f) << c.what;
+        editorWheel(instance, host, c.x, c.y, -1.0f);
+        EXPECT_NEAR(value(c.parameter), c.afterWheel, 1e-6f) << c.what;
+    }
+
+    // The free rate: the EQ LFO strip's rate box while the band runs free.
+    instance.core.engine.eq.bands[1].lfoSync.store(false);
+    instance.core.selectedEqBand.store(1);
+    set(param::EQ_Rate, normalisedFromRate(parameterTable()[param::EQ_Rate], 2.0));
+    gAutomation.clear();
+    press(665, 330); // "+"
+    release(665, 330);
+    ASSERT_FALSE(gAutomation.empty());
+    EXPECT_EQ(gAutomation.back().index, param::EQ_Rate);
+    EXPECT_NEAR(rateFromNormalised(parameterTable()[param::EQ_Rate], value(param::EQ_Rate)), 2.1f, 1e-4f);
+    EXPECT_NEAR(instance.core.engine.eq.bands[1].lfoRate.load(), 2.1f, 1e-4f);
+
+    // The EQ switch is not there on the waterfall tab: the press falls through to nothing.
+    instance.editor.centreTab = 0;
+    set(param::EQ_En, 1.0f);
+    press(607, 76);
+    release(607, 76);
+    EXPECT_EQ(value(param::EQ_En), 1.0f);
+}

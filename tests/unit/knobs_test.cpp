@@ -41,12 +41,13 @@ const ValueCase kValueCases[] = {
     {param::P_Rate, 0.0f, "0.01 Hz"},
     {param::P_Rate, 0.5f, "5.01 Hz"}, // 0.01 + 19.99 / 4
     {param::F_Rate, 1.0f, "20.00 Hz"},
-    {param::P_Div, 0.25f, "DIV 1/16", false}, // trunc(15.99 x 0.25) = 3
+    {param::P_Div, 0.25f, "FREE", false}, // a free LFO follows its rate knob
     {param::P_Div, 0.0f, "SYNC 1/64", true},
+    {param::P_Div, 0.25f, "SYNC 1/16", true}, // trunc(15.99 x 0.25) = 3
     {param::P_Div, 1.0f, "SYNC 8 BAR", true},
     {param::F_Div, 0.6f, "SYNC 1/4", false, true}, // trunc(9.59) = 9
-    {param::F_Div, 0.6f, "DIV 1/4", true, false},
-    {param::P_Div, 0.9f, "DIV 4 BAR", false}, // trunc(14.39) = 14
+    {param::F_Div, 0.6f, "FREE", true, false},
+    {param::P_Div, 0.9f, "SYNC 4 BAR", true}, // trunc(14.39) = 14
     {param::P_Sprd, 0.5f, "90\u00B0"},
     {param::F_Sprd, 1.0f, "180\u00B0"},
     {param::F_Dly, 1.0f, "12.50 ms", false, false, 0},
@@ -451,4 +452,75 @@ TEST_F(ControlsTest, KnobRowEighteenSwitchesParameterAndItsTypingRing) {
     paintKnobs(g, instance);
     EXPECT_EQ(countLines(g.lines(), "\"RATE\""), 1);
     EXPECT_EQ(countLines(g.lines(), "#A588D6F6"), 0); // the ring followed the parameter away
+}
+
+TEST_F(ControlsTest, SideButtonsShowTheirParameterAndStayClearOfKnobsAndPanels) {
+    struct Case {
+        int parameter;
+        float value;
+        const char* text;
+        bool lit;
+    };
+    const Case cases[] = {
+        {param::P_Wave, 0.0f, "SINE", true},  {param::P_Wave, 1.0f, "S&H", true},
+        {param::F_Wave, 0.4f, "SAW+", true},  {param::P_FbIv, 0.0f, "FB+", false},
+        {param::F_FbIv, 1.0f, "FB-", true},   {param::P_Sync, 1.0f, "SYNC", true},
+        {param::F_Sync, 0.0f, "FREE", false}, {param::EQ_En, 1.0f, "EQ: ON", true},
+        {param::EQ_En, 0.0f, "EQ: OFF", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sideButtonText(c.parameter, c.value), c.text) << c.parameter;
+        EXPECT_EQ(sideButtonLit(c.parameter, c.value), c.lit) << c.parameter;
+        set(c.parameter, c.value);
+        RecordingTarget g;
+        drawSideButtons(g, instance);
+        const std::string line = findLine(g.lines(), std::string("\"") + c.text + "\"");
+        ASSERT_FALSE(line.empty()) << c.text;
+        EXPECT_NE(line.find(c.lit ? "bold" : "regular"), std::string::npos) << line;
+    }
+
+    // Each button lies inside its section's panel, off every knob's dial (radius + ticks) and off
+    // every other button, so nothing that was reachable before is covered.
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    const Box panels[] = {{70, 58, 424, 384}, {434, 58, 846, 384}, {856, 58, 1210, 384}};
+    const auto knobs = buildKnobList(false);
+    for (const SideButtonSpec& b : sideButtons()) {
+        EXPECT_TRUE(std::any_of(std::begin(panels), std::end(panels), [&](const Box& p) {
+            return b.x > p.x0 && b.y > p.y0 && b.x + b.w < p.x1 && b.y + b.h < p.y1;
+        })) << b.parameter;
+        for (const KnobSpec& k : knobs) {
+            const float nx = std::clamp(k.cx, b.x, b.x + b.w);
+            const float ny = std::clamp(k.cy, b.y, b.y + b.h);
+            EXPECT_GT(std::hypot(nx - k.cx, ny - k.cy), k.radius + 5.2f) << b.parameter << " on " << k.caption;
+        }
+        for (const SideButtonSpec& o : sideButtons()) {
+            if (&o == &b) continue;
+            EXPECT_TRUE(o.x > b.x + b.w || b.x > o.x + o.w || o.y > b.y + b.h || b.y > o.y + o.h);
+        }
+        EXPECT_EQ(sideButtonAt(1, b.x + b.w / 2, b.y + b.h / 2), &b);
+    }
+    // The EQ switch belongs to the EQ tab; the waterfall tab shows its own title there.
+    EXPECT_EQ(sideButtonAt(0, 600, 76), nullptr);
+    instance.editor.centreTab = 0;
+    RecordingTarget g;
+    drawSideButtons(g, instance);
+    EXPECT_TRUE(findLine(g.lines(), "\"EQ: O").empty());
+}
+
+TEST(SideButton, PressStepsChoicesOnAndWrapsAndTogglesSwitches) {
+    struct Case {
+        int parameter;
+        float value;
+        int step;
+        float want;
+    };
+    const Case cases[] = {
+        {param::P_Wave, 0.0f, 1, 0.2f},  {param::P_Wave, 1.0f, 1, 0.0f}, {param::F_Wave, 0.0f, -1, 1.0f},
+        {param::F_Wave, 0.6f, -1, 0.4f}, {param::P_Sync, 0.0f, 1, 1.0f}, {param::F_FbIv, 1.0f, -1, 0.0f},
+        {param::EQ_En, 0.7f, 1, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(sideButtonNextValue(c.parameter, c.value, c.step), c.want, 1e-6f) << c.parameter;
 }

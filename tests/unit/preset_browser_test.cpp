@@ -3,6 +3,8 @@
 #include "editor/editor_frame.h"
 #include "editor/interaction.h"
 #include "editor/typed_entry.h"
+#include "editor/user_presets.h"
+#include "graphics/recording_target.h"
 #include "formats/vst2/plugin_instance.h"
 #include "core/state_chunk.h"
 #include "protection/crash_vault.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -156,7 +160,7 @@ TEST_F(PresetBrowserTest, PressesByArea) {
         {"title strip", 500, 80, true, 0, 0, false},
         {"category 5", 300, categoryY(5), true, 5, 0, true},
         {"top edge of the categories", 300, 108, true, 0, 0, true},
-        {"below the last category", 300, 470, true, 0, 0, false},
+        {"below the last category", 300, 540, true, 0, 0, false},
         {"row 4", 700, rowY(4), true, 0, 4, true},
         {"top edge of the rows", 700, 108, true, 0, 0, true},
         {"scroll bar at row 2", 1057, rowY(2), true, 0, 2, true},
@@ -219,7 +223,7 @@ TEST_F(PresetBrowserTest, RowsShowNumberNameCategoryAndDelayModeWithTheCurrentOn
     instance.core.setProgram(2);
     const auto lines = paint();
     const std::string first = findLine(lines, "\"001   " + std::string(factoryPreset(0).name) + "\"");
-    EXPECT_NE(first.find("(490,119,340,30) near/centre nowrap #FFE4ECF8"), std::string::npos) << first;
+    EXPECT_NE(first.find("(490,119,330,30) near/centre nowrap #FFE4ECF8"), std::string::npos) << first;
     const std::string current = findLine(lines, "\"003   ");
     EXPECT_NE(current.find("#FFA2E0F8"), std::string::npos) << current;
     const std::string currentRow = findLine(lines, "#B2164C72");
@@ -227,7 +231,7 @@ TEST_F(PresetBrowserTest, RowsShowNumberNameCategoryAndDelayModeWithTheCurrentOn
     EXPECT_EQ(countLines(lines, "pen 1 solid #D25AD2FF"), 1);
     EXPECT_EQ(countLines(lines, "font Segoe UI 12 bold (490,"), 12);
 
-    const std::string detail = findLine(lines, "(822,119,210,30) far/centre nowrap");
+    const std::string detail = findLine(lines, "(812,119,210,30) far/centre nowrap");
     const std::string delayModes[] = {"BBD", "TZF", "COMB", "ENV", "CHORUS", "ENSEMBLE"};
     const int mode = std::clamp(static_cast<int>(factoryPreset(0).values[10] * 5.99f), 0, 5);
     EXPECT_NE(
@@ -293,4 +297,121 @@ TEST_F(PresetBrowserTest, OverlayIsDrawnLastOverTheWholeFrame) {
     host.back.lines.clear();
     paintEditor(host, instance, nullptr, {0, 0, 0, 0});
     EXPECT_EQ(countLines(host.back.lines, "ZEPHYL VAULT"), 0);
+}
+
+namespace {
+
+// The browser with the user's preset folder in a private temporary folder.
+class UserPresetBrowserTest : public ::testing::Test {
+  protected:
+    TempAppData appData;
+    PluginInstance slot;
+    EditorSession& instance = slot.editorSession();
+    RecordingHost host;
+    std::filesystem::path folder;
+
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", appData.root.c_str(), 1);
+        folder = userPresetFolder();
+        ASSERT_EQ(folder, appData.root / "Orvane" / "Zephyl" / "Presets");
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    PresetBrowserState& state() { return instance.editor.presetBrowser; }
+    void open() {
+        instance.editor.presetBrowserOpen = false;
+        togglePresetBrowser(instance);
+    }
+    void type(const std::string& text) {
+        for (char c : text) ASSERT_TRUE(editorKeyDown(instance, host, c));
+    }
+    void clearText() {
+        while (!state().search.empty()) editorKeyDown(instance, host, winkey::kBack);
+    }
+    void press(float x, float y) { presetBrowserPress(instance, host, x, y); }
+    std::vector<std::string> rowTexts() {
+        RecordingTarget g;
+        paintPresetBrowser(g, instance);
+        std::vector<std::string> rows;
+        for (const std::string& l : g.lines())
+            if (l.find("font Segoe UI 12 bold (490,") != std::string::npos) rows.push_back(l.substr(0, l.find("\" font")));
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST_F(UserPresetBrowserTest, SaveSearchFavouriteLoadRenameAndDeleteThroughTheBrowser) {
+    instance.core.setProgram(20);
+    const std::string sound = instance.core.saveState();
+    open();
+    type("DARK PAD");
+    press(515, 531); // SAVE
+    EXPECT_EQ(state().notice, "SAVED");
+    ASSERT_TRUE(std::filesystem::exists(folder / "DARK PAD.zphpreset"));
+    EXPECT_EQ(listUserPresets(folder).at(0).state, sound);
+    std::ofstream(folder / "broken.zphpreset") << "ZEPHYL PRESET 1\nName: half";
+
+    // The user row lists both, the broken one as unreadable; the search narrows every category.
+    clearText();
+    press(300, categoryY(kUserPresetsCategory));
+    open(); // the listing is read on opening
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"drawText \"USER  broken", "drawText \"USER  DARK PAD"}));
+    press(300, categoryY(0));
+    type("VINT");
+    const auto vintage = rowTexts();
+    ASSERT_FALSE(vintage.empty());
+    for (const std::string& r : vintage) {
+        const int index = std::stoi(r.substr(10, 3)) - 1;
+        EXPECT_TRUE(std::string(factoryPreset(index).name).find("Vintage") != std::string::npos ||
+                    std::string(factoryPreset(index).category).find("Vintage") != std::string::npos)
+            << r;
+    }
+    clearText();
+    type("DARK PAD");
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"drawText \"USER  DARK PAD"});
+
+    // A favourite mark is kept in its own file and lists under FAVOURITES after a new opening.
+    press(1037, rowY(0));
+    clearText();
+    press(300, categoryY(kFavouritesCategory));
+    open();
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"drawText \"USER  DARK PAD"});
+    EXPECT_EQ(loadFavourites(folder), std::set<std::string>{"user:DARK PAD.zphpreset"});
+    EXPECT_EQ(instance.core.saveState().find("DARK"), std::string::npos) << "favourites are not in the chunk";
+
+    // Loading: the broken file loads nothing, the good one loads its sound.
+    press(300, categoryY(kUserPresetsCategory));
+    instance.core.setProgram(0);
+    const std::string other = instance.core.saveState();
+    press(700, rowY(0)); // broken
+    EXPECT_EQ(instance.core.saveState(), other);
+    EXPECT_EQ(state().notice, "UNREADABLE FILE: NOTHING LOADED");
+    press(700, rowY(1)); // DARK PAD
+    EXPECT_EQ(instance.core.saveState(), sound);
+
+    // Rename the chosen preset to the typed name, then delete it with a confirming press.
+    type("NIGHT PAD");
+    press(591, 531);
+    EXPECT_EQ(state().notice, "RENAMED");
+    EXPECT_FALSE(std::filesystem::exists(folder / "DARK PAD.zphpreset"));
+    ASSERT_TRUE(std::filesystem::exists(folder / "NIGHT PAD.zphpreset"));
+    press(667, 531);
+    EXPECT_TRUE(std::filesystem::exists(folder / "NIGHT PAD.zphpreset")) << "the first press only asks";
+    press(667, 531);
+    EXPECT_EQ(state().notice, "DELETED");
+    EXPECT_FALSE(std::filesystem::exists(folder / "NIGHT PAD.zphpreset"));
+    clearText();
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"drawText \"USER  broken"});
+}
+
+TEST_F(UserPresetBrowserTest, AFolderThatCannotBeMadeReportsTheFailedSave) {
+    // The preset folder's place is taken by a file: nothing can be written there.
+    std::filesystem::create_directories(folder.parent_path());
+    std::ofstream(folder) << "in the way";
+    open();
+    type("LOST");
+    press(515, 531);
+    EXPECT_EQ(state().notice, "COULD NOT WRITE THE PRESET FOLDER");
+    EXPECT_TRUE(state().userPresets.empty());
+    EXPECT_EQ(TempAppData::readAll(folder), "in the way");
 }

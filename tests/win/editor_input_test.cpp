@@ -119,3 +119,51 @@ TEST_F(EditorInputTest, TypedValuesThroughWindowKeysAndTheHostKeyOpcode) {
     EXPECT_EQ(calls.back().index, param::Color);
     EXPECT_NE(vaultText().find(":"), std::string::npos);
 }
+
+TEST_F(EditorInputTest, SideButtonsAndTheEqSwitchThroughMessagesThenCtrlZUndoesThem) {
+    struct Case {
+        const char* what;
+        int x, y;
+        int parameter;
+        float before, after;
+    };
+    const Case cases[] = {
+        {"phaser wave", 89, 296, param::P_Wave, 0.2f, 0.4f},
+        {"phaser feedback polarity", 405, 178, param::P_FbIv, 0.0f, 1.0f},
+        {"phaser sync", 405, 296, param::P_Sync, 0.0f, 1.0f},
+        {"delay wave", 875, 296, param::F_Wave, 1.0f, 0.0f},
+        {"delay feedback polarity", 1191, 178, param::F_FbIv, 0.0f, 1.0f},
+        {"delay sync", 1191, 296, param::F_Sync, 1.0f, 0.0f},
+        {"EQ on/off", 607, 76, param::EQ_En, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) slot->setParameter(c.parameter, c.before);
+    for (const Case& c : cases) {
+        host.clearRecords();
+        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(c.x, c.y));
+        SendMessageW(editor, WM_LBUTTONUP, 0, at(c.x, c.y));
+        EXPECT_NEAR(slot->getParameter(c.parameter), c.after, 1e-6f) << c.what;
+        const auto calls = host.automateCalls();
+        ASSERT_FALSE(calls.empty()) << c.what;
+        EXPECT_EQ(calls.back().index, c.parameter) << c.what;
+    }
+
+    // Ctrl+Z takes the presses back newest first; Ctrl+Shift+Z brings the last one back.
+    BYTE keys[256];
+    ASSERT_TRUE(GetKeyboardState(keys));
+    keys[VK_CONTROL] = 0x80;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    for (size_t i = std::size(cases); i-- > 0;) {
+        SendMessageW(editor, WM_KEYDOWN, 'Z', 0);
+        EXPECT_NEAR(slot->getParameter(cases[i].parameter), cases[i].before, 1e-6f) << "undo " << cases[i].what;
+    }
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(editor, WM_KEYDOWN, 'Z', 0);
+    keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_NEAR(slot->getParameter(cases[0].parameter), cases[0].after, 1e-6f) << "redo";
+    // The UNDO button does the same.
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(523, 746));
+    SendMessageW(editor, WM_LBUTTONUP, 0, at(523, 746));
+    EXPECT_NEAR(slot->getParameter(cases[0].parameter), cases[0].before, 1e-6f) << "UNDO button";
+}

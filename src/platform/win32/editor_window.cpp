@@ -184,6 +184,7 @@ class Win32WindowHost : public WindowHost {
     void captureMouse() override { SetCapture(window_); }
     void releaseMouse() override { ReleaseCapture(); }
     bool shiftDown() override { return GetKeyState(VK_SHIFT) < 0; }
+    bool controlDown() override { return GetKeyState(VK_CONTROL) < 0; }
     void hideHostWindow() override { hideHostFrame(window_); }
     uint64_t tickCountMs() override { return GetTickCount64(); }
     int64_t steadyNowNs() override { return zephyl::steadyNowNs(); }

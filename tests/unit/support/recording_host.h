@@ -44,6 +44,7 @@ class RecordingHost : public WindowHost {
     std::vector<RectI> invalidatedRects; // single rectangles
     // Input services: the Shift key the test holds, and what the window was asked to do.
     bool shift = false;
+    bool control = false;
     int focusRequests = 0;
     int captures = 0;
     int releases = 0;
@@ -69,6 +70,7 @@ class RecordingHost : public WindowHost {
     void captureMouse() override { ++captures; }
     void releaseMouse() override { ++releases; }
     bool shiftDown() override { return shift; }
+    bool controlDown() override { return control; }
     void hideHostWindow() override { ++hideRequests; }
     uint64_t tickCountMs() override { return tickMs; }
     int64_t steadyNowNs() override { return nowNs; }
