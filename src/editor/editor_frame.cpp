@@ -1,5 +1,6 @@
 #include "editor/editor_frame.h"
 
+#include "editor/editor_platform.h"
 #include "editor/interaction.h"
 #include "editor/knobs.h"
 #include "editor/layout.h"
@@ -328,7 +329,7 @@ void editorTick(EditorSession& session, WindowHost& host) {
 
     takeSpectrumSnapshot(session);
 
-    // A background check ended (or began): its badge, and the banner row that appears or goes
+    // A check or the update flow moved on: its badge, and the banner row that appears or goes
     // with an available update, show the new state without waiting for another repaint.
     if (session.updateClient.takeStateChange()) {
         host.invalidateRect({1052, 11, 116, 26});
@@ -351,6 +352,9 @@ void editorTick(EditorSession& session, WindowHost& host) {
         showLiveTelemetry(session);
         rememberTickState(session);
     }
+
+    // Last, as it may show the update panel, whose own message loop runs further ticks.
+    if (platformHooks().pollUpdateFlow) platformHooks().pollUpdateFlow(session);
 }
 
 void clearKnobFaces(EditorSession& session) {

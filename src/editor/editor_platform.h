@@ -14,9 +14,10 @@ struct PlatformHooks {
     bool (*openEditor)(EditorSession& session, void* parentWindow) = nullptr;
     void (*closeEditor)(EditorSession& session) = nullptr;
     void (*repaintEditor)(EditorSession& session) = nullptr;
-    // The header's update badge (or banner) was pressed: the update flow, owned by the editor
-    // window. Null natively.
+    // The header's update badge (or banner) was pressed: the update flow starts, owned by the
+    // editor window; the editor's timer moves it on. Null natively.
     void (*runUpdateFlow)(EditorSession& session) = nullptr;
+    void (*pollUpdateFlow)(EditorSession& session) = nullptr;
     // The FEEDBACK button was pressed with a fresh state chunk: the diagnostic capture from the
     // editor window and its back buffer. Null natively.
     void (*captureFeedback)(EditorSession& session, const std::string& stateText) = nullptr;
