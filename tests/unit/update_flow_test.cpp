@@ -31,30 +31,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kManifestUrl = "https://releases.test/tarnwick/orvane-release/main/version_manifest.json";
 const std::string kNewer = "{\"plugins\":{\"OrvaneZephyl\":{\"version\":\"3.3.0\",\"url\":\"x\",\"build\":20270101}}}";
 
-// An HTTP client whose requests ignore their deadline and cancel flag and wait for the test: a
-// network layer that cannot cut a wait short.
-class StuckHttpClient : public HttpClient {
-  public:
-    HttpResponse send(const HttpRequest&, const BodySink& sink, size_t, size_t) override {
-        std::unique_lock<std::mutex> hold(lock);
-        ++entered;
-        changed.wait(hold, [this] { return open; });
-        sink(kNewer.data(), kNewer.size());
-        HttpResponse r;
-        r.status = 200;
-        return r;
-    }
-    void release() {
-        std::lock_guard<std::mutex> hold(lock);
-        open = true;
-        changed.notify_all();
-    }
-    std::mutex lock;
-    std::condition_variable changed;
-    int entered = 0;
-    bool open = false;
-};
-
 // What the panel was shown with.
 struct Shown {
     int count = 0;
@@ -208,7 +184,7 @@ TEST_F(UpdateFlowTest, DrippingServerEndsTheCheckAtItsDeadline) {
 // A network layer that ignores the deadline cannot hold the flow: the timer gives up on the
 // worker after its grace, shows the timed-out outcome, and the worker's late answer is dropped.
 TEST_F(UpdateFlowTest, WorkerIgnoringItsDeadlineIsGivenUpOn) {
-    StuckHttpClient stuck;
+    testing_support::GatedHttpClient stuck(kNewer);
     HttpClient* previous = installHttpClient(&stuck);
     panelAnswer = msgbox::kAnswerCancel;
     const Clock::time_point start = Clock::now();

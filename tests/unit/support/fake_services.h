@@ -7,6 +7,8 @@
 #include "services/os_services.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -214,6 +216,37 @@ class FakeHttpClient : public HttpClient {
     std::mutex lock;
     std::map<std::string, ScriptedHttpAnswer> answers;
     std::vector<HttpRequest> requests;
+};
+
+// An HTTP client whose requests ignore their deadline and cancel flag and wait until the test
+// opens the gate, then answer 200 with `body`: a network layer that cannot cut a wait short.
+class GatedHttpClient : public HttpClient {
+  public:
+    explicit GatedHttpClient(std::string answer) : body(std::move(answer)) {}
+    HttpResponse send(const HttpRequest&, const BodySink& sink, size_t, size_t) override {
+        std::unique_lock<std::mutex> hold(lock);
+        ++entered;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        sink(body.data(), body.size());
+        HttpResponse r;
+        r.status = 200;
+        return r;
+    }
+    void waitEntered(int n) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(10), [this, n] { return entered >= n; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+    const std::string body;
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
 };
 
 // Installs the fakes for one test and restores the previous services afterwards.
