@@ -1,6 +1,7 @@
 #include "editor/editor_frame.h"
 
 #include "editor/editor_component.h"
+#include "editor/editor_platform.h"
 #include "editor/interaction.h"
 #include "editor/knobs.h"
 #include "editor/layout.h"
@@ -353,7 +354,7 @@ void editorTick(EditorSession& session, WindowHost& window) {
                                 telemetry.meterOutL.load(std::memory_order_relaxed),
                                 telemetry.meterOutR.load(std::memory_order_relaxed)});
 
-    // A background check ended (or began): its badge, and the banner row that appears or goes
+    // A check or the update flow moved on: its badge, and the banner row that appears or goes
     // with an available update, show the new state without waiting for another repaint.
     if (session.updateClient.takeStateChange()) {
         host.invalidateRect({1052, 11, 116, 26});
@@ -379,6 +380,9 @@ void editorTick(EditorSession& session, WindowHost& window) {
     } else {
         tickComponents(session, host, {});
     }
+
+    // Last, as it may show the update panel, whose own message loop runs further ticks.
+    if (platformHooks().pollUpdateFlow) platformHooks().pollUpdateFlow(session);
 }
 
 void clearKnobFaces(EditorSession& session) {

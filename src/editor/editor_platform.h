@@ -19,9 +19,10 @@ struct PlatformHooks {
     // The work area (pixels) of the screen that shows `nearWindow` (null: the main screen) and
     // the system's own factor (0 when it offers none); false when unknown.
     bool (*screenWorkArea)(void* nearWindow, int& width, int& height, float& systemScale) = nullptr;
-    // The header's update badge (or banner) was pressed: the update flow, owned by the editor
-    // window. Null natively.
+    // The header's update badge (or banner) was pressed: the update flow starts, owned by the
+    // editor window; the editor's timer moves it on. Null natively.
     void (*runUpdateFlow)(EditorSession& session) = nullptr;
+    void (*pollUpdateFlow)(EditorSession& session) = nullptr;
     // The FEEDBACK button was pressed with a fresh state chunk: the diagnostic capture from the
     // editor window and its back buffer. Null natively.
     void (*captureFeedback)(EditorSession& session, const std::string& stateText) = nullptr;

@@ -22,6 +22,21 @@ HttpResponse sendForText(HttpClient& client, const HttpRequest& request, size_t 
     return response;
 }
 
+HttpError requestInterruption(const HttpRequest& request) {
+    if (request.cancel && request.cancel->load(std::memory_order_acquire)) return HttpError::Cancelled;
+    if (std::chrono::steady_clock::now() >= request.deadline) return HttpError::TimedOut;
+    return HttpError::None;
+}
+
+int boundedWaitMs(const HttpRequest& request, int waitMs) {
+    if (request.deadline == std::chrono::steady_clock::time_point::max()) return waitMs > 0 ? waitMs : 1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(request.deadline -
+                                                                            std::chrono::steady_clock::now())
+                          .count();
+    const long long bounded = left < waitMs ? left : waitMs;
+    return bounded < 1 ? 1 : static_cast<int>(bounded);
+}
+
 bool transportAllowed(std::string_view url, bool developerMode) {
     const auto startsWith = [url](std::string_view scheme) {
         if (url.size() <= scheme.size()) return false;

@@ -1,9 +1,11 @@
 #pragma once
-// The HTTP client seam: one request at a time (GET or POST) with time-outs, a bound on the body
-// it accepts, and the status code and error of the answer. Windows implements it with WinHTTP
+// The HTTP client seam: one request at a time (GET or POST) with time-outs, an overall deadline
+// and a cancel flag, a bound on the body it accepts, and the status code and error of the answer. Windows implements it with WinHTTP
 // (system default proxy, certificates always validated); the native build has no network and
 // answers every request with an error, and tests install their own.
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,12 @@ struct HttpRequest {
     std::string body;                                         // sent as is (POST)
     HttpTimeouts timeouts;
     bool refresh = false; // ask caches on the way to fetch afresh
+    // The whole request, from name resolution to the last body byte, ends by this time (every
+    // wait is shortened to the time left); the clock's largest value sets no deadline.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Read between waits; once true the request ends as cancelled. Null: never cancelled. The
+    // flag must outlive the request.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class HttpError {
@@ -37,6 +45,8 @@ enum class HttpError {
     Network,     // name resolution, connection, TLS (an untrusted certificate included), time-out
     TooLarge,    // the body passed the caller's bound; reading stopped there
     SinkRefused, // the body consumer asked to stop (a write failed)
+    TimedOut,    // the request's overall deadline passed
+    Cancelled,   // the request's cancel flag was raised
 };
 
 struct HttpResponse {
@@ -64,6 +74,12 @@ class HttpClient {
 // The request with its body collected as text, at most maxBodyBytes (beyond that: TooLarge and
 // an empty body). Any thread.
 HttpResponse sendForText(HttpClient& client, const HttpRequest& request, size_t maxBodyBytes);
+
+// Why a request must stop before its next wait: Cancelled, TimedOut, or None to go on. Any thread.
+HttpError requestInterruption(const HttpRequest& request);
+// A wait of at most `waitMs`, shortened to the time left before the request's deadline (at
+// least 1 ms, so that a wait never means "forever"). Any thread.
+int boundedWaitMs(const HttpRequest& request, int waitMs);
 
 // Whether a URL may be fetched at all: https always, plain http only in developer mode (a
 // local test server), anything else never. The scheme is matched without regard to case.

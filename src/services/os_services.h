@@ -30,12 +30,16 @@ constexpr int kAnswerNo = 7;
 
 // What trust verification found for one file.
 struct TrustVerdict {
-    bool verified = false;  // the Authenticode signature and its chain verify
-    std::string signerName; // the signing certificate's subject display name (UTF-8), if known
+    bool verified = false;     // the Authenticode signature and its chain verify
+    std::string signerName;    // the signing certificate's subject display name (UTF-8), if known
+    std::string signerSubject; // its whole subject as X.500 text ("O=..., CN=..."), if known
 };
 
 // A reference on the plug-in's own module that keeps its code loaded; null when none was taken.
 using ModuleReference = void*;
+
+// An open file that nobody may change, replace, rename or delete while it is held; null: none.
+using FileHold = void*;
 
 class OsServices {
   public:
@@ -106,6 +110,16 @@ class OsServices {
         (void)serial;
         return false;
     }
+
+    // Opens `file` for reading with writing and deleting (renaming included) shared with nobody,
+    // so that its bytes and its name stay as they are until releaseFileHold; others may still
+    // read and run it. Null when it cannot be held (missing, or open for writing elsewhere), and
+    // where the platform cannot deny such sharing. Any thread.
+    virtual FileHold holdFile(const std::filesystem::path& file) {
+        (void)file;
+        return nullptr;
+    }
+    virtual void releaseFileHold(FileHold hold) { (void)hold; }
 
     // Authenticode verification of `file`. Any thread.
     virtual TrustVerdict verifyTrust(const std::filesystem::path& file) {

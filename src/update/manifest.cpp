@@ -72,14 +72,17 @@ std::string timeStamp() {
 
 } // namespace
 
-FetchedText fetchText(const std::string& url) {
+FetchedText fetchText(const std::string& url, const WorkBounds& bounds) {
     HttpRequest request;
     request.url = url;
     request.userAgent = kUserAgent;
     request.timeouts = {2000, 2000, 2000, 2000};
     request.refresh = true;
+    request.deadline = bounds.deadline;
+    request.cancel = bounds.cancel.get();
     HttpResponse response = sendForText(httpClient(), request, kMaxManifestBytes);
     FetchedText result;
+    result.timedOut = response.error == HttpError::TimedOut;
     result.ok = response.ok200() && !response.body.empty();
     if (result.ok) result.body = std::move(response.body);
     return result;
@@ -176,10 +179,11 @@ bool isUpdateAvailable(uint32_t installedBuild, std::string_view installedVersio
 }
 
 bool applyManifest(OrvaneUpdateClient* client, OrvaneUpdateClient::LifeGuard& guard,
-                   std::string_view productName, uint32_t installedBuild, std::string_view body) {
+                   std::string_view productName, uint32_t installedBuild, std::string_view body,
+                   const WorkBounds& bounds) {
     const std::optional<ManifestEntry> entry = parseManifestEntry(body, productName);
     std::lock_guard<std::mutex> life(guard.mutex);
-    if (!guard.alive || !client) return true;
+    if (!workerMayWrite(guard, bounds) || !client) return true;
     std::lock_guard<std::mutex> hold(client->mutex);
     if (!entry) return false;
     OrvaneUpdateShield::UpdateRecord& d = client->data;
@@ -187,6 +191,7 @@ bool applyManifest(OrvaneUpdateClient* client, OrvaneUpdateClient::LifeGuard& gu
     d.remoteBuild = entry->build;
     d.remoteUrl = entry->url;
     d.remoteNotes = entry->notes;
+    d.failure = OrvaneUpdateShield::CheckFailure::None;
     const bool update = isUpdateAvailable(installedBuild, d.installedVersion, entry->build, entry->version);
     client->state.store(update ? UpdateState::UpdateAvailable : UpdateState::UpToDate);
     return true;
@@ -194,14 +199,14 @@ bool applyManifest(OrvaneUpdateClient* client, OrvaneUpdateClient::LifeGuard& gu
 
 void runCheck(OrvaneUpdateClient* client, const std::shared_ptr<OrvaneUpdateClient::LifeGuard>& lifeGuard,
               const std::string& productName, uint32_t installedBuild, const std::string& host,
-              const std::string& path) {
+              const std::string& path, const WorkBounds& bounds) {
     if (!lifeGuard) return;
     {
         std::lock_guard<std::mutex> life(lifeGuard->mutex);
-        if (!lifeGuard->alive) return;
+        if (!workerMayWrite(*lifeGuard, bounds)) return;
     }
     auto apply = [&](const std::string& body) {
-        return applyManifest(client, *lifeGuard, productName, installedBuild, body);
+        return applyManifest(client, *lifeGuard, productName, installedBuild, body, bounds);
     };
 
     if (developerModeEnabled()) {
@@ -209,21 +214,30 @@ void runCheck(OrvaneUpdateClient* client, const std::shared_ptr<OrvaneUpdateClie
         if (readFileBounded(pathFromUtf8(kDeveloperManifest), 1, 99999, copy) && apply(copy)) return;
     }
 
+    bool timedOut = false;
     const std::string base = releaseUrlOverride();
     if (!base.empty()) {
-        const FetchedText fetched = fetchText(base + "/version_manifest.json?t=" + timeStamp());
+        const FetchedText fetched = fetchText(base + "/version_manifest.json?t=" + timeStamp(), bounds);
         if (fetched.ok && apply(fetched.body)) return;
+        timedOut = fetched.timedOut;
     }
 
     // No release host configured: the last source fails without a request.
     bool done = false;
     if (!host.empty()) {
-        const FetchedText fetched = fetchText("https://" + host + path + "?t=" + timeStamp());
+        const FetchedText fetched = fetchText("https://" + host + path + "?t=" + timeStamp(), bounds);
         done = fetched.ok && apply(fetched.body);
+        timedOut = timedOut || fetched.timedOut;
     }
     if (done) return;
     std::lock_guard<std::mutex> life(lifeGuard->mutex);
-    if (lifeGuard->alive && client) client->state.store(UpdateState::CheckFailed);
+    if (!workerMayWrite(*lifeGuard, bounds) || !client) return;
+    {
+        std::lock_guard<std::mutex> hold(client->mutex);
+        client->data.failure = timedOut ? OrvaneUpdateShield::CheckFailure::TimedOut
+                                        : OrvaneUpdateShield::CheckFailure::Unreachable;
+    }
+    client->state.store(UpdateState::CheckFailed);
 }
 
 } // namespace zephyl::update

@@ -18,13 +18,17 @@ namespace zephyl::update {
 constexpr size_t kMaxManifestBytes = size_t(1) << 20;
 
 struct FetchedText {
-    bool ok = false; // status 200 and a non-empty body within the bound
+    bool ok = false;       // status 200 and a non-empty body within the bound
+    bool timedOut = false; // the bounds' deadline ended the request
     std::string body;
 };
 
-// One GET with the manifest's user agent, the default proxy, 2000 ms time-outs and a request to
-// caches to refresh. Blocks up to the time-outs; any thread.
-FetchedText fetchText(const std::string& url);
+using OrvaneUpdateShield::WorkBounds;
+
+// One GET with the manifest's user agent, the default proxy, 2000 ms time-outs, a request to
+// caches to refresh, and the bounds' deadline and cancel flag. Blocks up to the time-outs and
+// the deadline; any thread.
+FetchedText fetchText(const std::string& url, const WorkBounds& bounds = {});
 
 enum class JsonKind { String, Object, Number };
 
@@ -60,19 +64,21 @@ bool isUpdateAvailable(uint32_t installedBuild, std::string_view installedVersio
 
 using OrvaneUpdateShield::OrvaneUpdateClient;
 
-// Parses `body` for `productName`; if the client is still alive, stores an accepted entry and the
-// new state. True when the entry was stored or the client is gone (nothing more to do); false
-// when parsing failed (the stored result stays). `client` is dereferenced only while the guard
-// says it is alive. Any thread.
+// Parses `body` for `productName`; if the client is still alive and the bounds not cancelled,
+// stores an accepted entry and the new state. True when the entry was stored or the client is
+// gone or cancelled (nothing more to do); false when parsing failed (the stored result stays).
+// `client` is dereferenced only while the guard says it is alive. Any thread.
 bool applyManifest(OrvaneUpdateClient* client, OrvaneUpdateClient::LifeGuard& guard,
-                   std::string_view productName, uint32_t installedBuild, std::string_view body);
+                   std::string_view productName, uint32_t installedBuild, std::string_view body,
+                   const WorkBounds& bounds = {});
 
 // The whole check: the developer copy (developer mode only), the release-URL override, then
-// "https://" + host + path; when the last source fails, the state becomes check failed. Works
-// on copies and the shared guard only, so it may outlive the client. Blocks on the network;
-// any thread.
+// "https://" + host + path, all within the bounds' deadline; when the last source fails, the
+// state becomes check failed (timed out when the deadline ended it); a cancelled check writes
+// nothing. Works on copies and the shared guard only, so it may outlive the client. Blocks on
+// the network up to the deadline; any thread.
 void runCheck(OrvaneUpdateClient* client, const std::shared_ptr<OrvaneUpdateClient::LifeGuard>& lifeGuard,
               const std::string& productName, uint32_t installedBuild, const std::string& host,
-              const std::string& path);
+              const std::string& path, const WorkBounds& bounds = {});
 
 } // namespace zephyl::update

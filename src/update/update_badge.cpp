@@ -21,7 +21,11 @@ struct BadgeLook {
     Argb textColour;
 };
 
-BadgeLook badgeLook(UpdateState state, const std::string& installedVersion, bool hover) {
+BadgeLook badgeLook(UpdateState state, OrvaneUpdateShield::FlowPhase phase, const std::string& installedVersion,
+                    bool hover) {
+    // The updater being found, downloaded and verified: the check's look, its own word.
+    if (phase == OrvaneUpdateShield::FlowPhase::Preparing)
+        return {"PREPARING", 0xFF0E1822, 0xFF44C6F8, 1.2f, 0xFF44C6F8, 0xFFCEE8F8};
     switch (state) {
     case UpdateState::Checking:
         return {"CHECKING", 0xFF0E1822, 0xFF44C6F8, 1.2f, 0xFF44C6F8, 0xFFCEE8F8};
@@ -51,7 +55,7 @@ BadgeLook badgeLook(UpdateState state, const std::string& installedVersion, bool
 void paintBadge(GraphicsTarget& g, RectF r, const OrvaneUpdateShield::OrvaneUpdateClient& client,
                 bool hover) {
     const std::string installed = client.record().installedVersion;
-    const BadgeLook look = badgeLook(client.currentState(), installed, hover);
+    const BadgeLook look = badgeLook(client.currentState(), client.currentFlowPhase(), installed, hover);
     g.fillRectangle(r, Fill::solid(look.fill));
     g.drawLine({r.x + 1, r.y + 1}, {r.x + r.w - 1, r.y + 1}, Pen::solid(0x18D2E6FF, 1.0f));
     g.drawRectangle(r, Pen::solid(look.border, look.borderWidth));

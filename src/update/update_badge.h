@@ -15,7 +15,8 @@ constexpr RectF kBadgeRect{1052, 11, 116, 26};
 constexpr float kBannerTop = 48;
 constexpr float kBannerHeight = 26;
 
-// The badge in rectangle r for the client's current state.
+// The badge in rectangle r for the client's current state ("PREPARING" while the update flow
+// readies the updater).
 void paintBadge(GraphicsTarget& g, RectF r, const OrvaneUpdateShield::OrvaneUpdateClient& client, bool hover);
 // The banner across width w naming the remote version; the caller draws it only while an update
 // is available.

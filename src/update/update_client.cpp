@@ -19,13 +19,23 @@ struct CheckJob {
     uint32_t installedBuild;
     std::string host;
     std::string path;
+    WorkBounds bounds;
 };
 
 void runCheckJob(void* raw) {
     CheckJob* job = static_cast<CheckJob*>(raw);
     zephyl::update::runCheck(job->client, job->lifeGuard, job->productName, job->installedBuild, job->host,
-                             job->path);
+                             job->path, job->bounds);
     delete job; // drops this thread's LifeGuard reference before the module reference goes
+}
+
+void raise(const CancelFlag& flag) {
+    if (flag) flag->store(true, std::memory_order_release);
+}
+
+void releaseHold(PreparedUpdater& prepared) {
+    if (prepared.hold) zephyl::osServices().releaseFileHold(prepared.hold);
+    prepared = {};
 }
 
 } // namespace
@@ -40,8 +50,42 @@ OrvaneUpdateClient::OrvaneUpdateClient() {
 }
 
 OrvaneUpdateClient::~OrvaneUpdateClient() {
-    std::lock_guard<std::mutex> life(lifeGuard->mutex);
-    lifeGuard->alive = false;
+    {
+        std::lock_guard<std::mutex> life(lifeGuard->mutex);
+        lifeGuard->alive = false;
+    }
+    raise(checkCancel_);
+    raise(flowCancel_);
+    releaseHold(prepared); // no worker writes it any more
+}
+
+void OrvaneUpdateClient::cancelWork() {
+    PreparedUpdater unused;
+    {
+        std::lock_guard<std::mutex> life(lifeGuard->mutex);
+        raise(checkCancel_);
+        raise(flowCancel_);
+        std::lock_guard<std::mutex> hold(mutex);
+        UpdateState checking = UpdateState::Checking;
+        state.compare_exchange_strong(checking, UpdateState::Idle);
+        flowPhase.store(FlowPhase::Idle);
+        unused = prepared;
+        prepared = {};
+    }
+    releaseHold(unused);
+}
+
+CancelFlag OrvaneUpdateClient::renewFlowCancel() {
+    raise(flowCancel_);
+    flowCancel_ = std::make_shared<std::atomic<bool>>(false);
+    return flowCancel_;
+}
+
+PreparedUpdater OrvaneUpdateClient::takePrepared() {
+    std::lock_guard<std::mutex> hold(mutex);
+    PreparedUpdater out = prepared;
+    prepared = {};
+    return out;
 }
 
 UpdateRecord OrvaneUpdateClient::record() const {
@@ -51,8 +95,10 @@ UpdateRecord OrvaneUpdateClient::record() const {
 
 bool OrvaneUpdateClient::takeStateChange() {
     const UpdateState now = state.load();
-    if (now == lastSeenState_) return false;
+    const FlowPhase phase = flowPhase.load();
+    if (now == lastSeenState_ && phase == lastSeenPhase_) return false;
     lastSeenState_ = now;
+    lastSeenPhase_ = phase;
     return true;
 }
 
@@ -66,9 +112,12 @@ void OrvaneUpdateClient::startCheck(const std::string& host, const std::string& 
         installedBuild = data.installedBuild;
     }
     state.store(UpdateState::Checking);
+    raise(checkCancel_);
+    checkCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const WorkBounds bounds{std::chrono::steady_clock::now() + kCheckDeadline, checkCancel_};
     zephyl::OsServices& os = zephyl::osServices();
     const zephyl::ModuleReference module = os.acquirePluginModule();
-    auto* job = new (std::nothrow) CheckJob{this, lifeGuard, productName, installedBuild, host, path};
+    auto* job = new (std::nothrow) CheckJob{this, lifeGuard, productName, installedBuild, host, path, bounds};
     if (!job || !os.startThread(runCheckJob, job, module)) {
         delete job;
         os.releasePluginModule(module);

@@ -33,14 +33,15 @@ Argb statusColour(UpdateState state) {
     }
 }
 
-std::string statusText(UpdateState state) {
+std::string statusText(UpdateState state, OrvaneUpdateShield::CheckFailure failure) {
     switch (state) {
     case UpdateState::UpdateAvailable:
         return "  \u2022  New Update Ready";
     case UpdateState::UpToDate:
         return "  \u2022  Up to Date";
     case UpdateState::CheckFailed:
-        return "  \u2022  Release Manifest Unreachable";
+        return failure == OrvaneUpdateShield::CheckFailure::TimedOut ? "  \u2022  Release Check Timed Out"
+                                                                      : "  \u2022  Release Manifest Unreachable";
     default:
         return "  \u2022  Not Checked Yet";
     }
@@ -152,7 +153,7 @@ void paintUpdatePanel(GraphicsTarget& g, const UpdatePanelParams& p) {
     g.drawText("\u2715", makeFont(kEditorFont, 11.0f, FontStyle::Bold), {464, 11, 24, 22},
                TextFormat::centred(), kBodyText);
 
-    g.drawText(widenBytes(r.productName) + statusText(p.state), makeFont(kEditorFont, 15.0f, FontStyle::Bold),
+    g.drawText(widenBytes(r.productName) + statusText(p.state, r.failure), makeFont(kEditorFont, 15.0f, FontStyle::Bold),
                {20, 56, 460, 24}, leftCentred, status);
 
     card(g, {20, 88, 224, 48});

@@ -80,6 +80,7 @@ ReleaseSettings readReleaseSettings() {
     s.portalPage = settingString("PortalPage", "", 1023);
     s.repositoryPage = settingString("RepositoryPage", "", 1023);
     s.publisherName = settingString("PublisherName", kDefaultPublisherName, 255);
+    s.publisherSubject = settingString("PublisherSubject", kDefaultPublisherSubject, 1023);
     return s;
 }
 

@@ -20,6 +20,9 @@ constexpr const char* kUpdaterFileName = "OrvaneUpdater.exe";
 constexpr const char* kUserAgent = "OrvaneAudioSuite/1.0";
 constexpr const char* kDefaultVstFolder = "C:\\Program Files\\VstPlugins";
 constexpr const char* kDefaultPublisherName = "Orvane Audio";
+// The maker's signing certificate's subject, as the OS services spell it (X.500 text in the
+// certificate's own order).
+constexpr const char* kDefaultPublisherSubject = "O=Orvane Audio, CN=Orvane Audio";
 
 // The developer's scratch folder and the files in it, consulted only in developer mode.
 constexpr const char* kDeveloperManifest = "d:\\SkyloftScratch\\version_manifest.json";
@@ -54,12 +57,15 @@ std::string releaseUrlOverride();
 // Where releases come from and who signs them, section "Updates" of settings.ini: "ReleaseHost"
 // (a host name serving the release repository's raw files over HTTPS, default empty: no release
 // host), "PortalPage" and "RepositoryPage" (web pages opened in the browser, default empty: none),
-// "PublisherName" (the signer an updater must carry, default "Orvane Audio").
+// "PublisherName" (the signer's display name an updater must carry, default "Orvane Audio") and
+// "PublisherSubject" (the whole subject of that signer's certificate, default the maker's), both
+// required, so that a certificate named like the maker but issued to someone else is refused.
 struct ReleaseSettings {
     std::string releaseHost;
     std::string portalPage;
     std::string repositoryPage;
     std::string publisherName = kDefaultPublisherName;
+    std::string publisherSubject = kDefaultPublisherSubject;
 };
 ReleaseSettings readReleaseSettings();
 

@@ -5,6 +5,7 @@
 #include "update/update_settings.h"
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -45,27 +46,25 @@ std::vector<std::filesystem::path> updaterCandidates(const std::string& pluginFo
         out.push_back(pathFromUtf8(pluginFolder + "\\" + kUpdaterFileName));
     out.push_back(pathFromUtf8(std::string(kDefaultVstFolder) + "\\" + kUpdaterFileName));
     if (developerMode) out.push_back(pathFromUtf8(kDeveloperUpdater));
-    // Made absolute now, so that the file verified is the file the shell is given (a bare name
-    // would be searched for along the system's path).
-    std::error_code ignored;
-    out.push_back(std::filesystem::absolute(kUpdaterFileName, ignored));
     out.push_back(pathFromUtf8(std::string("C:\\Program Files\\Common Files\\VST3\\") + kUpdaterFileName));
     return out;
 }
 
-bool updaterVerified(const std::filesystem::path& file, const std::string& publisherName) {
-    if (publisherName.empty() || !regularFile(file)) return false;
+bool updaterVerified(const std::filesystem::path& file, const PublisherIdentity& publisher) {
+    if (publisher.name.empty() || publisher.subject.empty() || !regularFile(file)) return false;
     const TrustVerdict verdict = osServices().verifyTrust(file);
-    return verdict.verified && verdict.signerName == publisherName;
+    return verdict.verified && verdict.signerName == publisher.name && verdict.signerSubject == publisher.subject;
 }
 
-bool downloadFile(const std::string& url, const std::filesystem::path& path) {
+bool downloadFile(const std::string& url, const std::filesystem::path& path, const WorkBounds& bounds) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     HttpRequest request;
     request.url = url;
     request.userAgent = kUserAgent;
     request.timeouts = {4000, 4000, 10000, 10000};
+    request.deadline = bounds.deadline;
+    request.cancel = bounds.cancel.get();
     size_t written = 0;
     const HttpResponse response = httpClient().send(
         request,
@@ -81,40 +80,65 @@ bool downloadFile(const std::string& url, const std::filesystem::path& path) {
 
 std::filesystem::path downloadVerifiedUpdater(const std::vector<std::string>& urls,
                                               const std::filesystem::path& target,
-                                              const std::string& publisherName) {
+                                              const PublisherIdentity& publisher, const WorkBounds& bounds) {
     std::filesystem::path partial = target;
     partial += ".download";
     std::error_code error;
     for (const std::string& url : urls) {
-        const bool good = downloadFile(url, partial) && updaterVerified(partial, publisherName);
+        if (bounds.cancelled()) break;
+        const bool good = downloadFile(url, partial, bounds) && updaterVerified(partial, publisher);
         if (good) {
             std::filesystem::rename(partial, target, error);
             if (!error) return target;
         }
         std::filesystem::remove(partial, error);
     }
-    return updaterVerified(target, publisherName) ? target : std::filesystem::path();
+    return updaterVerified(target, publisher) ? target : std::filesystem::path();
 }
 
-std::string updaterCommandLine(const std::string& pluginFolder, const std::string& hostProgram) {
-    std::string line;
-    if (!pluginFolder.empty()) line += " --seed-dir \"" + pluginFolder + "\"";
-    if (!hostProgram.empty()) line += " --relaunch \"" + hostProgram + "\"";
-    return line;
+PreparedUpdater privateVerifiedCopy(const std::filesystem::path& source, const PublisherIdentity& publisher) {
+    const std::filesystem::path maker = makerDataFolder();
+    if (maker.empty()) return {};
+    const std::filesystem::path runs = maker / "UpdaterRun";
+    std::error_code error;
+    std::filesystem::create_directories(runs, error);
+    // Copies an earlier updater still runs from stay (they are in use); the rest go.
+    std::vector<std::filesystem::path> earlier;
+    for (std::filesystem::directory_iterator it(runs, error), end; !error && it != end; it.increment(error))
+        earlier.push_back(it->path());
+    for (const std::filesystem::path& old : earlier)
+        std::filesystem::remove_all(old, error);
+
+    // A folder name nobody holds yet: made here, so nothing else can have put a file in it.
+    std::filesystem::path folder;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 16 && folder.empty(); ++attempt) {
+        const std::filesystem::path candidate = runs / (std::to_string(stamp) + "-" + std::to_string(attempt));
+        if (std::filesystem::create_directory(candidate, error) && !error) folder = candidate;
+    }
+    if (folder.empty()) return {};
+    const std::filesystem::path copy = folder / kUpdaterFileName;
+    OsServices& os = osServices();
+    PreparedUpdater prepared;
+    if (std::filesystem::copy_file(source, copy, error) && !error) prepared.hold = os.holdFile(copy);
+    // Verified only now, while held: the bytes checked are the bytes that will run.
+    if (prepared.hold && updaterVerified(copy, publisher)) {
+        prepared.file = copy;
+        return prepared;
+    }
+    if (prepared.hold) os.releaseFileHold(prepared.hold);
+    std::filesystem::remove_all(folder, error);
+    return {};
 }
 
-bool openWebPage(void* owner, const std::string& url) {
-    if (!startsWithNoCase(url, "https://") || url.size() <= 8) return false;
-    return osServices().shellExecute(owner, "open", url, "");
-}
-
-void launchUpdater(void* owner, const std::string& modulePath) {
+PreparedUpdater prepareUpdater(const std::string& modulePath, const WorkBounds& bounds) {
     const ReleaseSettings settings = readReleaseSettings();
+    const PublisherIdentity publisher{settings.publisherName, settings.publisherSubject};
     const std::string folder = pluginFolder(modulePath);
 
     std::filesystem::path updater;
     for (const std::filesystem::path& candidate : updaterCandidates(folder, developerModeEnabled())) {
-        if (updaterVerified(candidate, settings.publisherName)) {
+        if (updaterVerified(candidate, publisher)) {
             updater = candidate;
             break;
         }
@@ -129,17 +153,43 @@ void launchUpdater(void* owner, const std::string& modulePath) {
         if (!base.empty()) urls.push_back(base + "/precompiled/" + kUpdaterFileName);
         if (!settings.releaseHost.empty())
             urls.push_back("https://" + settings.releaseHost + kUpdaterDownloadPath);
-        updater = downloadVerifiedUpdater(urls, maker / kUpdaterFileName, settings.publisherName);
+        updater = downloadVerifiedUpdater(urls, maker / kUpdaterFileName, publisher, bounds);
     }
+    if (updater.empty() || bounds.cancelled() || std::chrono::steady_clock::now() >= bounds.deadline) return {};
+    return privateVerifiedCopy(updater, publisher);
+}
 
-    if (updater.empty()) {
-        openWebPage(owner, settings.repositoryPage);
+std::string updaterCommandLine(const std::string& pluginFolder, const std::string& hostProgram) {
+    std::string line;
+    if (!pluginFolder.empty()) line += " --seed-dir \"" + pluginFolder + "\"";
+    if (!hostProgram.empty()) line += " --relaunch \"" + hostProgram + "\"";
+    return line;
+}
+
+bool openWebPage(void* owner, const std::string& url) {
+    if (!startsWithNoCase(url, "https://") || url.size() <= 8) return false;
+    return osServices().shellExecute(owner, "open", url, "");
+}
+
+void launchPrepared(void* owner, PreparedUpdater& prepared, const std::string& modulePath) {
+    OsServices& os = osServices();
+    if (prepared.file.empty() || !prepared.hold) {
+        if (prepared.hold) os.releaseFileHold(prepared.hold);
+        prepared = {};
+        openWebPage(owner, readReleaseSettings().repositoryPage);
         return;
     }
-    OsServices& os = osServices();
-    const std::string file = utf8Of(updater);
-    const std::string parameters = updaterCommandLine(folder, os.hostProgramPath());
+    const std::string file = utf8Of(prepared.file);
+    const std::string parameters = updaterCommandLine(pluginFolder(modulePath), os.hostProgramPath());
     if (!os.shellExecute(owner, "runas", file, parameters)) os.shellExecute(owner, "open", file, parameters);
+    // The started updater has its image open by now; the copy may go once it ends.
+    os.releaseFileHold(prepared.hold);
+    prepared = {};
+}
+
+void launchUpdater(void* owner, const std::string& modulePath) {
+    PreparedUpdater prepared = prepareUpdater(modulePath);
+    launchPrepared(owner, prepared, modulePath);
 }
 
 } // namespace zephyl::update

@@ -148,35 +148,6 @@ TEST_F(UpdateCheckTest, DeveloperCopyOnlyInDeveloperModeAndWithinItsSize) {
     }
 }
 
-// An HTTP client whose requests wait until the test opens the gate.
-class GatedHttpClient : public HttpClient {
-  public:
-    HttpResponse send(const HttpRequest&, const BodySink& sink, size_t, size_t) override {
-        std::unique_lock<std::mutex> hold(lock);
-        ++entered;
-        changed.notify_all();
-        changed.wait(hold, [this] { return open; });
-        const std::string body = manifest("3.3.0", 1);
-        sink(body.data(), body.size());
-        HttpResponse r;
-        r.status = 200;
-        return r;
-    }
-    void waitEntered(int n) {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait_for(hold, std::chrono::seconds(10), [this, n] { return entered >= n; });
-    }
-    void release() {
-        std::lock_guard<std::mutex> hold(lock);
-        open = true;
-        changed.notify_all();
-    }
-    std::mutex lock;
-    std::condition_variable changed;
-    int entered = 0;
-    bool open = false;
-};
-
 class BackgroundCheckTest : public UpdateCheckTest {
   protected:
     void SetUp() override {
@@ -189,7 +160,7 @@ class BackgroundCheckTest : public UpdateCheckTest {
         installHttpClient(previousHttp);
         UpdateCheckTest::TearDown();
     }
-    GatedHttpClient gated;
+    testing_support::GatedHttpClient gated{manifest("3.3.0", 1)};
     HttpClient* previousHttp = nullptr;
 };
 

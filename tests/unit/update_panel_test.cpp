@@ -1,6 +1,4 @@
-// The update control panel's scale rule, input table and painting, and the update flow's answers
-// (panel or message box) through the fake OS services.
-#include "update/update_flow.h"
+// The update control panel's scale rule, input table and painting.
 #include "update/update_panel.h"
 #include "update/update_settings.h"
 
@@ -122,76 +120,6 @@ TEST(UpdatePanelPainting, ScaledTargetScalesGeometryPensAndFonts) {
 TEST(UpdatePanelPainting, ManifestTextsAreWidenedByteByByte) {
     EXPECT_EQ(widenBytes("v3.3"), "v3.3");
     EXPECT_EQ(widenBytes("\xE9\x01"), "\xC3\xA9\x01");
-}
-
-class UpdateFlowTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::filesystem::create_directories(appData.root / "OrvaneAudio");
-        std::ofstream(appData.root / "OrvaneAudio" / "settings.ini")
-            << "[Updates]\nReleaseHost=releases.test\nPortalPage=https://portal.test/releases\n"
-               "RepositoryPage=https://repo.test/orvane-release\n";
-        services.http.answers["https://releases.test/tarnwick/orvane-release/main/version_manifest.json"] = {
-            HttpError::None, 200,
-            "{\"plugins\":{\"OrvaneZephyl\":{\"version\":\"3.3.0\",\"url\":\"x\",\"build\":20270101}}}"};
-        shownState = UpdateState::Idle;
-        panelAnswer = -1;
-    }
-    static float scaleFor(void*) { return 1.25f; }
-    static int show(void*, UpdatePanelParams& p) {
-        shownState = p.state;
-        shownScale = p.scale;
-        shownRemote = p.record.remoteVersion;
-        return panelAnswer;
-    }
-    TempAppData appData;
-    testing_support::ScopedServices services;
-    OrvaneUpdateShield::OrvaneUpdateClient client;
-    UpdatePanelWindow window{scaleFor, show};
-    static inline UpdateState shownState;
-    static inline float shownScale;
-    static inline std::string shownRemote;
-    static inline int panelAnswer;
-};
-
-TEST_F(UpdateFlowTest, ChecksAgainThenShowsThePanelWithTheFreshResult) {
-    panelAnswer = msgbox::kAnswerCancel;
-    runUpdateFlow(client, nullptr, window);
-    EXPECT_EQ(shownState, UpdateState::UpdateAvailable);
-    EXPECT_EQ(shownRemote, "3.3.0");
-    EXPECT_EQ(shownScale, 1.25f);
-    EXPECT_EQ(services.http.recorded().size(), 1u);
-    EXPECT_TRUE(services.os.shellCalls.empty()) << "cancel does nothing";
-    EXPECT_TRUE(services.os.messageBoxes.empty());
-}
-
-TEST_F(UpdateFlowTest, NoOpensThePortalPage) {
-    panelAnswer = msgbox::kAnswerNo;
-    runUpdateFlow(client, nullptr, window);
-    ASSERT_EQ(services.os.shellCalls.size(), 1u);
-    EXPECT_EQ(services.os.shellCalls[0].verb, "open");
-    EXPECT_EQ(services.os.shellCalls[0].file, "https://portal.test/releases");
-}
-
-TEST_F(UpdateFlowTest, PanelFailureFallsBackToTheMessageBox) {
-    services.os.messageBoxAnswer = msgbox::kAnswerCancel;
-    runUpdateFlow(client, nullptr, window);
-    ASSERT_EQ(services.os.messageBoxes.size(), 1u);
-    const auto& box = services.os.messageBoxes[0];
-    EXPECT_EQ(box.title, "Orvane Audio Suite - Auto-Updater");
-    EXPECT_EQ(box.text,
-              "ORVANE AUDIO SUITE // UPDATE CONTROL\n\nOrvaneZephyl v3.2.0\n\n"
-              "[YES] Launch OrvaneUpdater (All 18 Plugins)\n[NO] Open Release Portal\n[CANCEL] Close");
-    EXPECT_EQ(box.style, msgbox::kYesNoCancel | msgbox::kIconInformation | msgbox::kTopmost);
-    EXPECT_EQ(box.style, 0x40043u);
-}
-
-TEST_F(UpdateFlowTest, RunningCheckIsWaitedForAtMostOneSecond) {
-    client.state = UpdateState::Checking; // a background check that never ends
-    panelAnswer = msgbox::kAnswerCancel;
-    runUpdateFlow(client, nullptr, window);
-    EXPECT_EQ(services.http.recorded().size(), 1u) << "checked again on this thread";
-    EXPECT_EQ(shownState, UpdateState::UpdateAvailable);
 }
 
 } // namespace

@@ -143,13 +143,16 @@ TEST_F(UpdateSettingsTest, ReleaseSettingsDefaultsAndValues) {
     EXPECT_EQ(defaults.portalPage, "");
     EXPECT_EQ(defaults.repositoryPage, "");
     EXPECT_EQ(defaults.publisherName, "Orvane Audio");
+    EXPECT_EQ(defaults.publisherSubject, "O=Orvane Audio, CN=Orvane Audio");
     settings("[Updates]\nReleaseHost=releases.example\nPortalPage=https://portal.example/\n"
-             "RepositoryPage=https://repo.example/r\nPublisherName=Someone Else\n");
+             "RepositoryPage=https://repo.example/r\nPublisherName=Someone Else\n"
+             "PublisherSubject=O=Else Ltd, CN=Someone Else\n");
     const ReleaseSettings s = readReleaseSettings();
     EXPECT_EQ(s.releaseHost, "releases.example");
     EXPECT_EQ(s.portalPage, "https://portal.example/");
     EXPECT_EQ(s.repositoryPage, "https://repo.example/r");
     EXPECT_EQ(s.publisherName, "Someone Else");
+    EXPECT_EQ(s.publisherSubject, "O=Else Ltd, CN=Someone Else");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Finding, verifying, downloading and launching the updater through the fake OS services: only a
-// file whose signature verifies with the configured publisher is ever handed to the shell, a
-// failed or unverified download leaves an older updater untouched, and without a verified updater
-// the repository page opens instead.
+// file whose signature verifies with the configured publisher (display name and subject) is ever
+// handed to the shell, and only as a private copy verified while held; a failed or unverified
+// download leaves an older updater untouched, and without a verified updater the repository page
+// opens instead.
 #include "update/update_settings.h"
 #include "update/updater_launch.h"
 
@@ -17,22 +18,20 @@ namespace {
 
 TEST(UpdaterCandidates, OrderDevFolderAndDeveloperMode) {
     const auto plain = updaterCandidates("C:\\VST\\Orvane", false);
-    ASSERT_EQ(plain.size(), 4u);
+    ASSERT_EQ(plain.size(), 3u) << "the process's current folder is never a candidate";
     EXPECT_EQ(plain[0].string(), "C:\\VST\\Orvane\\OrvaneUpdater.exe");
     EXPECT_EQ(plain[1].string(), "C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
-    EXPECT_TRUE(plain[2].is_absolute());
-    EXPECT_EQ(plain[2].filename().string(), "OrvaneUpdater.exe");
-    EXPECT_EQ(plain[3].string(), "C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
+    EXPECT_EQ(plain[2].string(), "C:\\Program Files\\Common Files\\VST3\\OrvaneUpdater.exe");
 
     for (const char* dev : {"C:\\VST\\Dev", "C:\\VST\\dEV"}) {
         const auto skipped = updaterCandidates(dev, false);
-        ASSERT_EQ(skipped.size(), 3u) << dev;
+        ASSERT_EQ(skipped.size(), 2u) << dev;
         EXPECT_EQ(skipped[0].string(), "C:\\Program Files\\VstPlugins\\OrvaneUpdater.exe");
     }
-    EXPECT_EQ(updaterCandidates("C:\\VST\\Devices", false).size(), 4u);
+    EXPECT_EQ(updaterCandidates("C:\\VST\\Devices", false).size(), 3u);
 
     const auto developer = updaterCandidates("C:\\VST\\Orvane", true);
-    ASSERT_EQ(developer.size(), 5u);
+    ASSERT_EQ(developer.size(), 4u);
     EXPECT_EQ(developer[2].string(), "d:\\SkyloftScratch\\OrvaneUpdater.exe");
 }
 
@@ -69,8 +68,22 @@ class UpdaterLaunchTest : public testing::Test {
     static void write(const std::filesystem::path& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    void trust(const std::filesystem::path& file, const std::string& signer) {
-        services.os.trusted[file.lexically_normal().string()] = signer;
+    // Files with these bytes verify, signed by `signer` with `subject` (default the maker's).
+    void trust(const std::string& bytes, const std::string& signer,
+               const std::string& subject = kDefaultPublisherSubject) {
+        services.os.trustedBytes[bytes] = {true, signer, subject};
+    }
+    // The launch ran a private copy of `source`'s bytes, verified while held, its hold let go.
+    void expectPrivateCopyLaunched(const std::string& bytes, const char* name) {
+        const auto l = launches();
+        ASSERT_FALSE(l.empty()) << name;
+        const std::filesystem::path file = l[0].file;
+        EXPECT_EQ(file.parent_path().parent_path(), maker() / "UpdaterRun") << name << ": " << l[0].file;
+        EXPECT_EQ(TempAppData::readAll(file), bytes) << name;
+        ASSERT_FALSE(services.os.verified.empty());
+        EXPECT_EQ(services.os.verified.back(), l[0].file) << name << ": the copy is verified last";
+        EXPECT_TRUE(services.os.verifiedWhileHeld.back()) << name;
+        EXPECT_EQ(services.os.holdsOpen(), 0u) << name;
     }
     void serve(const std::string& prefix, int status, const std::string& body) {
         services.http.answers[prefix] = {HttpError::None, status, body};
@@ -94,11 +107,11 @@ class UpdaterLaunchTest : public testing::Test {
 
 TEST_F(UpdaterLaunchTest, VerifiedCandidateLaunchesElevatedWithTheCommandLine) {
     write(nextToPlugin(), updaterBytes);
-    trust(nextToPlugin(), "Orvane Audio");
+    trust(updaterBytes, "Orvane Audio");
     launchUpdater(nullptr, services.os.modulePath);
     ASSERT_EQ(services.os.shellCalls.size(), 1u);
     EXPECT_EQ(services.os.shellCalls[0].verb, "runas");
-    EXPECT_EQ(services.os.shellCalls[0].file, nextToPlugin().string());
+    expectPrivateCopyLaunched(updaterBytes, "next to the plug-in");
     EXPECT_EQ(services.os.shellCalls[0].parameters,
               " --seed-dir \"" + (appData.root / "plug").string() + "\" --relaunch \"C:\\Hosts\\host.exe\"");
     EXPECT_TRUE(services.http.recorded().empty());
@@ -106,19 +119,18 @@ TEST_F(UpdaterLaunchTest, VerifiedCandidateLaunchesElevatedWithTheCommandLine) {
 
 TEST_F(UpdaterLaunchTest, DeclinedElevationRetriesOnceUnelevated) {
     write(nextToPlugin(), updaterBytes);
-    trust(nextToPlugin(), "Orvane Audio");
+    trust(updaterBytes, "Orvane Audio");
     services.os.refusedVerbs = {"runas", "open"};
     launchUpdater(nullptr, services.os.modulePath);
     ASSERT_EQ(services.os.shellCalls.size(), 2u);
     EXPECT_EQ(services.os.shellCalls[1].verb, "open");
-    EXPECT_EQ(services.os.shellCalls[1].file, nextToPlugin().string());
+    EXPECT_EQ(services.os.shellCalls[1].file, services.os.shellCalls[0].file);
+    EXPECT_EQ(services.os.holdsOpen(), 0u);
 }
 
 TEST_F(UpdaterLaunchTest, UnsignedOrWronglySignedUpdatersAreNeverStarted) {
     write(nextToPlugin(), updaterBytes);
-    write("OrvaneUpdater.exe", updaterBytes); // the current folder
-    trust("OrvaneUpdater.exe", "Someone Else");
-    trust(std::filesystem::absolute("OrvaneUpdater.exe"), "Someone Else");
+    trust(updaterBytes, "Someone Else");
     serve("https://tunnel.test", 200, updaterBytes);
     serve("https://releases.test", 200, updaterBytes);
     launchUpdater(nullptr, services.os.modulePath);
@@ -132,7 +144,7 @@ TEST_F(UpdaterLaunchTest, VerifiedDownloadReplacesTheTargetAndRuns) {
     write(target(), "older updater");
     std::filesystem::path partial = target();
     partial += ".download";
-    trust(partial, "Orvane Audio");
+    trust(updaterBytes, "Orvane Audio");
     serve("https://tunnel.test", 404, "");
     serve("https://releases.test", 200, updaterBytes);
     launchUpdater(nullptr, services.os.modulePath);
@@ -147,7 +159,7 @@ TEST_F(UpdaterLaunchTest, VerifiedDownloadReplacesTheTargetAndRuns) {
     EXPECT_EQ(TempAppData::readAll(target()), updaterBytes);
     EXPECT_FALSE(std::filesystem::exists(partial));
     ASSERT_EQ(launches().size(), 1u);
-    EXPECT_EQ(launches()[0].file, target().string());
+    expectPrivateCopyLaunched(updaterBytes, "downloaded");
 }
 
 TEST_F(UpdaterLaunchTest, FailedOrUnverifiedDownloadLeavesTheOlderUpdaterIntact) {
@@ -161,7 +173,7 @@ TEST_F(UpdaterLaunchTest, FailedOrUnverifiedDownloadLeavesTheOlderUpdaterIntact)
         {"too short", 200, std::string(1024, 'x')},
         {"unsigned", 200, updaterBytes},
     };
-    trust(target(), "Orvane Audio");
+    trust(older, "Orvane Audio");
     for (const auto& c : cases) {
         services.os.shellCalls.clear();
         write(target(), older);
@@ -170,7 +182,7 @@ TEST_F(UpdaterLaunchTest, FailedOrUnverifiedDownloadLeavesTheOlderUpdaterIntact)
         launchUpdater(nullptr, services.os.modulePath);
         EXPECT_EQ(TempAppData::readAll(target()), older) << c.name;
         ASSERT_EQ(launches().size(), 1u) << c.name;
-        EXPECT_EQ(launches()[0].file, target().string()) << "the older verified file is still used";
+        expectPrivateCopyLaunched(older, c.name); // the older verified file is still used
     }
 }
 
@@ -191,15 +203,79 @@ TEST_F(UpdaterLaunchTest, OnlyHttpsPagesAreOpened) {
 
 TEST_F(UpdaterLaunchTest, PublisherIdentityComesFromTheSettings) {
     write(nextToPlugin(), updaterBytes);
-    trust(nextToPlugin(), "Orvane Audio");
-    EXPECT_TRUE(updaterVerified(nextToPlugin(), "Orvane Audio"));
-    EXPECT_FALSE(updaterVerified(nextToPlugin(), "Orvane Audio Ltd"));
-    EXPECT_FALSE(updaterVerified(nextToPlugin(), ""));
-    EXPECT_FALSE(updaterVerified(appData.root / "missing.exe", "Orvane Audio"));
+    trust(updaterBytes, "Orvane Audio");
+    const std::string maker = kDefaultPublisherSubject;
+    const struct {
+        const char* name;
+        PublisherIdentity identity;
+        bool verified;
+    } cases[] = {
+        {"name and subject", {"Orvane Audio", maker}, true},
+        {"other name", {"Orvane Audio Ltd", maker}, false},
+        {"other subject", {"Orvane Audio", "O=Someone Else, CN=Orvane Audio"}, false},
+        {"empty name", {"", maker}, false},
+        {"empty subject", {"Orvane Audio", ""}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(updaterVerified(nextToPlugin(), c.identity), c.verified) << c.name;
+    EXPECT_FALSE(updaterVerified(appData.root / "missing.exe", {"Orvane Audio", maker}));
 
-    settings("PublisherName=Orvane Audio Ltd\n");
+    for (const char* setting : {"PublisherName=Orvane Audio Ltd\n", "PublisherSubject=O=Else, CN=Orvane Audio\n"}) {
+        services.os.shellCalls.clear();
+        settings(setting);
+        launchUpdater(nullptr, services.os.modulePath);
+        EXPECT_TRUE(launches().empty()) << setting;
+    }
+}
+
+TEST_F(UpdaterLaunchTest, RightDisplayNameUnderAnotherSubjectIsRefused) {
+    write(nextToPlugin(), updaterBytes);
+    trust(updaterBytes, "Orvane Audio", "O=Someone Else, CN=Orvane Audio");
     launchUpdater(nullptr, services.os.modulePath);
     EXPECT_TRUE(launches().empty());
+    EXPECT_TRUE(openedRepositoryOnly());
+}
+
+TEST_F(UpdaterLaunchTest, SignedUpdaterInTheCurrentFolderIsNeverUsed) {
+    write("OrvaneUpdater.exe", updaterBytes); // the host's current folder
+    trust(updaterBytes, "Orvane Audio");
+    launchUpdater(nullptr, services.os.modulePath);
+    EXPECT_TRUE(launches().empty());
+    for (const std::string& asked : services.os.verified)
+        EXPECT_NE(std::filesystem::path(asked), std::filesystem::absolute("OrvaneUpdater.exe")) << asked;
+}
+
+// The copy that runs is made and verified while held; without a hold nothing is launched, and a
+// source replaced after the copy was verified does not change what runs.
+TEST_F(UpdaterLaunchTest, OnlyAHeldPrivateCopyThatVerifiedIsLaunched) {
+    write(nextToPlugin(), updaterBytes);
+    trust(updaterBytes, "Orvane Audio");
+    services.os.holdsAvailable = false;
+    launchUpdater(nullptr, services.os.modulePath);
+    EXPECT_TRUE(launches().empty()) << "no hold, no launch";
+    EXPECT_TRUE(openedRepositoryOnly());
+
+    services.os.shellCalls.clear();
+    services.os.holdsAvailable = true;
+    PreparedUpdater prepared = prepareUpdater(services.os.modulePath);
+    ASSERT_FALSE(prepared.file.empty());
+    EXPECT_EQ(services.os.holdsOpen(), 1u);
+    write(nextToPlugin(), "MZ swapped in after the copy" + std::string(2000, 's'));
+    launchPrepared(nullptr, prepared, services.os.modulePath);
+    ASSERT_EQ(launches().size(), 1u);
+    EXPECT_EQ(TempAppData::readAll(launches()[0].file), updaterBytes) << "the verified bytes run";
+    EXPECT_EQ(services.os.holdsOpen(), 0u);
+
+    // Earlier copies not in use are cleared when the next one is made.
+    services.os.shellCalls.clear();
+    write(nextToPlugin(), updaterBytes);
+    launchUpdater(nullptr, services.os.modulePath);
+    size_t copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(maker() / "UpdaterRun")) {
+        (void)entry;
+        ++copies;
+    }
+    EXPECT_EQ(copies, 1u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The WinHTTP client against the loopback server: status and body, the body bound against an
-// endless body, a server that never answers, POST with headers and body, the refusal of an
-// HTTPS request to a server that does not speak TLS, and of one to a TLS server on 127.0.0.1
-// whose certificate no authority vouches for.
+// endless body, a server that never answers, one that drips against the deadline and the
+// cancel, POST with headers and body, the refusal of an HTTPS request to a server that does not
+// speak TLS, and of one to a TLS server on 127.0.0.1 whose certificate no authority vouches for.
 #include "loopback_server.h"
 #include "services/http_client.h"
 
@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace zephyl::testhost {
 namespace {
@@ -71,6 +74,46 @@ TEST_F(HttpClientTest, SilentServerEndsAsNetworkError) {
     EXPECT_EQ(r.error, HttpError::Network);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// A server that drips its body one byte every 1.5 s never lets a single wait time out: only the
+// overall deadline ends the request, and a raised cancel flag ends it within one wait. (Headers
+// dripped as slowly are not cut short under wine: the synchronous wait for them ends only when
+// the server lets go; the update flow gives up on such a worker by itself.)
+TEST_F(HttpClientTest, DrippingServerEndsAtTheDeadlineOrOnCancel) {
+    using Clock = std::chrono::steady_clock;
+    ScriptedResponse body{200, {}, std::string(4000, 'x')};
+    body.dripMs = 1500;
+    const struct {
+        const char* name;
+        ScriptedResponse response;
+        bool cancel;
+        HttpError error;
+    } cases[] = {
+        {"body drips", body, false, HttpError::TimedOut},
+        {"body drips, cancelled", body, true, HttpError::Cancelled},
+    };
+    for (const auto& c : cases) {
+        server.script("/slow", c.response);
+        std::atomic<bool> cancel{false};
+        HttpRequest request = get(server.baseUrl() + "/slow");
+        const Clock::time_point start = Clock::now();
+        request.deadline = start + std::chrono::milliseconds(c.cancel ? 60000 : 4000);
+        request.cancel = &cancel;
+        std::thread canceller([&] {
+            if (!c.cancel) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+            cancel.store(true);
+        });
+        const HttpResponse r = sendForText(platformHttpClient(), request, 1 << 20);
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        canceller.join();
+        EXPECT_EQ(r.error, c.error) << c.name << " (system error " << r.systemError << ")";
+        EXPECT_TRUE(r.body.empty()) << c.name;
+        // The bound passes at 3 or 4 s; the wait then running ends within its own 2 s.
+        EXPECT_GE(tookMs, 2900) << c.name;
+        EXPECT_LT(tookMs, 6500) << c.name;
+    }
 }
 
 TEST_F(HttpClientTest, PostCarriesHeadersAndBody) {

@@ -150,6 +150,11 @@ struct LoopbackServer::State {
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";
         head += "\r\n";
+        if (response.dripMs > 0) {
+            drip(s, response.dripHeaders ? head + response.body : response.body,
+                 response.dripHeaders ? nullptr : &head, response.dripMs);
+            return;
+        }
         if (!sendAll(s, head.data(), head.size())) return;
         if (!response.endlessBody) {
             sendAll(s, response.body.data(), response.body.size());
@@ -158,6 +163,21 @@ struct LoopbackServer::State {
         const std::string piece(1 << 16, '{');
         for (size_t sent = 0; sent < kMaxEndlessBytes && !stopping.load(); sent += piece.size())
             if (!sendAll(s, piece.data(), piece.size())) return;
+    }
+
+    // `head` at once (unless null), then `text` one byte every dripMs, until the client goes,
+    // the server stops or the hold bound passes.
+    void drip(SOCKET s, const std::string& text, const std::string* head, int dripMs) {
+        if (head && !sendAll(s, head->data(), head->size())) return;
+        const auto until = Clock::now() + std::chrono::milliseconds(kMaxHoldMs);
+        for (char c : text) {
+            std::unique_lock<std::mutex> hold(lock);
+            if (changed.wait_for(hold, std::chrono::milliseconds(dripMs), [this] { return stopping.load(); }) ||
+                Clock::now() > until)
+                return;
+            hold.unlock();
+            if (!sendAll(s, &c, 1)) return;
+        }
     }
 
     void acceptLoop() {

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the Windows tests, on a port the system chooses. It
 // runs on threads of the test process, answers each request from a script (status, headers,
-// body, an endless body, or no answer at all), records every request it received, and is
+// body, an endless body, a body dripped a byte at a time, or no answer at all), records every request it received, and is
 // bounded in every direction: connections, request size, bytes sent, time held, and its own
 // lifetime, after which it stops by itself. Nothing but the loopback address is ever used.
 
@@ -20,6 +20,10 @@ struct ScriptedResponse {
     std::string body;
     bool endlessBody = false; // body bytes until the client goes away (bounded)
     bool neverAnswer = false; // read the request, then hold the connection silently (bounded)
+    // Above 0: the body (and with dripHeaders the status line and headers too) sent one byte
+    // every dripMs, for at most kMaxHoldMs.
+    int dripMs = 0;
+    bool dripHeaders = false;
 };
 
 struct ReceivedRequest {

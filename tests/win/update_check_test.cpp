@@ -1,7 +1,10 @@
 // The background manifest check of the real DLL under the test host, against loopback servers:
 // the badge and banner in the editor's captured frames for each outcome, AutoCheck 0, a server
 // that never answers (the editor stays responsive, the check fails within its time-outs), and
-// the instance destroyed and the DLL freed while its check waits on the network.
+// the instance destroyed and the DLL freed while its check waits on the network. The update
+// flow from a badge press against a server that drips a byte every 1.5 s: the editor keeps
+// painting and ticking while the check runs, its deadline ends it, and closing the editor or
+// the instance cancels it.
 
 #include "host_window.h"
 #include "loopback_server.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -70,6 +75,7 @@ struct BadgeLook {
     uint32_t dot;
 };
 constexpr BadgeLook kIdleOrFailed{0xFF0D1118, 0xFF6EC3E4};
+constexpr BadgeLook kChecking{0xFF0E1822, 0xFF44C6F8};
 constexpr BadgeLook kUpToDate{0xFF0B1412, 0xFF2DB987};
 constexpr BadgeLook kUpdateAvailable{0xFF1C140A, 0xFFEAB308};
 
@@ -228,9 +234,9 @@ TEST_F(UpdateCheckTest, InstanceDestroyedAndLibraryFreedWhileTheCheckWaits) {
 // Closes the update panel with Escape once it appears (bounded wait); whether it appeared.
 class PanelCloser {
   public:
-    PanelCloser()
-        : thread_([this] {
-              for (int i = 0; i < 400; ++i) {
+    explicit PanelCloser(int maxWaitMs = 10000)
+        : thread_([this, maxWaitMs] {
+              for (int i = 0; i < maxWaitMs / 25; ++i) {
                   if (HWND panel = FindWindowW(L"OrvaneUpdatePanelModalCls", nullptr)) {
                       seen = true;
                       PostMessageW(panel, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -271,6 +277,101 @@ TEST_F(UpdateCheckTest, BadgeAndBannerPressesRunTheFlowWithItsPanel) {
         EXPECT_EQ(FindWindowW(L"OrvaneUpdatePanelModalCls", nullptr), nullptr) << press.name;
     }
     slot->dispatch(vst2::kEditClose);
+}
+
+// A manifest that arrives a byte every 1.5 s: no single wait ever times out.
+ScriptedResponse drippingManifest() {
+    ScriptedResponse drip{200, {}, manifest("3.3.0", 20270101)};
+    drip.dripMs = 1500;
+    return drip;
+}
+
+void pressBadge(HWND editor) {
+    PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1100, 24));
+    PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(1100, 24));
+}
+
+TEST_F(UpdateCheckTest, DrippingServerWhileTheEditorKeepsPainting) {
+    using Clock = std::chrono::steady_clock;
+    settings("AutoCheck=0\r\n");
+    server.script("/version_manifest.json", drippingManifest());
+    ASSERT_NO_FATAL_FAILURE(openPluginEditor());
+    PanelCloser closer(20000);
+    const Clock::time_point pressed = Clock::now();
+    pressBadge(editor);
+    EXPECT_TRUE(waitForBadge(editor, kChecking, false, 2000)) << "the badge shows the check";
+    ASSERT_TRUE(server.waitForRequests(1, 3000));
+
+    // The editor's thread, while the check runs: every round repaints the editor synchronously
+    // (WM_PAINT through UpdateWindow) and handles what is queued (its 25 ms timer among them).
+    Clock::duration longestRound{};
+    int rounds = 0;
+    Clock::time_point panelSeenAt{};
+    while (Clock::now() - pressed < std::chrono::seconds(14)) {
+        const Clock::time_point start = Clock::now();
+        InvalidateRect(editor, nullptr, FALSE);
+        UpdateWindow(editor);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        const Clock::time_point end = Clock::now();
+        if (closer.seen) {
+            panelSeenAt = end;
+            break;
+        }
+        longestRound = std::max(longestRound, end - start);
+        ++rounds;
+        Sleep(10);
+    }
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("dripping check: %d rounds, longest %lld ms, panel after %lld ms\n", rounds,
+                static_cast<long long>(ms(longestRound)), static_cast<long long>(ms(panelSeenAt - pressed)));
+    EXPECT_TRUE(closer.seen) << "the deadline ended the check and the panel showed its outcome";
+    EXPECT_LT(ms(longestRound), 250) << "paint and timer messages were handled throughout";
+    EXPECT_GT(rounds, 40);
+    EXPECT_GE(ms(panelSeenAt - pressed), 9500);
+    EXPECT_LT(ms(panelSeenAt - pressed), 13000);
+    pumpMessagesFor(300);
+    EXPECT_TRUE(waitForBadge(editor, kIdleOrFailed, false, 2000)) << "the check failed";
+    EXPECT_EQ(server.requestCount(), 1u);
+    slot->dispatch(vst2::kEditClose);
+}
+
+TEST_F(UpdateCheckTest, ClosingTheEditorOrTheInstanceCancelsTheRunningFlow) {
+    const struct {
+        const char* name;
+        bool closeEditorFirst;
+    } cases[] = {{"editor closed, then the instance", true}, {"instance closed with its editor open", false}};
+    settings("AutoCheck=0\r\n");
+    server.script("/version_manifest.json", drippingManifest());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.requestCount();
+        ASSERT_NO_FATAL_FAILURE(openPluginEditor());
+        const std::string path = toWindowsPath(host->dllPath());
+        const std::string dllName = path.substr(path.find_last_of("\\/") + 1);
+        pressBadge(editor);
+        for (int i = 0; i < 50 && server.requestCount() == before; ++i)
+            pumpMessagesFor(100);
+        ASSERT_EQ(server.requestCount(), before + 1);
+        pumpMessagesFor(500);
+        if (c.closeEditorFirst) {
+            slot->dispatch(vst2::kEditClose);
+            pumpMessagesFor(200);
+        }
+        slot->close();
+        host.reset(); // FreeLibrary while the flow's worker waits on the dripping server
+        // The worker stops at its next wait (a byte comes every 1.5 s) and lets the module go.
+        bool unloaded = false;
+        for (int i = 0; i < 100 && !unloaded; ++i) {
+            pumpMessagesFor(50);
+            unloaded = GetModuleHandleA(dllName.c_str()) == nullptr;
+        }
+        EXPECT_TRUE(unloaded);
+        EXPECT_EQ(FindWindowW(L"OrvaneUpdatePanelModalCls", nullptr), nullptr) << "no panel for a cancelled flow";
+    }
 }
 
 } // namespace

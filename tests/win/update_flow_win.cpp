@@ -31,7 +31,7 @@ using namespace zephyl::testhost;
 namespace {
 
 struct ShellCall {
-    std::string verb, file, parameters;
+    std::string verb, file, parameters, bytes;
 };
 
 // The platform's own services, with the shell and the message box recorded instead of run.
@@ -47,6 +47,8 @@ class RecordingShell : public OsServices {
         return real().profileInt(f, s, k, d);
     }
     TrustVerdict verifyTrust(const std::filesystem::path& file) override { return real().verifyTrust(file); }
+    FileHold holdFile(const std::filesystem::path& file) override { return real().holdFile(file); }
+    void releaseFileHold(FileHold hold) override { real().releaseFileHold(hold); }
     std::string pluginModulePath() override { return modulePath; }
     std::string hostProgramPath() override { return real().hostProgramPath(); }
     bool startThread(void (*body)(void*), void* argument, ModuleReference module) override {
@@ -56,9 +58,10 @@ class RecordingShell : public OsServices {
         ++messageBoxes;
         return msgbox::kAnswerCancel;
     }
+    // Records the call and the bytes the file holds at that moment: what would run.
     bool shellExecute(void*, const std::string& verb, const std::string& file,
                       const std::string& p) override {
-        shell.push_back({verb, file, p});
+        shell.push_back({verb, file, p, std::filesystem::exists(file) ? shieldtest::readAll(file) : ""});
         return true;
     }
     static OsServices& real() { return platformOsServices(); }
@@ -77,24 +80,29 @@ std::string bytesOf(const std::filesystem::path& file) {
     return shieldtest::readAll(file);
 }
 
+const update::PublisherIdentity kMaker{update::kDefaultPublisherName, update::kDefaultPublisherSubject};
+
 TEST(UpdaterTrust, WhatWinVerifyTrustReportsForEachFixture) {
     const struct {
         const char* file;
         bool verified;
         const char* signer;
+        const char* subject;
         bool accepted;
     } cases[] = {
-        {"unsigned.exe", false, "", false},
-        {"altered.exe", false, "", false},
-        {"signed_other.exe", true, "Someone Else", false},
-        {"signed_publisher.exe", true, "Orvane Audio", true},
+        {"unsigned.exe", false, "", "", false},
+        {"altered.exe", false, "", "", false},
+        {"signed_other.exe", true, "Someone Else", "O=Orvane Audio, CN=Someone Else", false},
+        {"signed_impostor.exe", true, "Orvane Audio", "O=Someone Else, CN=Orvane Audio", false},
+        {"signed_publisher.exe", true, "Orvane Audio", "O=Orvane Audio, CN=Orvane Audio", true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(std::filesystem::exists(fixture(c.file))) << fixture(c.file).string();
         const TrustVerdict v = platformOsServices().verifyTrust(fixture(c.file));
         EXPECT_EQ(v.verified, c.verified) << c.file;
         EXPECT_EQ(v.signerName, c.signer) << c.file;
-        EXPECT_EQ(update::updaterVerified(fixture(c.file), "Orvane Audio"), c.accepted) << c.file;
+        EXPECT_EQ(v.signerSubject, c.subject) << c.file;
+        EXPECT_EQ(update::updaterVerified(fixture(c.file), kMaker), c.accepted) << c.file;
     }
 }
 
@@ -149,6 +157,13 @@ class UpdateFlowWinTest : public testing::Test {
             if (c.file.find("OrvaneUpdater") != std::string::npos) out.push_back(c);
         return out;
     }
+    // The launch ran a private copy under the maker's folder holding exactly `fixtureName`'s bytes.
+    void expectPrivateCopyLaunched(const char* fixtureName) const {
+        const auto l = launches();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(l[0].file).parent_path().parent_path(), maker() / "UpdaterRun") << l[0].file;
+        EXPECT_EQ(l[0].bytes, bytesOf(fixture(fixtureName)));
+    }
     bool onlyRepositoryOpened() const {
         return os.shell.size() == 1 && os.shell[0].verb == "open" &&
                os.shell[0].file == "https://repo.test/r";
@@ -186,15 +201,65 @@ TEST_F(UpdateFlowWinTest, WronglySignedDownloadLeavesTheOlderUpdaterAndRunsIt) {
         EXPECT_EQ(bytesOf(target()), older) << (served ? served : "404");
         ASSERT_EQ(launches().size(), 1u);
         EXPECT_EQ(launches()[0].verb, "runas");
-        EXPECT_EQ(launches()[0].file, target().string());
+        expectPrivateCopyLaunched("signed_publisher.exe");
     }
+}
+
+TEST_F(UpdateFlowWinTest, ImpostorWithTheMakersDisplayNameIsRefused) {
+    std::filesystem::copy_file(fixture("signed_impostor.exe"), plugin / "OrvaneUpdater.exe");
+    serveUpdater(200, "signed_impostor.exe");
+    update::launchUpdater(nullptr, os.modulePath);
+    EXPECT_TRUE(launches().empty());
+    EXPECT_TRUE(onlyRepositoryOpened());
+    EXPECT_FALSE(std::filesystem::exists(target())) << "the impostor download is not kept";
+}
+
+TEST_F(UpdateFlowWinTest, SignedUpdaterInTheCurrentFolderIsNeverUsed) {
+    std::filesystem::copy_file(fixture("signed_publisher.exe"), appData.root / "OrvaneUpdater.exe");
+    update::launchUpdater(nullptr, os.modulePath);
+    EXPECT_TRUE(launches().empty());
+    EXPECT_TRUE(onlyRepositoryOpened());
+}
+
+// Between verification and launch the prepared copy cannot be written, replaced, renamed or
+// deleted, so the shell is handed the verified bytes; and swapping the file it was copied from
+// changes nothing.
+TEST_F(UpdateFlowWinTest, SwapBetweenVerificationAndLaunchCannotChangeWhatRuns) {
+    std::filesystem::copy_file(fixture("signed_publisher.exe"), plugin / "OrvaneUpdater.exe");
+    update::PreparedUpdater prepared = update::prepareUpdater(os.modulePath);
+    ASSERT_FALSE(prepared.file.empty());
+    const std::wstring file = prepared.file.wstring();
+    const std::string unsignedBytes = bytesOf(fixture("unsigned.exe"));
+
+    const HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing";
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    std::filesystem::path aside = prepared.file;
+    aside += ".aside";
+    EXPECT_FALSE(MoveFileExW(file.c_str(), aside.c_str(), 0)) << "renamed";
+    EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted";
+    const std::filesystem::path impostor = appData.root / "impostor.exe";
+    std::filesystem::copy_file(fixture("unsigned.exe"), impostor);
+    EXPECT_FALSE(MoveFileExW(impostor.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced";
+    EXPECT_FALSE(ReplaceFileW(file.c_str(), impostor.c_str(), nullptr, 0, nullptr, nullptr)) << "replaced";
+    std::filesystem::remove(plugin / "OrvaneUpdater.exe");
+    std::ofstream(plugin / "OrvaneUpdater.exe", std::ios::binary) << unsignedBytes; // the source swapped
+
+    const std::string held = prepared.file.string();
+    update::launchPrepared(nullptr, prepared, os.modulePath);
+    expectPrivateCopyLaunched("signed_publisher.exe");
+    EXPECT_EQ(launches()[0].file, held) << "the held name itself";
+    EXPECT_EQ(prepared.hold, nullptr) << "let go after the launch";
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << "no longer held";
 }
 
 TEST_F(UpdateFlowWinTest, VerifiedDownloadIsLaunchedWithTheCommandLine) {
     serveUpdater(200, "signed_publisher.exe");
     update::launchUpdater(nullptr, os.modulePath);
     EXPECT_EQ(bytesOf(target()), bytesOf(fixture("signed_publisher.exe")));
-    ASSERT_EQ(launches().size(), 1u);
+    expectPrivateCopyLaunched("signed_publisher.exe");
     EXPECT_EQ(launches()[0].verb, "runas");
     EXPECT_EQ(launches()[0].parameters, " --seed-dir \"" + plugin.string() + "\" --relaunch \"" +
                                             RecordingShell::real().hostProgramPath() + "\"");
@@ -281,16 +346,20 @@ TEST_F(UpdateFlowWinTest, WholeFlowFromTheBadgeLaunchesTheVerifiedUpdater) {
     OrvaneUpdateShield::OrvaneUpdateClient client;
     {
         PanelUser user({{WM_KEYDOWN, VK_RETURN, 0}});
-        update::runUpdateFlow(client, nullptr,
-                              {[](void* owner) { return win32::updatePanelScale(static_cast<HWND>(owner)); },
-                               [](void* owner, update::UpdatePanelParams& p) {
-                                   return win32::showUpdatePanel(static_cast<HWND>(owner), p);
-                               }});
+        ASSERT_TRUE(update::startUpdateFlow(client));
+        // The editor's timer, as it would tick, until the flow is done (bounded).
+        for (int i = 0; i < 800 && client.currentFlowPhase() != OrvaneUpdateShield::FlowPhase::Idle; ++i) {
+            update::pollUpdateFlow(client, nullptr,
+                                   {[](void* owner) { return win32::updatePanelScale(static_cast<HWND>(owner)); },
+                                    [](void* owner, update::UpdatePanelParams& p) {
+                                        return win32::showUpdatePanel(static_cast<HWND>(owner), p);
+                                    }});
+            Sleep(25);
+        }
     }
     EXPECT_EQ(client.currentState(), OrvaneUpdateShield::UpdateState::UpdateAvailable);
     EXPECT_EQ(os.messageBoxes, 0);
-    ASSERT_EQ(launches().size(), 1u);
-    EXPECT_EQ(launches()[0].file, (plugin / "OrvaneUpdater.exe").string());
+    expectPrivateCopyLaunched("signed_publisher.exe");
     EXPECT_EQ(server.requestCount(), 1u) << "the manifest only; no download was needed";
 }
 
@@ -348,8 +417,7 @@ TEST_F(DeveloperDriveTest, ScratchFilesCountOnlyInDeveloperMode) {
     std::filesystem::copy_file(fixture("signed_publisher.exe"), scratch / "OrvaneUpdater.exe");
     os.shell.clear();
     update::launchUpdater(nullptr, os.modulePath);
-    ASSERT_EQ(launches().size(), 1u);
-    EXPECT_EQ(launches()[0].file, update::kDeveloperUpdater);
+    expectPrivateCopyLaunched("signed_publisher.exe"); // copied from the developer's folder
 }
 
 } // namespace

@@ -390,6 +390,7 @@ LRESULT editorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_DESTROY:
         KillTimer(window, kEditorTimerId);
+        session->updateClient.cancelWork(); // a check or update flow of this opening ends with it
         releaseEditorResources(*session);
         session->editorWindow = nullptr;
         return 0;

@@ -1,6 +1,7 @@
 // The OS services on Win32: the profile functions, MessageBoxW, ShellExecuteW, CreateProcessW,
 // the clipboard, the MachineGuid value and the system volume's serial number, WinVerifyTrust
-// with the signer read from the verified chain, module references by code address and threads
+// with the signer's name and subject read from the verified chain, file holds that deny
+// writing and deleting, module references by code address and threads
 // that release their module reference as they exit.
 
 #define WIN32_LEAN_AND_MEAN
@@ -42,18 +43,34 @@ std::string moduleFileName(HMODULE module) {
     return win32::narrowFromWide(std::wstring(buffer, n));
 }
 
-std::string signerOf(HANDLE stateData) {
+// The signing certificate of a verified file's chain, or null.
+PCCERT_CONTEXT signerCertificate(HANDLE stateData) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(stateData);
-    if (!provider) return {};
+    if (!provider) return nullptr;
     CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-    if (!signer) return {};
+    if (!signer) return nullptr;
     CRYPT_PROVIDER_CERT* cert = WTHelperGetProvCertFromChain(signer, 0);
-    if (!cert || !cert->pCert) return {};
-    const DWORD n = CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+    return cert ? cert->pCert : nullptr;
+}
+
+std::string displayNameOf(PCCERT_CONTEXT cert) {
+    const DWORD n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
     if (n <= 1) return {};
     std::vector<wchar_t> name(n);
-    CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), n);
+    CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), n);
     return win32::narrowFromWide(std::wstring(name.data()));
+}
+
+// The subject in X.500 text, values with separators quoted, so that no value can pose as
+// another attribute.
+std::string subjectOf(PCCERT_CONTEXT cert) {
+    CERT_NAME_BLOB* subject = &cert->pCertInfo->Subject;
+    const DWORD type = CERT_X500_NAME_STR;
+    const DWORD n = CertNameToStrW(X509_ASN_ENCODING, subject, type, nullptr, 0);
+    if (n <= 1) return {};
+    std::vector<wchar_t> text(n);
+    CertNameToStrW(X509_ASN_ENCODING, subject, type, text.data(), n);
+    return win32::narrowFromWide(std::wstring(text.data()));
 }
 
 struct ThreadStart {
@@ -190,11 +207,24 @@ class Win32OsServices : public OsServices {
         const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
         if (status == ERROR_SUCCESS) {
             verdict.verified = true;
-            verdict.signerName = signerOf(data.hWVTStateData);
+            if (PCCERT_CONTEXT cert = signerCertificate(data.hWVTStateData)) {
+                verdict.signerName = displayNameOf(cert);
+                verdict.signerSubject = subjectOf(cert);
+            }
         }
         data.dwStateAction = WTD_STATEACTION_CLOSE;
         WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
         return verdict;
+    }
+
+    FileHold holdFile(const std::filesystem::path& file) override {
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+    }
+
+    void releaseFileHold(FileHold hold) override {
+        if (hold) CloseHandle(static_cast<HANDLE>(hold));
     }
 
     std::string pluginModulePath() override {

@@ -1,6 +1,6 @@
 // The update control panel on Win32: a topmost pop-up tool window with a rounded region, painted
 // double-buffered through GDI+ at its scale, answering its input table, with its own message
-// loop; and the update flow hook that the editor's badge and banner press.
+// loop; and the update flow's hooks: the badge and banner press, and the editor timer's poll.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -220,16 +220,23 @@ int showForOwner(void* owner, update::UpdatePanelParams& params) {
     return showUpdatePanel(static_cast<HWND>(owner), params);
 }
 
-// The editor's badge or banner was pressed: the flow, owned by the editor window.
-void runUpdateFlowFromEditor(EditorSession& session) {
+// The editor's badge or banner was pressed: the flow's check starts on a worker.
+void startUpdateFlowFromEditor(EditorSession& session) {
+    update::startUpdateFlow(session.updateClient);
+}
+
+// The editor's timer: the flow moves on, its panel owned by the editor window.
+void pollUpdateFlowFromEditor(EditorSession& session) {
+    if (session.updateClient.currentFlowPhase() == OrvaneUpdateShield::FlowPhase::Idle) return;
     HWND owner = static_cast<HWND>(session.editorWindow);
     if (!owner) owner = GetActiveWindow();
     if (!owner) owner = GetForegroundWindow();
-    update::runUpdateFlow(session.updateClient, owner, {scaleForOwner, showForOwner});
+    update::pollUpdateFlow(session.updateClient, owner, {scaleForOwner, showForOwner});
 }
 
 [[maybe_unused]] const bool kFlowHookInstalled =
-    (platformHooks().runUpdateFlow = runUpdateFlowFromEditor, true);
+    (platformHooks().runUpdateFlow = startUpdateFlowFromEditor,
+     platformHooks().pollUpdateFlow = pollUpdateFlowFromEditor, true);
 
 } // namespace
 

@@ -7,7 +7,12 @@
 #include "services/os_services.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,13 +71,38 @@ class FakeOsServices : public OsServices {
         serial = volumeSerial;
         return true;
     }
-    // Files named in `trusted` verify, with their signer; every other file fails.
+    // Files named in `trusted`, or whose bytes are in `trustedBytes`, verify with that verdict;
+    // every other file fails. Records each file asked about and whether it was held then.
     TrustVerdict verifyTrust(const std::filesystem::path& file) override {
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         std::lock_guard<std::mutex> hold(lock);
         verified.push_back(file.string());
-        auto it = trusted.find(file.lexically_normal().string());
-        if (it == trusted.end()) return {};
-        return {true, it->second};
+        verifiedWhileHeld.push_back(heldFiles.count(file.lexically_normal().string()) > 0);
+        if (auto it = trusted.find(file.lexically_normal().string()); it != trusted.end()) return it->second;
+        if (auto it = trustedBytes.find(bytes); it != trustedBytes.end()) return it->second;
+        return {};
+    }
+    // Holds are recorded, not enforced (the native file system cannot deny sharing).
+    FileHold holdFile(const std::filesystem::path& file) override {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!holdsAvailable || !std::filesystem::exists(file)) return nullptr;
+        auto* token = new std::string(file.lexically_normal().string());
+        heldFiles.insert(*token);
+        return token;
+    }
+    void releaseFileHold(FileHold held) override {
+        std::lock_guard<std::mutex> hold(lock);
+        auto* token = static_cast<std::string*>(held);
+        if (auto it = heldFiles.find(*token); it != heldFiles.end()) heldFiles.erase(it);
+        delete token;
+    }
+    size_t holdsOpen() {
+        std::lock_guard<std::mutex> hold(lock);
+        return heldFiles.size();
     }
     std::string pluginModulePath() override { return modulePath; }
     std::string hostProgramPath() override { return hostPath; }
@@ -106,8 +136,12 @@ class FakeOsServices : public OsServices {
     std::vector<ShellCall> shellCalls;
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<std::string> verified;
+    std::vector<bool> verifiedWhileHeld;
+    std::multiset<std::string> heldFiles;
+    bool holdsAvailable = true;
     std::vector<std::string> refusedVerbs;
-    std::map<std::string, std::string> trusted;
+    std::map<std::string, TrustVerdict> trusted;
+    std::map<std::string, TrustVerdict> trustedBytes;
     int messageBoxAnswer = msgbox::kAnswerCancel;
     std::string modulePath;
     std::string hostPath;
@@ -125,6 +159,10 @@ struct ScriptedHttpAnswer {
     HttpError error = HttpError::None;
     int status = 200;
     std::string body;
+    // Above 0: each piece of `pieceBytes` is sent after this wait, as a slow server would; the
+    // request's deadline and cancel flag are honoured between pieces as the real client does.
+    int dripMs = 0;
+    size_t pieceBytes = 0;
 };
 
 // Answers by the longest URL prefix in `answers`; unscripted URLs fail as unreachable.
@@ -147,8 +185,17 @@ class FakeHttpClient : public HttpClient {
         response.error = answer.error;
         response.status = answer.status;
         if (answer.error != HttpError::None) return response;
-        for (size_t at = 0; at < answer.body.size(); at += maxPieceBytes) {
-            const size_t n = std::min(maxPieceBytes, answer.body.size() - at);
+        const size_t step = answer.pieceBytes > 0 ? std::min(answer.pieceBytes, maxPieceBytes) : maxPieceBytes;
+        for (size_t at = 0; at < answer.body.size(); at += step) {
+            if (answer.dripMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(
+                    std::min(answer.dripMs, boundedWaitMs(request, answer.dripMs))));
+            }
+            if (const HttpError stopped = requestInterruption(request); stopped != HttpError::None) {
+                response.error = stopped;
+                return response;
+            }
+            const size_t n = std::min(step, answer.body.size() - at);
             if (at + n > maxBodyBytes) {
                 response.error = HttpError::TooLarge;
                 return response;
@@ -169,6 +216,37 @@ class FakeHttpClient : public HttpClient {
     std::mutex lock;
     std::map<std::string, ScriptedHttpAnswer> answers;
     std::vector<HttpRequest> requests;
+};
+
+// An HTTP client whose requests ignore their deadline and cancel flag and wait until the test
+// opens the gate, then answer 200 with `body`: a network layer that cannot cut a wait short.
+class GatedHttpClient : public HttpClient {
+  public:
+    explicit GatedHttpClient(std::string answer) : body(std::move(answer)) {}
+    HttpResponse send(const HttpRequest&, const BodySink& sink, size_t, size_t) override {
+        std::unique_lock<std::mutex> hold(lock);
+        ++entered;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+        sink(body.data(), body.size());
+        HttpResponse r;
+        r.status = 200;
+        return r;
+    }
+    void waitEntered(int n) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(10), [this, n] { return entered >= n; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+    const std::string body;
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
 };
 
 // Installs the fakes for one test and restores the previous services afterwards.
