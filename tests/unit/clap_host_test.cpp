@@ -497,6 +497,108 @@ TEST_F(ClapHost, FactoryProgramsLoadByTheirNumber) {
     EXPECT_EQ(plugin.saveState(), before);
 }
 
+// A host's preset browser finds the factory programs without creating the plug-in: one provider,
+// one location inside the plug-in, 160 presets with their names, categories and load keys.
+TEST_F(ClapHost, PresetDiscoveryListsTheFactoryPrograms) {
+    const ZephylClapPresetDiscoveryFactory* factory = presetFactory(library);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(presetFactory(library, kClapPresetDiscoveryFactoryIdCompat), factory);
+    ASSERT_EQ(factory->count(factory), 1u);
+    EXPECT_EQ(factory->get_descriptor(factory, 1), nullptr);
+    const ZephylClapPresetProviderDescriptor* d = factory->get_descriptor(factory, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(clap_version_is_compatible(d->clap_version));
+    EXPECT_STREQ(d->vendor, "Orvane Audio LLC");
+
+    PresetIndexer indexer;
+    EXPECT_EQ(factory->create(factory, &indexer.indexer, "com.other.provider"), nullptr);
+    EXPECT_EQ(factory->create(factory, nullptr, d->id), nullptr);
+    ZephylClapPresetIndexer old = indexer.indexer;
+    old.clap_version = {0, 26, 0};
+    EXPECT_EQ(factory->create(factory, &old, d->id), nullptr);
+
+    const ZephylClapPresetProvider* provider = factory->create(factory, &indexer.indexer, d->id);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->desc, d);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_EQ(indexer.locations.size(), 1u);
+    EXPECT_EQ(indexer.locations[0].kind, kClapPresetLocationPlugin);
+    EXPECT_EQ(indexer.locations[0].location, nullptr);
+    EXPECT_EQ(indexer.locations[0].flags, kClapPresetIsFactoryContent);
+    EXPECT_FALSE(indexer.locations[0].name.empty());
+    EXPECT_EQ(indexer.filetypes, 0);
+
+    ASSERT_TRUE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, &indexer.receiver));
+    ASSERT_EQ(indexer.presets.size(), static_cast<size_t>(kNumPresets));
+    Reference names;
+    for (int i = 0; i < kNumPresets; ++i) {
+        SCOPED_TRACE(i);
+        const ListedPreset& p = indexer.presets[static_cast<size_t>(i)];
+        EXPECT_EQ(p.name, names.core.programName(i));
+        EXPECT_EQ(p.key, std::to_string(i));
+        EXPECT_EQ(p.flags, kClapPresetIsFactoryContent);
+        EXPECT_EQ(p.creator, "Orvane Audio LLC");
+        ASSERT_EQ(p.pluginIds.size(), 1u);
+        EXPECT_EQ(p.pluginIds[0], std::make_pair(std::string("clap"), std::string(Plugin::kId)));
+        // The kind of plug-in, then the program's category.
+        EXPECT_EQ(p.features, (std::vector<std::string>{"audio-effect", factoryPreset(i).category}));
+    }
+    EXPECT_EQ(indexer.errors, 0);
+
+    // The host may stop the listing; a location that is not the provider's is an error.
+    indexer.presets.clear();
+    indexer.stopAfter = 5;
+    EXPECT_TRUE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, &indexer.receiver));
+    EXPECT_EQ(indexer.presets.size(), 5u);
+    indexer.presets.clear();
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationFile, "/tmp", &indexer.receiver));
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationPlugin, "/tmp", &indexer.receiver));
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, nullptr));
+    EXPECT_EQ(indexer.errors, 2);
+    EXPECT_TRUE(indexer.presets.empty());
+    EXPECT_EQ(provider->get_extension(provider, "clap.anything"), nullptr);
+    provider->destroy(provider);
+}
+
+// Every listed preset loads through preset-load by its key and sounds as the core does with that
+// program chosen, one after another in one running instance as a host's browser steps through them.
+TEST_F(ClapHost, EveryListedPresetLoadsAsItsProgram) {
+    const ZephylClapPresetDiscoveryFactory* factory = presetFactory(library);
+    ASSERT_NE(factory, nullptr);
+    PresetIndexer indexer;
+    const ZephylClapPresetProvider* provider = factory->create(factory, &indexer.indexer, factory->get_descriptor(factory, 0)->id);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_TRUE(provider->get_metadata(provider, indexer.locations[0].kind, indexer.locations[0].location, &indexer.receiver));
+    provider->destroy(provider);
+    ASSERT_EQ(indexer.presets.size(), static_cast<size_t>(kNumPresets));
+
+    std::vector<float> inL, inR;
+    testSignal(inL, inR, 8 * kBlock);
+    Plugin plugin(library, host);
+    ASSERT_TRUE(plugin.activate(kRate));
+    Reference reference;
+    Transport transport{.tempo = 100.0, .beats = 0, .playing = true};
+    std::vector<float> previous;
+    for (int i = 0; i < kNumPresets; ++i) {
+        SCOPED_TRACE(i);
+        const ListedPreset& listed = indexer.presets[static_cast<size_t>(i)];
+        const int loaded = host.record.presetsLoaded.load();
+        ASSERT_TRUE(plugin.presets->from_location(plugin.plugin, indexer.locations[0].kind, indexer.locations[0].location,
+                                                  listed.key.c_str()));
+        EXPECT_EQ(host.record.presetsLoaded.load(), loaded + 1);
+        reference.core.setProgram(i);
+        for (int p = 0; p < kNumParams; ++p) ASSERT_EQ(plugin.value(p), static_cast<double>(reference.core.parameter(p))) << p;
+        const std::vector<float> clapOut = renderClap(plugin, inL, inR, kBlock, transport);
+        const std::vector<float> coreOut = renderCore(reference.core, reference.link, inL, inR, kBlock, transport);
+        ASSERT_TRUE(bitIdentical(clapOut, coreOut));
+        transport.advance(static_cast<uint32_t>(inL.size()), kRate);
+        EXPECT_FALSE(bitIdentical(clapOut, previous)); // each program is heard, not the last one
+        previous = clapOut;
+    }
+    EXPECT_EQ(host.record.presetErrors.load(), 0);
+}
+
 // Calls in the wrong order, nulls, ids out of range, NaN and denormal values, odd block sizes,
 // malformed events and streams of noise, from a seeded generator: no crash, and afterwards a
 // plug-in that still answers sensibly and renders finite samples.
