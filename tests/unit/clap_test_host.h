@@ -12,6 +12,7 @@
 #include <clap/plugin-factory.h>
 
 #include "formats/clap/clap_ext.h"
+#include "support/hostile_host.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +374,25 @@ class Plugin {
     double sampleRate = 48000.0;
     bool active = false;
 };
+
+// One scan as a host makes it, every step a call in the host's floating-point state: load the
+// file, create and activate an instance, process a block, destroy it, unload. False when a step
+// failed.
+inline bool scanInHostState(hostile::HostFp& fp, const std::string& path, uint32_t frames) {
+    std::optional<ClapLibrary> library;
+    fp.call([&] { library.emplace(path); });
+    if (!library->entry) return false;
+    TestHost host;
+    std::optional<Plugin> plugin;
+    fp.call([&] { plugin.emplace(*library, host); });
+    if (!plugin->plugin || !fp.call([&] { return plugin->activate(48000.0, frames); })) return false;
+    std::vector<float> buffer(frames, 0.25f);
+    const clap_process_status status =
+        fp.call([&] { return plugin->process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), frames); });
+    fp.call([&] { plugin.reset(); });
+    fp.call([&] { library.reset(); });
+    return status == CLAP_PROCESS_CONTINUE;
+}
 
 // A preset indexer as a host's browser runs one: takes the provider's declarations and, for a
 // location, collects what the provider says about each preset.
