@@ -26,7 +26,7 @@ if(WIN32)
               ${CMAKE_SOURCE_DIR}/tests/win/vst3_module_win.cpp
       PLUGIN OrvaneZephyl_vst3 LIBS zephyl_core)
     target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
-    target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
+    target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3 ${CMAKE_SOURCE_DIR}/tests/unit)
     add_dependencies(vst3_host_test OrvaneZephyl)
     set_tests_properties(win.vst3_host_test PROPERTIES ENVIRONMENT
       "ZEPHYL_VST3_MODULE=$<TARGET_FILE:OrvaneZephyl_vst3>;ZEPHYL_VST2_MODULE=$<TARGET_FILE:OrvaneZephyl>")
@@ -62,7 +62,7 @@ include(GoogleTest)
 add_executable(vst3_host_test ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_host_cases.cpp ${ZEPHYL_VST3_TEST_HOST}
   ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
 target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
-target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
+target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3 ${CMAKE_SOURCE_DIR}/tests/unit)
 target_link_libraries(vst3_host_test PRIVATE zephyl_core GTest::gtest_main ${CMAKE_DL_LIBS})
 add_dependencies(vst3_host_test OrvaneZephyl_vst3 OrvaneZephyl_vst2)
 # The modules it loads unless ZEPHYL_VST3_MODULE / ZEPHYL_VST2_MODULE name others.
