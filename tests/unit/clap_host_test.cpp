@@ -767,6 +767,8 @@ TEST_P(ClapHostile, HostileValuesReadBackCleanOnEveryPath) {
         }
         fp.call([&] { plugin.params->flush(p, events.list(), nullptr); });
         for (clap_id id = 0; id < 49; ++id) ASSERT_TRUE(hostile::cleanUnit(plugin.value(id))) << "flush " << v << " id " << id;
+        const std::string saved = fp.call([&] { return plugin.saveState(); });
+        ASSERT_TRUE(hostile::stateTextValuesClean(saved)) << v << ": " << saved;
     }
     for (const std::string& text : hostile::hostileTexts()) {
         for (clap_id id = 0; id < 49; ++id) {

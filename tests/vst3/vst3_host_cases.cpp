@@ -573,6 +573,7 @@ TEST_P(Vst3Hostile, HostileValuesReadBackCleanOnEveryPath) {
         for (float s : buffer) ASSERT_TRUE(hostile::finiteSample(s)) << v;
         // The component's values, as a host restoring the controller from it sees them.
         const std::string state = fp.call([&] { return p->componentState(); });
+        EXPECT_TRUE(hostile::stateTextValuesClean(state)) << v << ": " << state;
         fp.call([&] { return p->loadControllerState(state); });
         allClean("parameter change", v);
     }

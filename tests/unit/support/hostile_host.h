@@ -11,6 +11,7 @@
 // plug-in's guard catches it and writes the host-shield log, which the tests check is empty.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -169,6 +170,25 @@ inline bool cleanUnit(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits == 0 || ((bits >> 31) == 0 && (bits & 0x7F800000u) != 0 && bits <= 0x3F800000u);
+}
+
+// The 48 values of a saved state text ("ORVANEZEPHYL_V2:" program ":" values ...): each written
+// as a plain number in 0..1, no sign, no NaN or infinity, and clean when read back.
+inline bool stateTextValuesClean(const std::string& text, int paramCount = 48) {
+    const std::string magic = "ORVANEZEPHYL_V2:";
+    if (text.compare(0, magic.size(), magic) != 0) return false;
+    const size_t valuesAt = text.find(':', magic.size());
+    if (valuesAt == std::string::npos) return false;
+    size_t at = valuesAt + 1;
+    for (int i = 0; i < paramCount; ++i) {
+        const size_t comma = text.find(',', at);
+        if (comma == std::string::npos) return false;
+        const std::string field = text.substr(at, comma - at);
+        if (field.empty() || field.find_first_not_of("0123456789.") != std::string::npos) return false;
+        if (!cleanUnit(std::strtod(field.c_str(), nullptr))) return false;
+        at = comma + 1;
+    }
+    return text.compare(at, 1, ":") == 0;
 }
 
 // An output sample a host may be given: finite, decided on the bits.
