@@ -10,6 +10,7 @@
 // then raise. Natively a raised exception kills the test process (SIGFPE); under wine the
 // plug-in's guard catches it and writes the host-shield log, which the tests check is empty.
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -87,17 +88,6 @@ struct HostMode {
 };
 inline constexpr HostMode kHostModes[] = {{"DefaultHostState", false}, {"ExceptionsUnmasked", true}};
 
-inline float floatFromBits(uint32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-inline double doubleFromBits(uint64_t bits) {
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 // Quiet, negative and signalling NaNs, infinities, the smallest and largest denormals of each
 // sign, negative zero, huge values, and a few ordinary ones.
 inline constexpr uint32_t kHostileFloatBits[] = {
@@ -113,13 +103,13 @@ inline constexpr uint64_t kHostileDoubleBits[] = {
 
 inline std::vector<float> hostileFloats() {
     std::vector<float> v;
-    for (uint32_t b : kHostileFloatBits) v.push_back(floatFromBits(b));
+    for (uint32_t b : kHostileFloatBits) v.push_back(std::bit_cast<float>(b));
     return v;
 }
 inline std::vector<double> hostileDoubles() {
     std::vector<double> v;
-    for (uint64_t b : kHostileDoubleBits) v.push_back(doubleFromBits(b));
-    for (uint32_t b : kHostileFloatBits) v.push_back(static_cast<double>(floatFromBits(b)));
+    for (uint64_t b : kHostileDoubleBits) v.push_back(std::bit_cast<double>(b));
+    for (uint32_t b : kHostileFloatBits) v.push_back(static_cast<double>(std::bit_cast<float>(b)));
     return v;
 }
 
