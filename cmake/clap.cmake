@@ -8,7 +8,8 @@ if(NOT EXISTS ${ZEPHYL_CLAP_INCLUDE}/clap/entry.h)
   message(FATAL_ERROR "CLAP headers not found in ${ZEPHYL_CLAP_INCLUDE} (apt-get install dpf-source)")
 endif()
 
-set(ZEPHYL_CLAP_SOURCES ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_entry.cpp ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_instance.cpp)
+set(ZEPHYL_CLAP_SOURCES ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_entry.cpp ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/formats/clap/clap_presets.cpp)
 
 if(WIN32)
   # Like the VST 2 DLL: the Windows platform layer compiled in (its hooks register themselves

@@ -26,7 +26,7 @@ if(WIN32)
               ${CMAKE_SOURCE_DIR}/tests/win/vst3_module_win.cpp
       PLUGIN OrvaneZephyl_vst3 LIBS zephyl_portable)
     target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
-    target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
+    target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3 ${CMAKE_SOURCE_DIR}/tests/unit)
     add_dependencies(vst3_host_test OrvaneZephyl)
     set_tests_properties(win.vst3_host_test PROPERTIES ENVIRONMENT
       "ZEPHYL_VST3_MODULE=$<TARGET_FILE:OrvaneZephyl_vst3>;ZEPHYL_VST2_MODULE=$<TARGET_FILE:OrvaneZephyl>")
@@ -62,7 +62,7 @@ include(GoogleTest)
 add_executable(vst3_host_test ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_host_cases.cpp ${ZEPHYL_VST3_TEST_HOST}
   ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
 target_include_directories(vst3_host_test SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR})
-target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3)
+target_include_directories(vst3_host_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3 ${CMAKE_SOURCE_DIR}/tests/unit)
 target_link_libraries(vst3_host_test PRIVATE zephyl_portable GTest::gtest_main ${CMAKE_DL_LIBS})
 add_dependencies(vst3_host_test OrvaneZephyl_vst3 OrvaneZephyl_vst2)
 # The modules it loads unless ZEPHYL_VST3_MODULE / ZEPHYL_VST2_MODULE name others.
@@ -91,3 +91,17 @@ add_test(NAME vst3.ardour_scan COMMAND ${CMAKE_SOURCE_DIR}/tests/vst3/ardour_sca
   ${CMAKE_BINARY_DIR}/plugins/OrvaneZephyl.vst3)
 add_test(NAME vst2.ardour_scan COMMAND ${CMAKE_SOURCE_DIR}/tests/vst3/ardour_scan.sh vst2 $<TARGET_FILE:OrvaneZephyl_vst2>)
 set_tests_properties(vst3.ardour_scan vst2.ardour_scan PROPERTIES LABELS native TIMEOUT 180)
+
+# The formats benchmark (bench/formats_bench.cpp) drives every Linux plug-in binary through its
+# own interface: it needs the hosts of the tests and every format's declarations.
+if(TARGET formats_bench)
+  target_sources(formats_bench PRIVATE ${ZEPHYL_VST3_TEST_HOST} ${CMAKE_SOURCE_DIR}/tests/vst3/vst3_module_posix.cpp)
+  target_include_directories(formats_bench SYSTEM PRIVATE ${ZEPHYL_TRAVESTY_DIR} ${ZEPHYL_CLAP_INCLUDE} ${ZEPHYL_LV2_INCLUDE_DIR})
+  target_include_directories(formats_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/vst3 ${CMAKE_SOURCE_DIR}/tests/unit)
+  target_link_libraries(formats_bench PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(formats_bench PRIVATE
+    ZEPHYL_BENCH_VST2="$<TARGET_FILE:OrvaneZephyl_vst2>" ZEPHYL_BENCH_CLAP="$<TARGET_FILE:OrvaneZephyl_clap>"
+    ZEPHYL_BENCH_VST3="$<TARGET_FILE:OrvaneZephyl_vst3>" ZEPHYL_BENCH_LV2="$<TARGET_FILE:zephyl_lv2>"
+    ZEPHYL_BENCH_LV2_BUNDLE="${ZEPHYL_LV2_BUNDLE}/")
+  add_dependencies(formats_bench OrvaneZephyl_vst2 OrvaneZephyl_clap OrvaneZephyl_vst3 zephyl_lv2_bundle)
+endif()

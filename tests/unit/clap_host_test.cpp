@@ -13,9 +13,20 @@
 #include "formats/vst2/host_interface.h"
 #endif
 
+#include "support/hostile_host.h"
+#ifdef _WIN32
+#include "shield_support.h"
+using shieldtest::TempAppData;
+std::string shieldLogText(const TempAppData& appData) { return shieldtest::readAll(appData.shieldLog()); }
+#else
+#include "support/temp_app_data.h"
+std::string shieldLogText(const TempAppData& appData) { return TempAppData::readAll(appData.shieldLog()); }
+#endif
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <limits>
 #include <random>
 
@@ -497,10 +508,119 @@ TEST_F(ClapHost, FactoryProgramsLoadByTheirNumber) {
     EXPECT_EQ(plugin.saveState(), before);
 }
 
+// A host's preset browser finds the factory programs without creating the plug-in: one provider,
+// one location inside the plug-in, 160 presets with their names, categories and load keys.
+TEST_F(ClapHost, PresetDiscoveryListsTheFactoryPrograms) {
+    const ZephylClapPresetDiscoveryFactory* factory = presetFactory(library);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(presetFactory(library, kClapPresetDiscoveryFactoryIdCompat), factory);
+    ASSERT_EQ(factory->count(factory), 1u);
+    EXPECT_EQ(factory->get_descriptor(factory, 1), nullptr);
+    const ZephylClapPresetProviderDescriptor* d = factory->get_descriptor(factory, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(clap_version_is_compatible(d->clap_version));
+    EXPECT_STREQ(d->vendor, "Orvane Audio LLC");
+
+    PresetIndexer indexer;
+    EXPECT_EQ(factory->create(factory, &indexer.indexer, "com.other.provider"), nullptr);
+    EXPECT_EQ(factory->create(factory, nullptr, d->id), nullptr);
+    ZephylClapPresetIndexer old = indexer.indexer;
+    old.clap_version = {0, 26, 0};
+    EXPECT_EQ(factory->create(factory, &old, d->id), nullptr);
+
+    const ZephylClapPresetProvider* provider = factory->create(factory, &indexer.indexer, d->id);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->desc, d);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_EQ(indexer.locations.size(), 1u);
+    EXPECT_EQ(indexer.locations[0].kind, kClapPresetLocationPlugin);
+    EXPECT_EQ(indexer.locations[0].location, nullptr);
+    EXPECT_EQ(indexer.locations[0].flags, kClapPresetIsFactoryContent);
+    EXPECT_FALSE(indexer.locations[0].name.empty());
+    EXPECT_EQ(indexer.filetypes, 0);
+
+    ASSERT_TRUE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, &indexer.receiver));
+    ASSERT_EQ(indexer.presets.size(), static_cast<size_t>(kNumPresets));
+    Reference names;
+    for (int i = 0; i < kNumPresets; ++i) {
+        SCOPED_TRACE(i);
+        const ListedPreset& p = indexer.presets[static_cast<size_t>(i)];
+        EXPECT_EQ(p.name, names.core.programName(i));
+        EXPECT_EQ(p.key, std::to_string(i));
+        EXPECT_EQ(p.flags, kClapPresetIsFactoryContent);
+        EXPECT_EQ(p.creator, "Orvane Audio LLC");
+        ASSERT_EQ(p.pluginIds.size(), 1u);
+        EXPECT_EQ(p.pluginIds[0], std::make_pair(std::string("clap"), std::string(Plugin::kId)));
+        // The kind of plug-in, then the program's category.
+        EXPECT_EQ(p.features, (std::vector<std::string>{"audio-effect", factoryPreset(i).category}));
+    }
+    EXPECT_EQ(indexer.errors, 0);
+
+    // The host may stop the listing; a location that is not the provider's is an error.
+    indexer.presets.clear();
+    indexer.stopAfter = 5;
+    EXPECT_TRUE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, &indexer.receiver));
+    EXPECT_EQ(indexer.presets.size(), 5u);
+    indexer.presets.clear();
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationFile, "/tmp", &indexer.receiver));
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationPlugin, "/tmp", &indexer.receiver));
+    EXPECT_FALSE(provider->get_metadata(provider, kClapPresetLocationPlugin, nullptr, nullptr));
+    EXPECT_EQ(indexer.errors, 2);
+    EXPECT_TRUE(indexer.presets.empty());
+    EXPECT_EQ(provider->get_extension(provider, "clap.anything"), nullptr);
+    provider->destroy(provider);
+}
+
+// Every listed preset loads through preset-load by its key and sounds as the core does with that
+// program chosen, one after another in one running instance as a host's browser steps through them.
+TEST_F(ClapHost, EveryListedPresetLoadsAsItsProgram) {
+    const ZephylClapPresetDiscoveryFactory* factory = presetFactory(library);
+    ASSERT_NE(factory, nullptr);
+    PresetIndexer indexer;
+    const ZephylClapPresetProvider* provider = factory->create(factory, &indexer.indexer, factory->get_descriptor(factory, 0)->id);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    ASSERT_TRUE(provider->get_metadata(provider, indexer.locations[0].kind, indexer.locations[0].location, &indexer.receiver));
+    provider->destroy(provider);
+    ASSERT_EQ(indexer.presets.size(), static_cast<size_t>(kNumPresets));
+
+    std::vector<float> inL, inR;
+    testSignal(inL, inR, 8 * kBlock);
+    Plugin plugin(library, host);
+    ASSERT_TRUE(plugin.activate(kRate));
+    Reference reference;
+    Transport transport{.tempo = 100.0, .beats = 0, .playing = true};
+    std::vector<float> previous;
+    for (int i = 0; i < kNumPresets; ++i) {
+        SCOPED_TRACE(i);
+        const ListedPreset& listed = indexer.presets[static_cast<size_t>(i)];
+        const int loaded = host.record.presetsLoaded.load();
+        ASSERT_TRUE(plugin.presets->from_location(plugin.plugin, indexer.locations[0].kind, indexer.locations[0].location,
+                                                  listed.key.c_str()));
+        EXPECT_EQ(host.record.presetsLoaded.load(), loaded + 1);
+        reference.core.setProgram(i);
+        for (int p = 0; p < kNumParams; ++p) ASSERT_EQ(plugin.value(p), static_cast<double>(reference.core.parameter(p))) << p;
+        const std::vector<float> clapOut = renderClap(plugin, inL, inR, kBlock, transport);
+        const std::vector<float> coreOut = renderCore(reference.core, reference.link, inL, inR, kBlock, transport);
+        ASSERT_TRUE(bitIdentical(clapOut, coreOut));
+        transport.advance(static_cast<uint32_t>(inL.size()), kRate);
+        EXPECT_FALSE(bitIdentical(clapOut, previous)); // each program is heard, not the last one
+        previous = clapOut;
+    }
+    EXPECT_EQ(host.record.presetErrors.load(), 0);
+}
+
 // Calls in the wrong order, nulls, ids out of range, NaN and denormal values, odd block sizes,
-// malformed events and streams of noise, from a seeded generator: no crash, and afterwards a
-// plug-in that still answers sensibly and renders finite samples.
-TEST_F(ClapHost, HostileCallsLeaveAWorkingPlugin) {
+// malformed events and streams of noise, from a seeded generator, in the host's usual
+// floating-point state and with exceptions unmasked: no crash, no trap, the host's state given
+// back after every call, nothing in the shield log, and afterwards a plug-in that still answers
+// with clean values and renders finite samples.
+class ClapHostile : public ClapHost, public ::testing::WithParamInterface<hostile::HostMode> {};
+
+TEST_P(ClapHostile, CallsLeaveAWorkingPluginAndTheHostsFpState) {
+    TempAppData appData;
+    hostile::HostFp fp(GetParam().unmasked);
+    const std::vector<double> oddValues = hostile::hostileDoubles();
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -509,32 +629,42 @@ TEST_F(ClapHost, HostileCallsLeaveAWorkingPlugin) {
         std::vector<float> inL, inR;
         testSignal(inL, inR, 4096, seed);
         std::vector<float> outL(4096), outR(4096);
-        const double oddValues[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                    -std::numeric_limits<double>::infinity(), 1e-310, -1e-310, -0.0, 2.0, -5.0, 0.5};
-        auto oddValue = [&] { return oddValues[rng() % std::size(oddValues)]; };
+        auto oddValue = [&] { return oddValues[rng() % oddValues.size()]; };
         auto anyId = [&] { return static_cast<clap_id>(rng() % 3 == 0 ? rng() : rng() % 52); };
         for (int step = 0; step < 3000; ++step) {
             switch (rng() % 12) {
             case 0: {
                 clap_param_info_t info;
-                plugin.params->get_info(p, anyId(), rng() % 4 ? &info : nullptr);
+                const clap_id id = anyId();
+                clap_param_info_t* where = rng() % 4 ? &info : nullptr;
+                fp.call([&] { return plugin.params->get_info(p, id, where); });
                 break;
             }
             case 1: {
                 double v;
-                plugin.params->get_value(p, anyId(), rng() % 4 ? &v : nullptr);
+                const clap_id id = anyId();
+                double* where = rng() % 4 ? &v : nullptr;
+                fp.call([&] { return plugin.params->get_value(p, id, where); });
                 break;
             }
             case 2: {
                 char text[16];
-                plugin.params->value_to_text(p, anyId(), oddValue(), rng() % 4 ? text : nullptr, rng() % 17);
+                const clap_id id = anyId();
+                const double v = oddValue();
+                char* where = rng() % 4 ? text : nullptr;
+                const uint32_t size = rng() % 17;
+                fp.call([&] { return plugin.params->value_to_text(p, id, v, where, size); });
                 break;
             }
             case 3: {
                 std::string garbage(rng() % 40, ' ');
                 for (char& c : garbage) c = static_cast<char>(rng() % 255 + 1);
+                if (rng() % 2) garbage = hostile::hostileTexts()[rng() % hostile::hostileTexts().size()];
                 double v;
-                plugin.params->text_to_value(p, anyId(), rng() % 4 ? garbage.c_str() : nullptr, rng() % 4 ? &v : nullptr);
+                const clap_id id = anyId();
+                const char* text = rng() % 4 ? garbage.c_str() : nullptr;
+                double* where = rng() % 4 ? &v : nullptr;
+                fp.call([&] { return plugin.params->text_to_value(p, id, text, where); });
                 break;
             }
             case 4:
@@ -545,55 +675,62 @@ TEST_F(ClapHost, HostileCallsLeaveAWorkingPlugin) {
                 clap_event_header_t bad{static_cast<uint32_t>(rng() % 8), static_cast<uint32_t>(rng() % 9000),
                                         static_cast<uint16_t>(rng() % 2), static_cast<uint16_t>(rng() % 14), 0};
                 events.add(&bad);
-                plugin.process(inL.data(), inR.data(), outL.data(), outR.data(), frames, events.list());
+                fp.call([&] { return plugin.process(inL.data(), inR.data(), outL.data(), outR.data(), frames, events.list()); });
                 break;
             }
             case 6: {
                 clap_process_t broken{};
                 broken.frames_count = rng() % 4096;
-                plugin.plugin->process(p, rng() % 2 ? &broken : nullptr);
+                const clap_process_t* what = rng() % 2 ? &broken : nullptr;
+                fp.call([&] { return plugin.plugin->process(p, what); });
                 break;
             }
-            case 7:
-                if (rng() % 2) plugin.plugin->activate(p, oddValue() * 96000.0, 1, 4096);
-                else plugin.plugin->activate(p, 44100.0, 1, 4096);
-                plugin.plugin->start_processing(p);
+            case 7: {
+                const double rate = rng() % 2 ? oddValue() * 96000.0 : 44100.0;
+                fp.call([&] { return plugin.plugin->activate(p, rate, 1, 4096); });
+                fp.call([&] { return plugin.plugin->start_processing(p); });
                 break;
+            }
             case 8:
                 if (rng() % 3 == 0) {
-                    plugin.plugin->stop_processing(p);
-                    plugin.plugin->deactivate(p);
+                    fp.call([&] { plugin.plugin->stop_processing(p); });
+                    fp.call([&] { plugin.plugin->deactivate(p); });
                 } else {
-                    plugin.plugin->reset(p);
+                    fp.call([&] { plugin.plugin->reset(p); });
                 }
                 break;
             case 9: {
                 ReadStream noise;
-                noise.bytes.resize(rng() % 3000);
-                for (char& c : noise.bytes) c = static_cast<char>(rng());
+                if (rng() % 2) {
+                    noise.bytes.resize(rng() % 3000);
+                    for (char& c : noise.bytes) c = static_cast<char>(rng());
+                } else {
+                    const std::vector<std::string> payloads = hostile::hostileStatePayloads();
+                    noise.bytes = payloads[rng() % payloads.size()];
+                }
                 noise.step = rng() % 100 + 1;
-                plugin.state->load(p, noise.stream());
+                fp.call([&] { return plugin.state->load(p, noise.stream()); });
                 break;
             }
             case 10: {
                 InputEvents events;
                 events.value(rng() % 10, anyId(), oddValue());
-                plugin.params->flush(p, rng() % 2 ? events.list() : nullptr, nullptr);
+                const clap_input_events_t* list = rng() % 2 ? events.list() : nullptr;
+                fp.call([&] { plugin.params->flush(p, list, nullptr); });
                 break;
             }
             default: {
                 const std::string key = std::to_string(static_cast<int>(rng() % 400) - 100);
-                plugin.presets->from_location(p, rng() % 3, nullptr, key.c_str());
-                plugin.plugin->get_extension(p, rng() % 2 ? "clap.params" : nullptr);
-                plugin.plugin->on_main_thread(p);
+                const uint32_t kind = rng() % 3;
+                const char* extension = rng() % 2 ? "clap.params" : nullptr;
+                fp.call([&] { return plugin.presets->from_location(p, kind, nullptr, key.c_str()); });
+                fp.call([&] { return plugin.plugin->get_extension(p, extension); });
+                fp.call([&] { plugin.plugin->on_main_thread(p); });
                 break;
             }
             }
         }
-        for (clap_id i = 0; i < 49; ++i) {
-            const double v = plugin.value(i);
-            EXPECT_TRUE(v >= 0.0 && v <= 1.0) << i << " " << v;
-        }
+        for (clap_id i = 0; i < 49; ++i) EXPECT_TRUE(hostile::cleanUnit(plugin.value(i))) << i << " " << plugin.value(i);
         plugin.plugin->stop_processing(p);
         plugin.plugin->deactivate(p);
         ASSERT_TRUE(plugin.plugin->activate(p, kRate, 1, 4096));
@@ -601,10 +738,58 @@ TEST_F(ClapHost, HostileCallsLeaveAWorkingPlugin) {
         plugin.active = true;
         InputEvents unbypass;
         unbypass.value(0, 48, 0.0);
-        ASSERT_EQ(plugin.process(inL.data(), inR.data(), outL.data(), outR.data(), 4096, unbypass.list()), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ(fp.call([&] { return plugin.process(inL.data(), inR.data(), outL.data(), outR.data(), 4096, unbypass.list()); }),
+                  CLAP_PROCESS_CONTINUE);
         for (size_t i = 0; i < 4096; ++i) ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
     }
+    EXPECT_GT(fp.calls, 9000);
+    EXPECT_EQ(fp.changed, 0) << "calls that left the host's floating-point state changed";
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << shieldLogText(appData);
 }
+
+// Denormal and NaN bit patterns on every way a value comes in (events in process and in flush,
+// typed texts, state texts): the value the host reads back is a clean value in 0..1.
+TEST_P(ClapHostile, HostileValuesReadBackCleanOnEveryPath) {
+    TempAppData appData;
+    hostile::HostFp fp(GetParam().unmasked);
+    Plugin plugin(library, host);
+    ASSERT_TRUE(plugin.activate(kRate));
+    const clap_plugin_t* p = plugin.plugin;
+    std::vector<float> buffer(64, 0.1f);
+    for (double v : hostile::hostileDoubles()) {
+        InputEvents events;
+        for (clap_id id = 0; id < 49; ++id) events.value(id % 64, id, v);
+        fp.call([&] { return plugin.process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 64, events.list()); });
+        for (clap_id id = 0; id < 49; ++id) {
+            double got = -1.0;
+            fp.call([&] { return plugin.params->get_value(p, id, &got); });
+            ASSERT_TRUE(hostile::cleanUnit(got)) << "event " << v << " id " << id << " read " << got;
+        }
+        fp.call([&] { plugin.params->flush(p, events.list(), nullptr); });
+        for (clap_id id = 0; id < 49; ++id) ASSERT_TRUE(hostile::cleanUnit(plugin.value(id))) << "flush " << v << " id " << id;
+        const std::string saved = fp.call([&] { return plugin.saveState(); });
+        ASSERT_TRUE(hostile::stateTextValuesClean(saved)) << v << ": " << saved;
+    }
+    for (const std::string& text : hostile::hostileTexts()) {
+        for (clap_id id = 0; id < 49; ++id) {
+            double got = 0.25;
+            const bool parsed = fp.call([&] { return plugin.params->text_to_value(p, id, text.c_str(), &got); });
+            EXPECT_TRUE(!parsed || hostile::cleanUnit(got)) << text << " id " << id << " gave " << got;
+        }
+    }
+    for (const std::string& payload : hostile::hostileStatePayloads()) {
+        fp.call([&] { return plugin.loadState(payload); });
+        for (clap_id id = 0; id < 49; ++id)
+            ASSERT_TRUE(hostile::cleanUnit(plugin.value(id))) << "state " << payload.substr(0, 20) << " id " << id;
+        fp.call([&] { return plugin.process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 64); });
+        for (float s : buffer) ASSERT_TRUE(hostile::finiteSample(s));
+    }
+    EXPECT_EQ(fp.changed, 0);
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << shieldLogText(appData);
+}
+
+INSTANTIATE_TEST_SUITE_P(FpStates, ClapHostile, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });
 
 TEST_F(ClapHost, NoInputIsHeardAsSilenceAndAOneChannelOutputIsRefused) {
     Plugin plugin(library, host);
@@ -623,20 +808,28 @@ TEST_F(ClapHost, NoInputIsHeardAsSilenceAndAOneChannelOutputIsRefused) {
     EXPECT_EQ(plugin.plugin->process(plugin.plugin, &p), CLAP_PROCESS_ERROR);
 }
 
-// Hosts load and unload a plug-in file on every scan.
-TEST(ClapLoading, LoadAndUnloadManyTimes) {
+// Hosts load and unload a plug-in file on every scan, some with floating-point exceptions
+// unmasked: loading (static initialisation included), creating, processing, destroying and
+// unloading give the host its state back, and nothing stays behind (no mapping, no open file).
+class ClapLoading : public ::testing::TestWithParam<hostile::HostMode> {};
+
+TEST_P(ClapLoading, LoadAndUnloadManyTimes) {
+    hostile::HostFp fp(GetParam().unmasked);
+    const std::string path = clapFilePath();
+    size_t handlesAfterFirst = 0;
     for (int round = 0; round < 40; ++round) {
-        ClapLibrary library(clapFilePath());
-        ASSERT_NE(library.entry, nullptr) << library.error;
-        TestHost host;
-        Plugin plugin(library, host);
-        ASSERT_NE(plugin.plugin, nullptr);
-        ASSERT_TRUE(plugin.activate(kRate, 512));
-        std::vector<float> buffer(512, 0.25f);
-        ASSERT_EQ(plugin.process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 512), CLAP_PROCESS_CONTINUE);
+        ASSERT_TRUE(scanInHostState(fp, path, 512)) << path;
+        if (round == 0) handlesAfterFirst = hostile::openFileDescriptors();
     }
+    EXPECT_EQ(fp.changed, 0) << "of " << fp.calls << " calls";
 #ifndef _WIN32
+    EXPECT_EQ(hostile::openFileDescriptors(), handlesAfterFirst);
     // Nothing keeps the file mapped once the last handle is closed.
-    EXPECT_EQ(dlopen(clapFilePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+#else
+    (void)handlesAfterFirst;
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(FpStates, ClapLoading, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });

@@ -12,6 +12,7 @@
 #include <clap/plugin-factory.h>
 
 #include "formats/clap/clap_ext.h"
+#include "support/hostile_host.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -27,7 +28,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zephyl::claptest {
@@ -371,6 +374,105 @@ class Plugin {
     double sampleRate = 48000.0;
     bool active = false;
 };
+
+// One scan as a host makes it, every step a call in the host's floating-point state: load the
+// file, create and activate an instance, process a block, destroy it, unload. False when a step
+// failed.
+inline bool scanInHostState(hostile::HostFp& fp, const std::string& path, uint32_t frames) {
+    std::optional<ClapLibrary> library;
+    fp.call([&] { library.emplace(path); });
+    if (!library->entry) return false;
+    TestHost host;
+    std::optional<Plugin> plugin;
+    fp.call([&] { plugin.emplace(*library, host); });
+    if (!plugin->plugin || !fp.call([&] { return plugin->activate(48000.0, frames); })) return false;
+    std::vector<float> buffer(frames, 0.25f);
+    const clap_process_status status =
+        fp.call([&] { return plugin->process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), frames); });
+    fp.call([&] { plugin.reset(); });
+    fp.call([&] { library.reset(); });
+    return status == CLAP_PROCESS_CONTINUE;
+}
+
+// A preset indexer as a host's browser runs one: takes the provider's declarations and, for a
+// location, collects what the provider says about each preset.
+struct ListedPreset {
+    std::string name, key, creator;
+    std::vector<std::string> features;
+    std::vector<std::pair<std::string, std::string>> pluginIds;
+    uint32_t flags = 0;
+};
+
+class PresetIndexer {
+  public:
+    PresetIndexer() {
+        indexer.clap_version = CLAP_VERSION_INIT;
+        indexer.name = "zephyl-test-indexer";
+        indexer.vendor = indexer.url = indexer.version = "";
+        indexer.indexer_data = this;
+        indexer.declare_filetype = [](const ZephylClapPresetIndexer* i, const ZephylClapPresetFiletype*) {
+            ++of(i)->filetypes;
+            return true;
+        };
+        indexer.declare_location = [](const ZephylClapPresetIndexer* i, const ZephylClapPresetLocation* l) {
+            if (l) of(i)->locations.push_back({l->flags, l->name ? l->name : "", l->kind, l->location});
+            return l != nullptr;
+        };
+        indexer.declare_soundpack = [](const ZephylClapPresetIndexer*, const ZephylClapPresetSoundpack*) { return true; };
+        indexer.get_extension = [](const ZephylClapPresetIndexer*, const char*) -> const void* { return nullptr; };
+
+        receiver.receiver_data = this;
+        receiver.on_error = [](const ZephylClapPresetMetadataReceiver* r, int32_t, const char*) { ++of(r)->errors; };
+        receiver.begin_preset = [](const ZephylClapPresetMetadataReceiver* r, const char* name, const char* key) {
+            PresetIndexer* self = of(r);
+            if (self->presets.size() >= self->stopAfter) return false;
+            self->presets.push_back({name ? name : "<null>", key ? key : "<null>", {}, {}, {}, 0});
+            return true;
+        };
+        receiver.add_plugin_id = [](const ZephylClapPresetMetadataReceiver* r, const ZephylClapUniversalPluginId* id) {
+            if (id) current(r).pluginIds.emplace_back(id->abi ? id->abi : "", id->id ? id->id : "");
+        };
+        receiver.set_soundpack_id = [](const ZephylClapPresetMetadataReceiver*, const char*) {};
+        receiver.set_flags = [](const ZephylClapPresetMetadataReceiver* r, uint32_t flags) { current(r).flags = flags; };
+        receiver.add_creator = [](const ZephylClapPresetMetadataReceiver* r, const char* c) { current(r).creator = c ? c : ""; };
+        receiver.set_description = [](const ZephylClapPresetMetadataReceiver*, const char*) {};
+        receiver.set_timestamps = [](const ZephylClapPresetMetadataReceiver*, ZephylClapTimestamp, ZephylClapTimestamp) {};
+        receiver.add_feature = [](const ZephylClapPresetMetadataReceiver* r, const char* f) {
+            current(r).features.emplace_back(f ? f : "<null>");
+        };
+        receiver.add_extra_info = [](const ZephylClapPresetMetadataReceiver*, const char*, const char*) {};
+    }
+    PresetIndexer(const PresetIndexer&) = delete;
+    PresetIndexer& operator=(const PresetIndexer&) = delete;
+
+    struct Location {
+        uint32_t flags;
+        std::string name;
+        uint32_t kind;
+        const char* location;
+    };
+    ZephylClapPresetIndexer indexer{};
+    ZephylClapPresetMetadataReceiver receiver{};
+    std::vector<Location> locations;
+    std::vector<ListedPreset> presets;
+    size_t stopAfter = SIZE_MAX; // begin_preset answers false from this many on
+    int filetypes = 0, errors = 0;
+
+  private:
+    static PresetIndexer* of(const ZephylClapPresetIndexer* i) { return static_cast<PresetIndexer*>(i->indexer_data); }
+    static PresetIndexer* of(const ZephylClapPresetMetadataReceiver* r) {
+        return static_cast<PresetIndexer*>(r->receiver_data);
+    }
+    static ListedPreset& current(const ZephylClapPresetMetadataReceiver* r) {
+        static ListedPreset orphan; // metadata before any begin_preset lands here
+        PresetIndexer* self = of(r);
+        return self->presets.empty() ? orphan : self->presets.back();
+    }
+};
+
+inline const ZephylClapPresetDiscoveryFactory* presetFactory(const ClapLibrary& library, const char* id = kClapPresetDiscoveryFactoryId) {
+    return library.entry ? static_cast<const ZephylClapPresetDiscoveryFactory*>(library.entry->get_factory(id)) : nullptr;
+}
 
 // A deterministic stereo test signal: two detuned saws with a little noise, different per side.
 inline void testSignal(std::vector<float>& left, std::vector<float>& right, size_t frames, uint32_t seed = 1) {

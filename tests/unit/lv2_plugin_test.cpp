@@ -15,6 +15,9 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include "support/hostile_host.h"
+#include "support/temp_app_data.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -23,9 +26,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -514,55 +519,161 @@ TEST(Lv2Ports, TheLatencyPortReportsTheCoresLatency) {
 // buffers, indices beyond the last port, runs of odd lengths, hostile control values, garbage
 // states, activate and deactivate in any order, run before activate. Nothing crashes, every
 // output written is finite, and every stored value is clean.
-TEST(Lv2Hostile, SeededCallStormKeepsOutputsFiniteAndValuesClean) {
+class Lv2Hostile : public ::testing::TestWithParam<hostile::HostMode> {
+  protected:
+    TempAppData appData;
+};
+
+TEST_P(Lv2Hostile, SeededCallStormKeepsOutputsFiniteAndValuesClean) {
     const LV2_Descriptor* d = loadDescriptor();
     ASSERT_NE(d, nullptr);
+    hostile::HostFp fp(GetParam().unmasked);
     std::mt19937 rng(20240611u);
-    const float nasty[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-                           -1e30f, 1e30f, -0.0f, 0.5f, 1.0f, 0.0f};
+    const std::vector<float> nasty = hostile::hostileFloats();
+    const std::vector<std::string> payloads = hostile::hostileStatePayloads();
     for (int round = 0; round < 8; ++round) {
-        Lv2Plugin p(8000.0 + 1000.0 * round * round);
+        std::optional<Lv2Plugin> plugin;
+        fp.call([&] { plugin.emplace(8000.0 + 1000.0 * round * round); });
+        Lv2Plugin& p = *plugin;
         ASSERT_NE(p.handle, nullptr);
-        if (round % 2) p.descriptor->deactivate(p.handle); // runs before (re)activation
+        if (round % 2) fp.call([&] { p.descriptor->deactivate(p.handle); }); // runs before (re)activation
         for (int step = 0; step < 300; ++step) {
             switch (rng() % 8) {
-            case 0: p.connect(rng() % (lv2::kPortCount + 4), nullptr); break;
-            case 1: p.connect(rng() % kNumParams, &p.controls[rng() % kNumParams]); break;
-            case 2: p.controls[rng() % kNumParams] = nasty[rng() % std::size(nasty)]; break;
+            case 0: {
+                const uint32_t port = rng() % (lv2::kPortCount + 4);
+                fp.call([&] { p.connect(port, nullptr); });
+                break;
+            }
+            case 1: {
+                const uint32_t port = rng() % kNumParams;
+                float* where = &p.controls[rng() % kNumParams];
+                fp.call([&] { p.connect(port, where); });
+                break;
+            }
+            case 2: p.controls[rng() % kNumParams] = nasty[rng() % nasty.size()]; break;
             case 3: {
                 std::string junk(rng() % 200, '\0');
                 for (char& c : junk) c = static_cast<char>(rng());
                 if (rng() % 2) junk = "ORVANEZEPHYL_V2:" + junk;
-                p.restore(&junk, rng() % 3 ? 0 : p.map.id(LV2_ATOM__Chunk), rng() % 2);
+                if (rng() % 2) junk = payloads[rng() % payloads.size()];
+                const LV2_URID type = rng() % 3 ? 0 : p.map.id(LV2_ATOM__Chunk);
+                const bool terminated = rng() % 2;
+                fp.call([&] { return p.restore(&junk, type, terminated); });
                 break;
             }
-            case 4: (rng() % 2 ? p.descriptor->activate : p.descriptor->deactivate)(p.handle); break;
-            case 5:
-                p.connect(lv2::kAudioInL + rng() % 4, nullptr);
+            case 4: {
+                const auto call = rng() % 2 ? p.descriptor->activate : p.descriptor->deactivate;
+                fp.call([&] { call(p.handle); });
+                break;
+            }
+            case 5: {
+                const uint32_t port = lv2::kAudioInL + rng() % 4;
+                fp.call([&] { p.connect(port, nullptr); });
                 [[fallthrough]];
+            }
             default: {
-                p.connect(lv2::kAudioInL, rng() % 5 ? p.inL.data() : nullptr);
-                p.connect(lv2::kAudioInR, rng() % 5 ? p.inR.data() : nullptr);
-                p.connect(lv2::kAudioOutL, p.outL.data());
-                p.connect(lv2::kAudioOutR, p.outR.data());
+                float* inL = rng() % 5 ? p.inL.data() : nullptr;
+                float* inR = rng() % 5 ? p.inR.data() : nullptr;
+                fp.call([&] {
+                    p.connect(lv2::kAudioInL, inL);
+                    p.connect(lv2::kAudioInR, inR);
+                    p.connect(lv2::kAudioOutL, p.outL.data());
+                    p.connect(lv2::kAudioOutR, p.outR.data());
+                });
                 const uint32_t n = rng() % 3 == 0 ? rng() % 3 : rng() % kMaxBlock;
-                for (uint32_t i = 0; i < n; ++i) p.inL[i] = p.inR[i] = nasty[rng() % std::size(nasty)] * 1e-3f;
-                if (rng() % 3 == 0) p.sequence.addPosition(rng() % 2000, nasty[rng() % std::size(nasty)], 1.0f, nasty[rng() % std::size(nasty)]);
-                p.run(n);
+                for (uint32_t i = 0; i < n; ++i) p.inL[i] = p.inR[i] = nasty[rng() % nasty.size()] * 1e-3f;
+                if (rng() % 3 == 0) p.sequence.addPosition(rng() % 2000, nasty[rng() % nasty.size()], 1.0f, nasty[rng() % nasty.size()]);
+                fp.call([&] { p.run(n); });
                 ASSERT_TRUE(allFinite(p.outL, n) && allFinite(p.outR, n)) << "round " << round << " step " << step;
             }
             }
         }
-        const std::string chunk = p.save();
+        const std::string chunk = fp.call([&] { return p.save(); });
+        EXPECT_TRUE(hostile::stateTextValuesClean(chunk)) << chunk;
         auto core = std::make_unique<PluginCore>();
         ASSERT_TRUE(core->loadState(chunk.data(), chunk.size()));
-        for (int i = 0; i < kNumParams; ++i) {
-            const float v = core->parameter(i);
-            EXPECT_TRUE(v >= 0.0f && v <= 1.0f && (v == 0.0f || std::fabs(v) >= std::numeric_limits<float>::min())) << i << " " << v;
-        }
+        for (int i = 0; i < kNumParams; ++i) EXPECT_TRUE(hostile::cleanUnit(core->parameter(i))) << i << " " << core->parameter(i);
+        fp.call([&] { plugin.reset(); });
     }
+    EXPECT_GT(fp.calls, 2000);
+    EXPECT_EQ(fp.changed, 0) << "calls that left the host's floating-point state changed";
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << TempAppData::readAll(appData.shieldLog());
 }
+
+// Denormal and NaN bit patterns in every control port and in state texts: the state the host
+// saves holds clean values in 0..1, and the output stays finite.
+TEST_P(Lv2Hostile, HostileValuesReadBackCleanOnEveryPath) {
+    hostile::HostFp fp(GetParam().unmasked);
+    std::optional<Lv2Plugin> plugin;
+    fp.call([&] { plugin.emplace(); });
+    Lv2Plugin& p = *plugin;
+    ASSERT_NE(p.handle, nullptr);
+    for (float v : hostile::hostileFloats()) {
+        p.controls.fill(v);
+        fp.call([&] { p.run(64); });
+        const std::string chunk = fp.call([&] { return p.save(); });
+        EXPECT_TRUE(hostile::stateTextValuesClean(chunk)) << v << ": " << chunk;
+        ASSERT_TRUE(allFinite(p.outL, 64) && allFinite(p.outR, 64)) << v;
+    }
+    for (const std::string& payload : hostile::hostileStatePayloads()) {
+        fp.call([&] { return p.restore(&payload); });
+        fp.call([&] { p.run(64); });
+        const std::string chunk = fp.call([&] { return p.save(); });
+        EXPECT_TRUE(hostile::stateTextValuesClean(chunk)) << payload.substr(0, 24) << ": " << chunk;
+    }
+    fp.call([&] { plugin.reset(); });
+    EXPECT_EQ(fp.changed, 0);
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << TempAppData::readAll(appData.shieldLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(FpStates, Lv2Hostile, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });
+
+// Hosts load and unload the binary while scanning, some with floating-point exceptions
+// unmasked: each round (load, instantiate, run, clean up, unload) gives the host its state back
+// and leaves no file open and, unless another part of this process holds it, no mapping.
+class Lv2Loading : public ::testing::TestWithParam<hostile::HostMode> {};
+
+TEST_P(Lv2Loading, LoadAndUnloadManyTimes) {
+    hostile::HostFp fp(GetParam().unmasked);
+    void* held = dlopen(ZEPHYL_LV2_BINARY, RTLD_NOW | RTLD_NOLOAD);
+    if (held) dlclose(held);
+    size_t descriptorsAfterFirst = 0;
+    std::vector<float> control(kNumParams), audio(256, 0.25f);
+    for (int round = 0; round < 40; ++round) {
+        void* library = fp.call([&] { return dlopen(ZEPHYL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL); });
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        const LV2_Descriptor* d = fp.call([&] { return entry(0); });
+        ASSERT_NE(d, nullptr);
+        UridMap map;
+        const LV2_Feature* features[] = {map.feature(), nullptr};
+        LV2_Handle h = fp.call([&] { return d->instantiate(d, kRate, ZEPHYL_LV2_BUNDLE_DIR, features); });
+        ASSERT_NE(h, nullptr);
+        fp.call([&] {
+            for (uint32_t i = 0; i < kNumParams; ++i) d->connect_port(h, i, &control[i]);
+            d->connect_port(h, lv2::kAudioInL, audio.data());
+            d->connect_port(h, lv2::kAudioInR, audio.data());
+            d->connect_port(h, lv2::kAudioOutL, audio.data());
+            d->connect_port(h, lv2::kAudioOutR, audio.data());
+        });
+        fp.call([&] { d->activate(h); });
+        fp.call([&] { d->run(h, 256); });
+        fp.call([&] { d->deactivate(h); });
+        fp.call([&] { d->cleanup(h); });
+        fp.call([&] { return dlclose(library); });
+        if (round == 0) descriptorsAfterFirst = hostile::openFileDescriptors();
+    }
+    EXPECT_EQ(hostile::openFileDescriptors(), descriptorsAfterFirst);
+    void* still = dlopen(ZEPHYL_LV2_BINARY, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still != nullptr, held != nullptr) << "the binary is still mapped";
+    if (still) dlclose(still);
+    EXPECT_EQ(fp.changed, 0) << "of " << fp.calls << " calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(FpStates, Lv2Loading, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });
 
 // save() may run on another thread while run() renders (LV2 lets hosts do that): each saved
 // text is a whole state, and the renderer carries on.

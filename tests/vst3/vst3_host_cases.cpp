@@ -8,15 +8,23 @@
 #include "core/state_chunk.h"
 #include "vst3_host.h"
 
+#include "support/hostile_host.h"
+
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
 #include "host_window.h"
+#include "shield_support.h"
 #include "travesty/view.h"
+using shieldtest::TempAppData;
+#else
+#include "support/temp_app_data.h"
 #endif
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -38,6 +46,12 @@ std::string pathOr(const char* variable, const char* fallback) {
 }
 std::string vst3Path() { return pathOr("ZEPHYL_VST3_MODULE", ZEPHYL_VST3_MODULE_PATH); }
 std::string vst2Path() { return pathOr("ZEPHYL_VST2_MODULE", ZEPHYL_VST2_MODULE_PATH); }
+
+#if defined(_WIN32)
+std::string shieldLogText(const TempAppData& appData) { return shieldtest::readAll(appData.shieldLog()); }
+#else
+std::string shieldLogText(const TempAppData& appData) { return TempAppData::readAll(appData.shieldLog()); }
+#endif
 
 const v3_plugin_factory& factoryApi(v3_plugin_factory** f) { return api<v3_plugin_factory>(f); }
 
@@ -414,37 +428,49 @@ TEST_F(Vst3Test, LatencyTailAndSampleRates) {
     EXPECT_NE(a.setup_processing(p->processor, &doubles), V3_OK);
 }
 
-// Nulls, ids out of range, NaN and denormal values, odd block sizes and calls out of order:
-// every call answers, and the output stays finite.
-TEST_F(Vst3Test, SeededHostileCallsAreAnswered) {
+// Nulls, ids out of range, NaN and denormal values, odd block sizes and calls out of order, in
+// the host's usual floating-point state and with exceptions unmasked: every call answers, the
+// host's state comes back unchanged from each, nothing reaches the shield log, every value the
+// controller reads back is clean and the output stays finite.
+class Vst3Hostile : public Vst3Test, public ::testing::WithParamInterface<hostile::HostMode> {
+  protected:
+    TempAppData appData;
+};
+
+TEST_P(Vst3Hostile, SeededHostileCallsAreAnswered) {
+    hostile::HostFp fp(GetParam().unmasked);
     std::mt19937 rng(20240);
-    const float nan = std::nanf("");
-    const float values[] = {nan, -1.0f, 2.0f, 1e-40f, -1e-40f, INFINITY, 0.5f, 0.0f, 1.0f};
-    auto p = instance();
+    const std::vector<float> floats = hostile::hostileFloats();
+    const std::vector<double> doubles = hostile::hostileDoubles();
+    auto p = fp.call([&] { return instance(); });
     const v3_edit_controller& c = ctrl(*p);
     const v3_audio_processor& a = api<v3_audio_processor>(p->processor);
     const v3_component& comp = baseApi<v3_component>(p->component);
     std::vector<float> inL(4099), inR(4099), outL(4099), outR(4099);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const auto id = static_cast<v3_param_id>(rng() % 60);
-        const float v = values[rng() % std::size(values)];
+        const double v = doubles[rng() % doubles.size()];
+        const float f = floats[rng() % floats.size()];
         switch (rng() % 9) {
-        case 0: c.set_parameter_normalised(p->controller, id, v); break;
+        case 0: fp.call([&] { return c.set_parameter_normalised(p->controller, id, v); }); break;
         case 1: {
             v3_str_128 text{};
-            c.get_parameter_string_for_value(p->controller, id, v, text);
-            c.get_parameter_string_for_value(p->controller, id, v, nullptr);
+            fp.call([&] { return c.get_parameter_string_for_value(p->controller, id, v, text); });
+            fp.call([&] { return c.get_parameter_string_for_value(p->controller, id, v, nullptr); });
+            if (rng() % 2) toUtf16(hostile::hostileTexts()[rng() % hostile::hostileTexts().size()], text);
             double out = 0;
-            c.get_parameter_value_for_string(p->controller, id, text, &out);
-            c.get_parameter_value_for_string(p->controller, id, nullptr, &out);
+            fp.call([&] { return c.get_parameter_value_for_string(p->controller, id, text, &out); });
+            fp.call([&] { return c.get_parameter_value_for_string(p->controller, id, nullptr, &out); });
             break;
         }
         case 2: {
             ParamChanges changes;
             const int32_t frames = static_cast<int32_t>(rng() % 4099);
             for (int k = 0; k < 5; ++k)
-                changes.add(id + static_cast<v3_param_id>(k), static_cast<int32_t>(rng() % 5000) - 100, v);
-            p->process(inL.data(), inR.data(), outL.data(), outR.data(), frames, &changes, {true, v, v, true});
+                changes.add(id + static_cast<v3_param_id>(k), static_cast<int32_t>(rng() % 5000) - 100,
+                            doubles[rng() % doubles.size()]);
+            const TimeInfo time{true, v, v, true};
+            fp.call([&] { return p->process(inL.data(), inR.data(), outL.data(), outR.data(), frames, &changes, time); });
             for (int32_t i = 0; i < frames; ++i) ASSERT_TRUE(std::isfinite(outL[static_cast<size_t>(i)]));
             break;
         }
@@ -452,52 +478,126 @@ TEST_F(Vst3Test, SeededHostileCallsAreAnswered) {
             v3_process_data data{};
             data.nframes = static_cast<int32_t>(rng() % 64);
             data.num_output_buses = 1; // but no buffers
-            a.process(p->processor, &data);
-            a.process(p->processor, nullptr);
+            fp.call([&] { return a.process(p->processor, &data); });
+            fp.call([&] { return a.process(p->processor, nullptr); });
             break;
         }
-        case 4: comp.set_active(p->component, rng() % 2); break;
+        case 4: {
+            const bool on = rng() % 2;
+            fp.call([&] { return comp.set_active(p->component, on); });
+            break;
+        }
         case 5: {
             v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, static_cast<int32_t>(rng() % 9000),
-                                   static_cast<double>(v) * 96000.0};
-            a.setup_processing(p->processor, &setup);
-            a.setup_processing(p->processor, nullptr);
+                                   rng() % 2 ? v * 96000.0 : v};
+            fp.call([&] { return a.setup_processing(p->processor, &setup); });
+            fp.call([&] { return a.setup_processing(p->processor, nullptr); });
             break;
         }
         case 6: {
             std::string junk(rng() % 300, '\0');
             for (char& ch : junk) ch = static_cast<char>(rng());
             if (rng() % 2) junk = "ORVANEZEPHYL_V2:" + junk;
-            p->loadComponentState(junk);
-            p->loadControllerState(junk);
-            comp.set_state(p->component, nullptr);
-            c.set_state(p->controller, nullptr);
+            if (rng() % 2) {
+                const std::vector<std::string> payloads = hostile::hostileStatePayloads();
+                junk = payloads[rng() % payloads.size()];
+            }
+            fp.call([&] { return p->loadComponentState(junk); });
+            fp.call([&] { return p->loadControllerState(junk); });
+            fp.call([&] { return comp.set_state(p->component, nullptr); });
+            fp.call([&] { return c.set_state(p->controller, nullptr); });
             break;
         }
         case 7: {
             v3_param_info info{};
-            c.get_parameter_info(p->controller, static_cast<int32_t>(id) - 5, &info);
-            c.get_parameter_info(p->controller, static_cast<int32_t>(id), nullptr);
-            c.normalised_parameter_to_plain(p->controller, id, v);
-            c.plain_parameter_to_normalised(p->controller, id, v * 1e9);
+            fp.call([&] { return c.get_parameter_info(p->controller, static_cast<int32_t>(id) - 5, &info); });
+            fp.call([&] { return c.get_parameter_info(p->controller, static_cast<int32_t>(id), nullptr); });
+            fp.call([&] { return c.normalised_parameter_to_plain(p->controller, id, v); });
+            const double plain = rng() % 2 ? v : static_cast<double>(f) * 1e9;
+            fp.call([&] { return c.plain_parameter_to_normalised(p->controller, id, plain); });
             break;
         }
         default: {
             const v3_unit_information& u = api<v3_unit_information>(p->units);
             v3_str_128 name{};
-            u.get_program_name(p->units, static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 200) - 20, name);
-            u.get_program_name(p->units, 1, 0, nullptr);
+            const auto list = static_cast<int32_t>(rng() % 3);
+            const auto program = static_cast<int32_t>(rng() % 200) - 20;
+            fp.call([&] { return u.get_program_name(p->units, list, program, name); });
+            fp.call([&] { return u.get_program_name(p->units, 1, 0, nullptr); });
             break;
         }
         }
     }
+    for (v3_param_id id = 0; id < 50; ++id) {
+        const double got = fp.call([&] { return c.get_parameter_normalised(p->controller, id); });
+        EXPECT_TRUE(hostile::cleanUnit(got)) << id << " " << got;
+    }
     v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 512, kRate};
-    ASSERT_EQ(a.setup_processing(p->processor, &setup), V3_OK);
-    comp.set_active(p->component, 1);
+    ASSERT_EQ(fp.call([&] { return a.setup_processing(p->processor, &setup); }), V3_OK);
+    fp.call([&] { return comp.set_active(p->component, 1); });
     const Signal in(4096);
-    const Output out = renderVst3(*p, in, 333);
+    Output out(in.left.size());
+    for (size_t pos = 0; pos < in.left.size(); pos += 333) {
+        const auto n = static_cast<int32_t>(std::min<size_t>(333, in.left.size() - pos));
+        ASSERT_EQ(fp.call([&] { return p->process(&in.left[pos], &in.right[pos], &out.left[pos], &out.right[pos], n); }), V3_OK);
+    }
     for (float s : out.left) ASSERT_TRUE(std::isfinite(s));
+    fp.call([&] { p.reset(); });
+    EXPECT_GT(fp.calls, 2000);
+    EXPECT_EQ(fp.changed, 0) << "calls that left the host's floating-point state changed";
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << shieldLogText(appData);
 }
+
+// Denormal and NaN bit patterns on every way a value comes in (parameter changes in process,
+// setParamNormalized, typed texts, both states): what the controller reads back is clean.
+TEST_P(Vst3Hostile, HostileValuesReadBackCleanOnEveryPath) {
+    hostile::HostFp fp(GetParam().unmasked);
+    auto p = fp.call([&] { return instance(); });
+    const v3_edit_controller& c = ctrl(*p);
+    std::vector<float> buffer(64, 0.1f);
+    auto allClean = [&](const char* path, double v) {
+        for (v3_param_id id = 0; id < 50; ++id) {
+            const double got = fp.call([&] { return c.get_parameter_normalised(p->controller, id); });
+            if (!hostile::cleanUnit(got)) {
+                ADD_FAILURE() << path << " " << v << ": parameter " << id << " reads " << got;
+                return;
+            }
+        }
+    };
+    for (double v : hostile::hostileDoubles()) {
+        for (v3_param_id id = 0; id < 50; ++id) fp.call([&] { return c.set_parameter_normalised(p->controller, id, v); });
+        allClean("setParamNormalized", v);
+        ParamChanges changes;
+        for (v3_param_id id = 0; id < 50; ++id) changes.add(id, static_cast<int32_t>(id), v);
+        fp.call([&] { return p->process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 64, &changes); });
+        for (float s : buffer) ASSERT_TRUE(hostile::finiteSample(s)) << v;
+        // The component's values, as a host restoring the controller from it sees them.
+        const std::string state = fp.call([&] { return p->componentState(); });
+        EXPECT_TRUE(hostile::stateTextValuesClean(state)) << v << ": " << state;
+        fp.call([&] { return p->loadControllerState(state); });
+        allClean("parameter change", v);
+    }
+    for (const std::string& text : hostile::hostileTexts()) {
+        v3_str_128 utf{};
+        toUtf16(text, utf);
+        for (v3_param_id id = 0; id < 50; ++id) {
+            double got = 0.25;
+            const bool parsed = fp.call([&] { return c.get_parameter_value_for_string(p->controller, id, utf, &got); }) == V3_OK;
+            EXPECT_TRUE(!parsed || hostile::cleanUnit(got)) << text << " id " << id << " gave " << got;
+        }
+    }
+    for (const std::string& payload : hostile::hostileStatePayloads()) {
+        fp.call([&] { return p->loadComponentState(payload); });
+        allClean("component state", 0);
+        fp.call([&] { return p->loadControllerState(payload); });
+        allClean("controller state", 0);
+    }
+    fp.call([&] { p.reset(); });
+    EXPECT_EQ(fp.changed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FpStates, Vst3Hostile, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });
 
 // The count is shared by every face; the last release answers 0 (and frees the object: the
 // sanitizer builds check that nothing outlives it). Unknown classes are refused.
@@ -519,25 +619,38 @@ TEST_F(Vst3Test, CreateCountsReferencesAndRefusesUnknownClasses) {
     EXPECT_EQ(f.create_instance(module->factory, kNoClass, v3_component_iid, nullptr), V3_INVALID_ARG);
 }
 
-// Hosts load and unload a module many times while scanning: every round gives back what it took.
-TEST(Vst3Module, LoadUnloadLoopGivesEverythingBack) {
+// Hosts load and unload a module many times while scanning, some with floating-point exceptions
+// unmasked: every round gives back what it took, and every step gives back the host's state.
+class Vst3Loading : public ::testing::TestWithParam<hostile::HostMode> {};
+
+TEST_P(Vst3Loading, LoadUnloadLoopGivesEverythingBack) {
+    hostile::HostFp fp(GetParam().unmasked);
     const std::string path = vst3Path();
     const Signal in(1024);
     size_t handlesAfterFirst = 0;
     for (int round = 0; round < 40; ++round) {
         {
-            Vst3Module module(path);
-            ASSERT_TRUE(module.loaded()) << module.error;
-            Vst3Instance p(module, kRate);
-            ASSERT_TRUE(p.ready());
+            std::optional<Vst3Module> module;
+            fp.call([&] { module.emplace(path); });
+            ASSERT_TRUE(module->loaded()) << module->error;
+            std::optional<Vst3Instance> p;
+            fp.call([&] { p.emplace(*module, kRate); });
+            ASSERT_TRUE(p->ready());
             Output out(in.left.size());
-            ASSERT_EQ(p.process(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 1024), V3_OK);
+            ASSERT_EQ(fp.call([&] { return p->process(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 1024); }),
+                      V3_OK);
+            fp.call([&] { p.reset(); });
+            fp.call([&] { module.reset(); });
         }
         if (round == 0) handlesAfterFirst = processHandleCount();
     }
     EXPECT_EQ(processHandleCount(), handlesAfterFirst);
     EXPECT_FALSE(moduleMapped(path));
+    EXPECT_EQ(fp.changed, 0) << "of " << fp.calls << " calls";
 }
+
+INSTANTIATE_TEST_SUITE_P(FpStates, Vst3Loading, ::testing::ValuesIn(hostile::kHostModes),
+                         [](const ::testing::TestParamInfo<hostile::HostMode>& info) { return info.param.name; });
 
 #if defined(_WIN32)
 // The editor embeds in a host window through the view the controller creates, at 1280 x 760,

@@ -29,17 +29,8 @@ void writeSettingsWithoutChecks(const shieldtest::TempAppData& appData) {
     std::ofstream(appData.root / "OrvaneAudio" / "settings.ini") << "[Updates]\r\nAutoCheck=0\r\n";
 }
 
-void scanOnce() {
-    ClapLibrary library(clapFilePath());
-    ASSERT_NE(library.entry, nullptr) << clapFilePath();
-    TestHost host;
-    Plugin plugin(library, host);
-    ASSERT_NE(plugin.plugin, nullptr);
-    ASSERT_TRUE(plugin.activate(48000.0, 64));
-    std::vector<float> buffer(64, 0.25f);
-    ASSERT_EQ(plugin.process(buffer.data(), buffer.data(), buffer.data(), buffer.data(), 64), CLAP_PROCESS_CONTINUE);
-}
-
+// One scan, each step in the host's state: the usual one, or with FP exceptions unmasked.
+void scanOnce(zephyl::hostile::HostFp& fp) { ASSERT_TRUE(scanInHostState(fp, clapFilePath(), 64)) << clapFilePath(); }
 } // namespace
 
 TEST(ClapWindows, TheEditorEmbedsInTheHostsWindow) {
@@ -95,15 +86,20 @@ TEST(ClapWindows, TheEditorEmbedsInTheHostsWindow) {
     gui->destroy(p);
 }
 
+// Scanning hosts of both kinds take turns: every load, call and unload gives the host its
+// floating-point state back, and 300 rounds leave the process's resources where they were.
 TEST(ClapWindows, LoadsAndUnloadsLeaveTheProcessAsItWas) {
     shieldtest::TempAppData appData;
-    for (int i = 0; i < 3; ++i) scanOnce(); // the system libraries the DLL imports stay loaded
+    zephyl::hostile::HostFp usual(false), unmasked(true);
+    for (int i = 0; i < 3; ++i) scanOnce(usual); // the system libraries the DLL imports stay loaded
     const ProcessResources before = measure();
-    for (int i = 0; i < 300 && !testing::Test::HasFailure(); ++i) scanOnce();
+    for (int i = 0; i < 300 && !testing::Test::HasFailure(); ++i) scanOnce(i % 2 ? unmasked : usual);
     const ProcessResources after = measure();
     std::printf("after 300 loads: free TLS slots %d -> %d, GDI %lu -> %lu, user %lu -> %lu, handles %d -> %d\n",
                 before.tlsSlots, after.tlsSlots, before.gdiObjects, after.gdiObjects, before.userObjects,
                 after.userObjects, before.handles, after.handles);
     EXPECT_EQ(after, before);
     EXPECT_EQ(GetModuleHandleA("OrvaneZephyl.clap"), nullptr) << "the library is still loaded";
+    EXPECT_EQ(usual.changed + unmasked.changed, 0) << "of " << usual.calls + unmasked.calls << " calls";
+    EXPECT_FALSE(std::filesystem::exists(appData.shieldLog())) << shieldtest::readAll(appData.shieldLog());
 }

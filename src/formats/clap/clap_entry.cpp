@@ -5,11 +5,11 @@
 // a fault in process also switches the instance to permanent pass-through and fills the block
 // with its input.
 
+#include "formats/clap/clap_guard.h"
 #include "formats/clap/clap_instance.h"
 
 #include "core/product.h"
 #include "protection/crash_vault.h"
-#include "protection/entry_guard.h"
 #include "protection/pass_through.h"
 
 #include <clap/entry.h>
@@ -34,19 +34,6 @@ constexpr size_t kMaxStateBytes = size_t{1} << 20;
 constexpr size_t kReadStep = 4096;
 // Host strings (typed parameter texts, preset keys) are read up to this many characters.
 constexpr size_t kMaxHostString = CLAP_NAME_SIZE;
-
-// ---- The guard ----
-
-template <typename R, typename Body> R guarded(const char* component, R neutral, Body&& body) {
-    R answer = neutral;
-    auto call = [&] { answer = body(); };
-    return runGuardedCall(component, call) == GuardOutcome::completed ? answer : neutral;
-}
-
-template <typename Body> void guardedVoid(const char* component, Body&& body) {
-    auto call = [&] { body(); };
-    runGuardedCall(component, call);
-}
 
 void copyCut(char* out, uint32_t capacity, const std::string& text) {
     const size_t n = std::min<size_t>(text.size(), capacity - 1);
@@ -245,6 +232,8 @@ const ZephylClapPluginTail kTail{tailGet};
 
 // ---- Preset load: the 160 factory programs, inside the plug-in, keyed by their number ----
 
+} // namespace
+
 // "0" .. "159" exactly; -1 for anything else.
 int programFromKey(const char* key) {
     if (!key) return -1;
@@ -257,6 +246,8 @@ int programFromKey(const char* key) {
     }
     return n < kNumPresets ? n : -1;
 }
+
+namespace {
 
 // [main-thread]
 bool presetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location, const char* key) {
@@ -435,7 +426,11 @@ void entryDeinit() {}
 
 // [thread-safe]
 const void* entryGetFactory(const char* id) {
-    return id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0) return &kFactory;
+    if (std::strcmp(id, kClapPresetDiscoveryFactoryId) == 0 || std::strcmp(id, kClapPresetDiscoveryFactoryIdCompat) == 0)
+        return presetDiscoveryFactory();
+    return nullptr;
 }
 } // namespace
 

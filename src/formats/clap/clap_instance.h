@@ -129,6 +129,11 @@ ClapInstance* instanceOf(const clap_plugin_t* plugin);
 const clap_plugin_descriptor_t& pluginDescriptor();
 const void* pluginExtension(const char* id);
 
+// The preset discovery factory, listing the factory programs (clap_presets.cpp), and the
+// program a preset load key names: "0".."159" exactly, else -1.
+const void* presetDiscoveryFactory();
+int programFromKey(const char* key);
+
 // Editor (Windows): the gui extension and the teardown of an instance's editor. Elsewhere the
 // extension is absent and the teardown does nothing.
 const void* guiExtension();

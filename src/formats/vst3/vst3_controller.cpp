@@ -124,31 +124,38 @@ v3_result V3_API valueForString(void* self, v3_param_id id, int16_t* input, doub
     return guarded("VST3 parameter from text", V3_INTERNAL_ERR,
                    [&] { return c->valueFromText(id, fromUtf16(input, 128), *output) ? V3_OK : V3_FALSE; });
 }
+// The conversions do arithmetic on the host's value: like every entry, they run in the
+// plug-in's floating-point state (a host with overflow unmasked would trap on a huge value).
 double V3_API normalisedToPlain(void* self, v3_param_id id, double value) {
     if (!controllerOf(self)) return 0.0;
-    const float v = cleanNormalised(static_cast<float>(value));
-    if (id == kProgramParamId) return programFromNormalised(v);
-    if (id == kBypassParamId) return v >= 0.5f ? 1.0 : 0.0;
-    const ParamInfo* p = parameterInfo(static_cast<int>(id));
-    if (!p) return 0.0;
-    if (p->kind == ParamKind::Choice) return decodeChoice(v, p->choices);
-    if (p->kind == ParamKind::Switch) return v > 0.5f ? 1.0 : 0.0;
-    return v;
+    return guarded("VST3 normalizedParamToPlain", 0.0, [&]() -> double {
+        const float v = cleanNormalised(static_cast<float>(value));
+        if (id == kProgramParamId) return programFromNormalised(v);
+        if (id == kBypassParamId) return v >= 0.5f ? 1.0 : 0.0;
+        const ParamInfo* p = parameterInfo(static_cast<int>(id));
+        if (!p) return 0.0;
+        if (p->kind == ParamKind::Choice) return decodeChoice(v, p->choices);
+        if (p->kind == ParamKind::Switch) return v > 0.5f ? 1.0 : 0.0;
+        return v;
+    });
 }
 double V3_API plainToNormalised(void* self, v3_param_id id, double plain) {
-    if (!controllerOf(self) || !std::isfinite(plain)) return 0.0;
-    if (id == kProgramParamId) return normalisedFromProgram(static_cast<int>(std::lround(std::clamp(plain, 0.0, 159.0))));
-    if (id == kBypassParamId) return plain >= 0.5 ? 1.0 : 0.0;
-    const ParamInfo* p = parameterInfo(static_cast<int>(id));
-    if (!p) return 0.0;
-    if (p->kind == ParamKind::Choice)
-        return choiceValue(static_cast<int>(std::lround(std::clamp(plain, 0.0, p->choices - 1.0))), p->choices);
-    if (p->kind == ParamKind::Switch) return plain >= 0.5 ? 1.0 : 0.0;
-    return cleanNormalised(static_cast<float>(plain));
+    if (!controllerOf(self)) return 0.0;
+    return guarded("VST3 plainParamToNormalized", 0.0, [&]() -> double {
+        if (!std::isfinite(plain)) return 0.0;
+        if (id == kProgramParamId) return normalisedFromProgram(static_cast<int>(std::lround(std::clamp(plain, 0.0, 159.0))));
+        if (id == kBypassParamId) return plain >= 0.5 ? 1.0 : 0.0;
+        const ParamInfo* p = parameterInfo(static_cast<int>(id));
+        if (!p) return 0.0;
+        if (p->kind == ParamKind::Choice)
+            return choiceValue(static_cast<int>(std::lround(std::clamp(plain, 0.0, p->choices - 1.0))), p->choices);
+        if (p->kind == ParamKind::Switch) return plain >= 0.5 ? 1.0 : 0.0;
+        return cleanNormalised(static_cast<float>(plain));
+    });
 }
 double V3_API parameterNormalised(void* self, v3_param_id id) {
     Vst3Controller* c = controllerOf(self);
-    return c ? c->normalised(id) : 0.0;
+    return c ? guarded("VST3 getParamNormalized", 0.0, [&] { return c->normalised(id); }) : 0.0;
 }
 v3_result V3_API setParameterNormalised(void* self, v3_param_id id, double value) {
     Vst3Controller* c = controllerOf(self);
