@@ -155,7 +155,7 @@ do_install() {
         say "# OrvaneZephyl $VERSION, installed by install.sh; used by install.sh --uninstall"
         for i in "${!rels[@]}"; do say "${sums[$i]}  ${targets[$i]}"; done
     } >"$record.tmp"
-    mv -f "$record.tmp" "$record"
+    if cmp -s "$record.tmp" "$record"; then rm -f "$record.tmp"; else mv -f "$record.tmp" "$record"; fi
 
     for path in "${written[@]}"; do say "wrote      $(shown "$path")"; done
     for path in "${unchanged[@]}"; do say "up to date $(shown "$path")"; done
