@@ -115,6 +115,7 @@ package_windows() {
         # Signed means a signature osslsigncode can read on both programs.
         local program
         for program in "$out.tmp" "$work/uninstall-signed.exe"; do
+            rm -f "$work/signature.der"
             osslsigncode extract-signature -in "$program" -out "$work/signature.der" >/dev/null 2>&1 ||
                 { rm -f "$out.tmp"; die "no signature on $program"; }
         done

@@ -68,8 +68,8 @@ int report(const char* format, const std::string& name, const std::string& vendo
     if (name != "OrvaneZephyl") return fail("the plug-in calls itself \"" + name + "\"", path);
     if (!r.finite) return fail("the output has samples that are not numbers", path);
     if (r.peak <= 0.0 || r.change <= 1e-4) return fail("the output is silent or the input unchanged", path);
-    std::printf("%-5s %s by %s%s, %d parameters, 1 s processed (peak %.2f) from %s\n", format, name.c_str(),
-                vendor.c_str(), extra.c_str(), params, r.peak, path.c_str());
+    std::printf("%-5s %s by %s%s, %d parameters, ran 1 s of audio (peak %.2f)\n", format, name.c_str(), vendor.c_str(),
+                extra.c_str(), params, r.peak);
     return 0;
 }
 

@@ -122,7 +122,8 @@ name="$(reg_value "$uninstall_key" DisplayName 64)"
 check "the 64-bit Uninstall entry names OrvaneZephyl ($name)" contains "$name" "OrvaneZephyl"
 check "the entry gives the version" test "$(reg_value "$uninstall_key" DisplayVersion 64)" == "$version"
 check "the entry names the publisher" test "$(reg_value "$uninstall_key" Publisher 64)" == "Orvane Audio LLC"
-check "the entry is not in the 32-bit view" test -z "$(reg_value "$uninstall_key" DisplayName 32)"
+check "the entry is not in the 32-bit view" test -z "$(reg_value "$uninstall_key" DisplayName 32)" \
+    -a -z "$(reg_value 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\OrvaneZephyl' DisplayName 64)"
 quiet="$(reg_value "$uninstall_key" QuietUninstallString 64)"
 check "the quiet uninstall command is the installed uninstaller with /S" \
     test "$quiet" == '"C:\Program Files\Orvane Audio\OrvaneZephyl\uninstall.exe" /S'
