@@ -73,9 +73,9 @@ package_linux() {
     (cd "$stage/$name" && for entry in "${files[@]}"; do sha256sum "${entry%%:*}"; done >FILES)
     tar --sort=name --owner=0 --group=0 --numeric-owner -C "$stage" -czf "$tarball.tmp" "$name"
     # What went in is what was meant to: the listing against the files above.
-    local expected listed
-    expected="$(printf '%s\n' "$name/FILES" "$name/README.txt" "$name/install.sh" \
-        $(for entry in "${files[@]}"; do echo "$name/${entry%%:*}"; done) | sort)"
+    local expected listed wanted=("$name/FILES" "$name/README.txt" "$name/install.sh")
+    for entry in "${files[@]}"; do wanted+=("$name/${entry%%:*}"); done
+    expected="$(printf '%s\n' "${wanted[@]}" | sort)"
     listed="$(tar -tzf "$tarball.tmp" | grep -v '/$' | sort)"
     [[ "$listed" == "$expected" ]] || { rm -f "$tarball.tmp"; die "the tarball holds other files than intended:"$'\n'"$listed"; }
     mv -f "$tarball.tmp" "$tarball"

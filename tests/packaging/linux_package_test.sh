@@ -10,20 +10,8 @@ set -uo pipefail
 build="$1" probe="$2" qtractor_scan="$3" scratch="$4"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-failures=0
-check() { # <description> <command...>: runs the command, reports, counts a failure
-    local what="$1"
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$root/tests/packaging/checks.sh"
 same() { cmp -s "$1" "$2"; }
-contains() { grep -qF -- "$2" <<<"$1"; }
-lacks() { ! grep -qF -- "$2" <<<"$1"; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -175,9 +163,4 @@ check "a damaged package is refused" bash -c "! '$scratch/damaged/install.sh' >/
 check "the refusal names the damaged file" contains "$out" "lv2/OrvaneZephyl.lv2/presets.ttl in the package is damaged"
 check "a damaged package writes nothing" test ! -e "$HOME/.clap" -a ! -e "$HOME/.lv2"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all package checks passed"
-rm -rf "$scratch"
+finish "$scratch"

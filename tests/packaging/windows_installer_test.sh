@@ -12,18 +12,7 @@ source "$root/scripts/common.sh"
 [[ -n "${WINEPREFIX:-}" ]] || zephyl_wine_env
 wine_run() { "$root/tests/win/wine_run.sh" "$@"; }
 
-failures=0
-check() { # <description> <command...>
-    local what="$1"
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-    fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+source "$root/tests/packaging/checks.sh"
 # Polls a condition for up to <seconds>: the uninstaller copies itself to a temporary folder and
 # works from there, so it returns before the files are gone (as on Windows).
 eventually() { # <seconds> <command...>
@@ -166,9 +155,4 @@ check "and the Uninstall entry goes again" eventually 60 key_gone "$uninstall_ke
 wine_run reg delete 'HKLM\Software\VST' /f /reg:64 >/dev/null 2>&1
 rm -rf "$prefix/Zephyl Test"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all installer checks passed"
-rm -rf "$scratch"
+finish "$scratch"
