@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds OrvaneZephyl and shows it at work on this machine: loads the real Windows DLL under wine
 # the way a host does and prints what the host sees (identity, the 48 parameters with their
-# texts, the 160 programs), then says where the DLL is and how to install it on Windows.
+# texts, the 160 programs), shows each plug-in format loading in a host (one line each), renders
+# the demo, captures the editor, makes the Windows installer and the Linux tarball, and ends with
+# where everything is and how to install it.
 # Installs missing Debian packages first (as root), or names them and exits 2.
 set -uo pipefail
 
@@ -37,12 +39,77 @@ if ! zephyl_wine_start; then
     echo "could not start wine with the prefix $WINEPREFIX" >&2
     exit 1
 fi
-if ! tests/win/wine_run.sh build/windows/tests/win/zephyl_host_info.exe "$dll"; then
+host_info="$ZEPHYL_ROOT/build/windows/tests/win/zephyl_host_info.exe"
+vst2_view="$(tests/win/wine_run.sh "$host_info" "$dll")"
+status=$?
+echo "$vst2_view"
+if ((status != 0)); then
     echo "the plug-in did not load under wine" >&2
     exit 1
 fi
+
+# Step 2b: every format in a host, one line each: the Windows ones under wine (the host-info tool
+# and our VST3 / CLAP probe), the Linux ones in the hosts' own scanners and lilv's tools.
+zephyl_log "Each plug-in format loading in a host"
+win_plugins="$ZEPHYL_ROOT/build/windows/plugins"
+linux_plugins="$ZEPHYL_ROOT/build/native/plugins"
+win_probe="$ZEPHYL_ROOT/build/windows/tests/packaging/zephyl_plugin_probe.exe"
+format_failures=0
+# format_line <format> <platform> <host> <command...>: the command's last line, or why it failed.
+format_line() {
+    local format="$1" platform="$2" host="$3" out status
+    shift 3
+    out="$("$@" 2>&1)"
+    status=$?
+    out="$(tr -d '\r' <<<"$out" | grep -v '^$' | tail -n 1)"
+    if ((status != 0)); then
+        format_failures=$((format_failures + 1))
+        out="DID NOT LOAD: $out"
+    fi
+    printf '  %-6s %-8s %-26s %s\n' "$format" "$platform" "$host" "$out"
+}
+vst2_summary() {
+    local name vendor channels params programs
+    name="$(sed -n 's/^Effect name *//p' <<<"$vst2_view" | tr -d '\r')"
+    vendor="$(sed -n 's/^Vendor *//p' <<<"$vst2_view" | tr -d '\r')"
+    channels="$(sed -n 's/^Channels *//p' <<<"$vst2_view" | tr -d '\r')"
+    params="$(grep -oE '^[0-9]+ parameters' <<<"$vst2_view")"
+    programs="$(grep -oE '^[0-9]+ programs' <<<"$vst2_view")"
+    [[ "$name" == OrvaneZephyl ]] || return 1
+    echo "$name by $vendor, $channels, $params, $programs"
+}
+lv2_summary() { # lilv's tools on a search path holding only the bundle
+    local uri info path
+    uri="$(sed -n 's/^<\([^>]*\)>.*/\1/p' "$linux_plugins/OrvaneZephyl.lv2/manifest.ttl" | head -n 1)"
+    path="$(mktemp -d)"
+    ln -s "$linux_plugins/OrvaneZephyl.lv2" "$path/"
+    if ! LV2_PATH="$path" lv2ls | grep -qxF "$uri"; then
+        rm -rf "$path"
+        echo "lv2ls does not list $uri"
+        return 1
+    fi
+    info="$(LV2_PATH="$path" lv2info "$uri")"
+    rm -rf "$path"
+    echo "$(sed -n 's/^[[:space:]]*Name: *//p' <<<"$info" | head -n 1) ($uri): $(awk '
+        /^\tPort [0-9]+:/ { if (control && input) n++; control = 0; input = 0 }
+        /lv2core#ControlPort/ { control = 1 }
+        /lv2core#InputPort/ { input = 1 }
+        END { if (control && input) n++; print n + 0 }' <<<"$info") control inputs," \
+        "$(grep -c 'lv2core#AudioPort' <<<"$info") audio ports," \
+        "$(awk '/^\tPresets:/ { p = 1; next } /^\t[A-Z]/ { p = 0 } p && NF' <<<"$info" | wc -l) presets"
+}
+printf '  %-6s %-8s %-26s %s\n' FORMAT PLATFORM HOST "WHAT THE HOST SAW"
+format_line "VST 2" Windows "host-info tool (wine)" vst2_summary
+format_line VST3 Windows "our VST3 probe (wine)" tests/win/wine_run.sh "$win_probe" vst3 \
+    "$win_plugins/OrvaneZephyl.vst3/Contents/x86_64-win/OrvaneZephyl.vst3"
+format_line CLAP Windows "our CLAP probe (wine)" tests/win/wine_run.sh "$win_probe" clap "$win_plugins/OrvaneZephyl.clap"
 zephyl_wine_stop
 trap - EXIT
+format_line "VST 2" Linux "ardour-vst-scanner" tests/vst3/ardour_scan.sh vst2 "$linux_plugins/OrvaneZephyl.so"
+format_line VST3 Linux "ardour-vst3-scanner" tests/vst3/ardour_scan.sh vst3 "$linux_plugins/OrvaneZephyl.vst3"
+format_line CLAP Linux "qtractor_plugin_scan" tests/unit/clap_scan.sh \
+    /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan "$linux_plugins/OrvaneZephyl.clap"
+format_line LV2 Linux "lv2ls / lv2info" lv2_summary
 
 # Step 3: render audio through the effect: the offline renderer's built-in demo (chords and
 # drums) through a handful of showcase presets into out/, with a table of preset, peak and
@@ -67,18 +134,22 @@ else
     echo "could not capture the editor into $screenshot (it needs xvfb-run and wine)" >&2
 fi
 
-# Step 4: where the plug-in is and how to install it.
-zephyl_log "The plug-in"
+# Step 4: the packages, and how to install them.
+zephyl_log "The packages"
+packaged=yes
+scripts/package.sh || packaged=no
+version="$(sed -n 's/^#define ZEPHYL_VERSION_STRING "\(.*\)"$/\1/p' "$ZEPHYL_ROOT/build/native/generated/zephyl_version.h")"
+setup_exe="$ZEPHYL_ROOT/build/dist/OrvaneZephyl-$version-windows-x64-setup.exe"
+tarball="$ZEPHYL_ROOT/build/dist/OrvaneZephyl-$version-linux-x86_64.tar.gz"
 cat <<INFO
-OrvaneZephyl.dll (VST 2, Windows x86-64) is at:
-    $dll
 
-To use it on Windows, copy OrvaneZephyl.dll into your host's VST 2 plug-in folder, for example
-    C:\\Program Files\\VSTPlugins
-or
-    C:\\Program Files\\Common Files\\VST2
-(or whichever folder your host scans; see its plug-in settings), then rescan plug-ins in the
-host. It needs no other files: the C and C++ run-times are linked in.
+Windows: run ${setup_exe#"$ZEPHYL_ROOT"/} (silently: /S, with /D=<folder> for the VST 2 folder).
+    It puts OrvaneZephyl.dll (VST 2) into the VST 2 folder you choose, OrvaneZephyl.vst3 into
+    C:\\Program Files\\Common Files\\VST3 and OrvaneZephyl.clap into C:\\Program Files\\Common Files\\CLAP;
+    "OrvaneZephyl" under Installed apps removes them again.
+Linux: unpack ${tarball#"$ZEPHYL_ROOT"/} and run ./install.sh in it (for your user: ~/.clap,
+    ~/.vst3, ~/.lv2, ~/.vst; ./install.sh --uninstall removes it).
+By hand: copy the files in the table below into the folders your host scans, then rescan plug-ins.
 INFO
 
 # Step 5: one table of what was made and where, relative to this folder.
@@ -93,7 +164,22 @@ artefact() {
 }
 printf '  %-36s %s\n' "ARTEFACT" "WHERE"
 artefact "VST 2 plug-in, Windows x86-64" "$dll"
+artefact "VST3 plug-in, Windows x86-64" "$win_plugins/OrvaneZephyl.vst3/"
+artefact "CLAP plug-in, Windows x86-64" "$win_plugins/OrvaneZephyl.clap"
+artefact "VST 2 plug-in, Linux x86-64" "$linux_plugins/OrvaneZephyl.so"
+artefact "VST3 plug-in, Linux x86-64" "$linux_plugins/OrvaneZephyl.vst3/"
+artefact "CLAP plug-in, Linux x86-64" "$linux_plugins/OrvaneZephyl.clap"
+artefact "LV2 plug-in, Linux x86-64" "$linux_plugins/OrvaneZephyl.lv2/"
+artefact "Windows installer" "$setup_exe"
+artefact "Linux package" "$tarball"
 artefact "Offline renderer, Linux" "$render_exe"
 artefact "Showcase renders of the demo" "$ZEPHYL_ROOT/out/"
 artefact "Editor capture" "$screenshot"
 artefact "What a host sees (Windows tool)" "$ZEPHYL_ROOT/build/windows/tests/win/zephyl_host_info.exe"
+artefact "VST3 / CLAP probe (Windows tool)" "$win_probe"
+
+if ((format_failures > 0)); then
+    echo "$format_failures plug-in format(s) did not load in their host" >&2
+    exit 1
+fi
+[[ "$packaged" == yes ]] || { echo "packaging failed" >&2; exit 1; }

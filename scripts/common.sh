@@ -11,12 +11,12 @@ ZEPHYL_JOBS="${ZEPHYL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 # with the DejaVu fonts for the Linux drawing target; Xlib for the Linux editor window, XTest and
 # X-Resource for its tests; the format declarations (dpf-source's CLAP and VST3 headers, lv2-dev)
 # and the real hosts the format tests run: LV2's tools and jalv (with a JACK server), Ardour's
-# scanners and qtractor's.
+# scanners and qtractor's; NSIS for the Windows installer.
 ZEPHYL_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
     g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine fonts-liberation libgnutls30 xvfb xauth
     clang libclang-rt-14-dev locales pkg-config nlohmann-json3-dev openssl osslsigncode
-    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2 dpf-source ardour qtractor libx11-dev libxtst-dev libxres-dev
+    libcairo2-dev fonts-dejavu-core lv2-dev sordi lilv-utils lv2file jalv jackd2 dpf-source ardour qtractor libx11-dev libxtst-dev libxres-dev nsis
 )
 
 zephyl_log() { printf '\n==> %s\n' "$*"; }
