@@ -236,7 +236,10 @@ TEST(ParameterGlide, ASettingThatDoesNotMoveKeepsItsBitsWhateverTheBlockSize) {
     // Parameters stored before the first block are taken at once: no glide from the defaults.
     const StereoBuffer in = sine(9000, 0.25f, 440.0f, kFs);
     auto a = cleanEngine(), b = cleanEngine();
-    for (DspEngine* e : {a.get(), b.get()}) e->params.OutGain = 0.3f, e->params.F_Dly = 0.8f, e->params.P_Mode = 3;
+    for (DspEngine* e : {a.get(), b.get()}) {
+        e->params.OutGain = 0.3f, e->params.F_Dly = 0.8f, e->params.P_Mode = 3;
+        e->eq.setBandGain(1, 6.0f), e->eq.setBandFreq(2, 2500.0f), e->eq.setBandGain(2, -4.0f);
+    }
     const StereoBuffer x = render(*a, in, 64), y = render(*b, in, 4096);
     for (size_t j = 0; j < in.size(); ++j) {
         ASSERT_EQ(x.l[j], y.l[j]) << j;
