@@ -152,6 +152,18 @@ void renderPlayingSpan(DspEngine& e, const StereoBuffer& in, StereoBuffer& out, 
     }
 }
 
+// Band LFOs on: band 2 boosted by 9 dB and swept by a free LFO at rateHz, band 1 a notch swept
+// by a synced one at `division`.
+void sweepBands(DspEngine& e, float rateHz, int division) {
+    e.eq.setBandGain(2, 9.0f);
+    e.eq.setBandLfoRate(2, rateHz);
+    e.eq.bands[2].lfoOn.store(true);
+    e.eq.bands[2].lfoSync.store(false);
+    e.eq.bands[1].type.store(kNotch);
+    e.eq.bands[1].lfoOn.store(true);
+    e.eq.bands[1].lfoDiv.store(division);
+}
+
 StereoBuffer renderPlaying(DspEngine& e, const StereoBuffer& in, int blockSize, bool playing, float tempo,
                            double startPpq) {
     StereoBuffer out(in.size());
@@ -207,15 +219,7 @@ TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
                 auto e = std::make_unique<DspEngine>();
                 e->setSampleRate(kFs);
                 s.apply(e->params);
-                if (bandLfos) {
-                    // A boosted band swept by a free LFO at 1 Hz, and a synced notch.
-                    e->eq.setBandGain(2, 9.0f);
-                    e->eq.bands[2].lfoOn.store(true);
-                    e->eq.bands[2].lfoSync.store(false);
-                    e->eq.bands[1].type.store(kNotch);
-                    e->eq.bands[1].lfoOn.store(true);
-                    e->eq.bands[1].lfoDiv.store(4);
-                }
+                if (bandLfos) sweepBands(*e, 1.0f, 4);
                 // The song position puts the step edges between samples, away from rounding ties.
                 StereoBuffer out(in.size());
                 renderPlayingSpan(*e, in, out, 0, split, blockSize, s.playing, 120.0f, 16.0137);
@@ -467,15 +471,7 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
             auto e = std::make_unique<DspEngine>();
             e->setSampleRate(kFs);
             s.apply(e->params);
-            if (s.bandLfos) {
-                e->eq.setBandGain(2, 9.0f);
-                e->eq.setBandLfoRate(2, 7.0f);
-                e->eq.bands[2].lfoOn.store(true);
-                e->eq.bands[2].lfoSync.store(false);
-                e->eq.bands[1].type.store(kNotch);
-                e->eq.bands[1].lfoOn.store(true);
-                e->eq.bands[1].lfoDiv.store(0);
-            }
+            if (s.bandLfos) sweepBands(*e, 7.0f, 0);
             e->setWideVectors(run.wide);
             const StereoBuffer out = render(*e, in, run.blockSize);
             if (run.blockSize == 1) {

@@ -35,17 +35,22 @@ std::unique_ptr<DspEngine> cleanEngine() {
     return e;
 }
 
-// Renders `in` in host blocks; before each block, value(blockStartFrame) is stored.
-StereoBuffer renderWith(DspEngine& e, const StereoBuffer& in, const Apply& apply,
-                        const std::function<float(size_t)>& value) {
+// Renders `in` in host blocks, calling before(blockStartFrame) ahead of each.
+StereoBuffer renderBlocks(DspEngine& e, const StereoBuffer& in, const std::function<void(size_t)>& before) {
     StereoBuffer out(in.size());
     for (size_t start = 0; start < in.size(); start += kBlock) {
         const int n = static_cast<int>(std::min(in.size() - start, static_cast<size_t>(kBlock)));
-        apply(e.params, value(start));
+        before(start);
         e.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start, out.r.data() + start,
                              n, false, 120.0f, -1.0);
     }
     return out;
+}
+
+// Renders `in` in host blocks; before each block, value(blockStartFrame) is stored.
+StereoBuffer renderWith(DspEngine& e, const StereoBuffer& in, const Apply& apply,
+                        const std::function<float(size_t)>& value) {
+    return renderBlocks(e, in, [&](size_t start) { apply(e.params, value(start)); });
 }
 
 // Magnitude at freqHz of x[start, start + length) under a four-term Blackman-Harris window,
@@ -83,11 +88,23 @@ double worstSidebandDbc(const std::vector<float>& x, size_t start) {
     return worst;
 }
 
-struct RampCase {
+// A parameter moved from `from` to `to`, and how it is stored (in the parameters or the EQ bands).
+template <class How>
+struct MoveCase {
     const char* name;
     float from, to;
-    Apply apply;
+    How apply;
 };
+using RampCase = MoveCase<Apply>;
+
+// The host's ramp over two seconds: the value at a block's first frame.
+template <class How>
+std::function<float(size_t)> hostRamp(const MoveCase<How>& c) {
+    return [&c](size_t frame) {
+        const double t = std::clamp(static_cast<double>(frame) / (2.0 * kFs), 0.0, 1.0);
+        return static_cast<float>(c.from + (c.to - c.from) * t);
+    };
+}
 
 const RampCase kRamps[] = {
     {"OutGain", 1.0f, 0.2f, [](SharedEngineParams& p, float v) { p.OutGain = v; }},
@@ -145,10 +162,7 @@ TEST(ParameterGlide, AHostRampLeavesNoSidebandsBesideATone) {
     const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
     const size_t measureFrom = static_cast<size_t>(0.5 * kFs); // the middle second of the ramp
     for (const RampCase& c : kRamps) {
-        const auto ramp = [&](size_t frame) {
-            const double t = std::clamp(static_cast<double>(frame) / (2.0 * kFs), 0.0, 1.0);
-            return static_cast<float>(c.from + (c.to - c.from) * t);
-        };
+        const auto ramp = hostRamp(c);
         auto moving = cleanEngine();
         const StereoBuffer out = renderWith(*moving, in, c.apply, ramp);
         auto still = cleanEngine();
@@ -319,14 +333,7 @@ using EqApply = std::function<void(Equaliser&, float)>;
 
 StereoBuffer renderEqWith(DspEngine& e, const StereoBuffer& in, const EqApply& apply,
                           const std::function<float(size_t)>& value) {
-    StereoBuffer out(in.size());
-    for (size_t start = 0; start < in.size(); start += kBlock) {
-        const int n = static_cast<int>(std::min(in.size() - start, static_cast<size_t>(kBlock)));
-        apply(e.eq, value(start));
-        e.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start, out.r.data() + start,
-                             n, false, 120.0f, -1.0);
-    }
-    return out;
+    return renderBlocks(e, in, [&](size_t start) { apply(e.eq, value(start)); });
 }
 
 // The loudest sideband at tone +- k fs/512 (the host blocks, k = 1..8, with blockRate) and at
@@ -346,11 +353,7 @@ double worstEqSidebandDbc(const std::vector<float>& x, size_t start, bool blockR
     return worst;
 }
 
-struct EqCase {
-    const char* name;
-    float from, to;
-    EqApply apply;
-};
+using EqCase = MoveCase<EqApply>;
 
 const EqCase kEqRamps[] = {
     {"bell gain", -12.0f, 12.0f, [](Equaliser& q, float v) { q.setBandGain(1, v); }},
@@ -367,10 +370,7 @@ TEST(ParameterGlide, AnEqualiserBandRampLeavesNoSidebandsBesideATone) {
     const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
     const size_t measureFrom = static_cast<size_t>(0.5 * kFs);
     for (const EqCase& c : kEqRamps) {
-        const auto ramp = [&](size_t frame) {
-            const double t = std::clamp(static_cast<double>(frame) / (2.0 * kFs), 0.0, 1.0);
-            return static_cast<float>(c.from + (c.to - c.from) * t);
-        };
+        const auto ramp = hostRamp(c);
         auto moving = cleanEngine();
         const StereoBuffer out = renderEqWith(*moving, in, c.apply, ramp);
         auto still = cleanEngine();
@@ -429,13 +429,10 @@ TEST(ParameterGlide, AnEqualiserBandJumpGlidesWithoutZipperOrBurst) {
     // The bell's jump taken at once (as after a reset, where nothing plays) is a click: the
     // spread beside the tone is far above the glided jump's.
     auto hard = cleanEngine();
-    StereoBuffer out(in.size());
-    for (size_t start = 0; start < in.size(); start += kBlock) {
+    const StereoBuffer out = renderBlocks(*hard, in, [&](size_t start) {
         hard->eq.setBandGain(1, 12.0f);
         hard->eq.setBandFreq(1, start < stepAt ? 2000.0f : 5000.0f);
         if (start == stepAt) hard->eq.prepareBlock(0, kFs, 120.0f);
-        hard->processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start,
-                                 out.r.data() + start, kBlock, false, 120.0f, -1.0);
-    }
+    });
     EXPECT_GT(worstEqSidebandDbc(out.l, measureFrom), glidedBell + 10.0) << "glided " << glidedBell;
 }
