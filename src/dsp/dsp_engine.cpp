@@ -18,7 +18,10 @@ constexpr int kIdle = 0;
 constexpr int kAudio = 1;
 constexpr int kControl = 2;
 constexpr float kSilence = 1e-6f;
-constexpr int kBlocksToSleep = 50;
+// The engine sleeps once input and output have been silent this long, on the sample where the
+// time is up, and wakes on the first sample of signal: a fixed time, so that when it sleeps does
+// not depend on the host's block size.
+constexpr float kSleepSeconds = 0.25f;
 constexpr int kDelayModeThruZero = 1;
 
 // While a parameter glides, the parameters read once per stretch are taken every kGlideStride
@@ -163,7 +166,7 @@ void DspEngine::performReset() {
     sampleClock = 0;
     filledValid = false;
     settingsStale = true;
-    silentBlocks = 0;
+    silentRun = 0;
     asleep = false;
     sleepCleared = false;
     for (float& m : meters) m = 0.0f;
@@ -260,18 +263,6 @@ struct DspEngine::BlockSums {
     SquareSum inL, inR, outL, outR;
 };
 
-namespace {
-// The larger magnitude of the block's input samples; NaN compares false, so it is never a peak.
-float inputPeak(const float* inL, const float* inR, int frames) {
-    float peak = 0.0f;
-    for (int j = 0; j < frames; ++j) {
-        const float a = std::fabs(inL[j]), b = std::fabs(inR[j]);
-        peak = a > peak ? a : peak;
-        peak = b > peak ? b : peak;
-    }
-    return peak;
-}
-} // namespace
 
 // Takes the signal state for this block and carries out a reset or rate change asked for
 // meanwhile. While the control thread holds the state, the block is silence: it is a
@@ -286,27 +277,15 @@ float inputPeak(const float* inL, const float* inR, int frames) {
     return true;
 }
 
-// The sleep test on the raw input peak: signal wakes the engine; asleep, the block is silence
-// and the display is cleared once.
-[[gnu::always_inline]] inline bool DspEngine::sleepThrough(float peak, float* outL, float* outR, int frames,
-                                                           bool playing, float tempoBpm, double ppq) {
-    if (peak > kSilence) {
-        silentBlocks = 0;
-        asleep = sleepCleared = false;
-        return false;
-    }
-    if (!asleep) return false;
-    clearOutputs(outL, outR, frames);
-    advanceClocksAsleep(frames, playing, tempoBpm, ppq);
-    if (!sleepCleared) {
-        for (float& m : meters)
-            m = 0.0f;
-        spectrum.fill(0.0f);
-        sleepCleared = true;
-        publishTelemetry();
-    }
-    return true;
+namespace {
+// The first sample from `from` on whose input is above the silence threshold on either channel
+// (a NaN is no signal), or `frames`.
+int firstSignal(const float* inL, const float* inR, int from, int frames) {
+    for (int j = from; j < frames; ++j)
+        if (std::fabs(inL[j]) > kSilence || std::fabs(inR[j]) > kSilence) return j;
+    return frames;
 }
+} // namespace
 
 // A state fade asked for by the control thread. With the engine fresh or asleep (nothing is
 // heard), it is carried out at once; otherwise the fade-out starts (from the gain a running fade
@@ -350,6 +329,7 @@ void DspEngine::switchToSnapshot(BlockSetup& block) {
     gate.prepareBlock(block.gate, block.fs, block.tempo);
     for (int i = 0; i < kGlides; ++i)
         glides[static_cast<size_t>(i)].snap(block.live.*kGlided[i]);
+    eq.takeSettings(block.fs, block.tempo, true);
     glidesMoving = false;
     if (block.live.F_Mode != delayMode) delay.reset(); // as for a change of the delay mode alone
     active = block.live;
@@ -394,12 +374,17 @@ void DspEngine::switchToSnapshot(BlockSetup& block) {
 // loudness match's measurement move on exactly as they would have on silence, so what follows a
 // pause does not depend on how many host blocks the pause took. A few operations per sample,
 // against the whole chain awake.
-void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq) {
+void DspEngine::advanceClocksAsleep(int offset, int frames, bool playing, float tempoBpm, double ppq) {
     BlockSetup block;
     prepareClocks(block, tempoBpm);
-    // Asleep, the output is silence: a parameter that moved meanwhile is taken at once on waking.
+    // Asleep, the output is silence: a parameter that moved meanwhile is taken at once on waking,
+    // and a state fade under way is complete.
     glidesPrimed = false;
     dipStage = kNoDip;
+    if (stateFade) {
+        if (stateReset) resetSignalState();
+        stateFade = stateReset = false;
+    }
     const EngineParams& p = block.p;
     ChunkScratch& c = chunk;
     for (float* silent : {c.highL, c.highR, c.inL, c.inR})
@@ -407,33 +392,35 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     for (int base = 0; base < frames; base += kChunkFrames) {
         const int n = frames - base < kChunkFrames ? frames - base : kChunkFrames;
         advanceWithEnvelope(mod, block.inc, envelope, c.highL, c.highR, n, c.lfo, c.envelope);
-        gate.tickBlock(block.gate, block.steps, playing, ppq, base, block.fs, n, c.gateGainL, c.gateGainR);
+        gate.tickBlock(block.gate, block.steps, playing, ppq, offset + base, block.fs, n, c.gateGainL, c.gateGainR);
         if (p.AutoGn) {
             std::fill(c.outL, c.outL + kChunkFrames, 0.0f);
             std::fill(c.outR, c.outR + kChunkFrames, 0.0f);
             if (loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
         }
     }
-    eq.advanceLfos(frames, block.fs, block.tempo);
+    eq.takeSettings(block.fs, block.tempo, true);
+    eq.runClocked(nullptr, nullptr, frames, sampleClock, false);
+    sampleClock += frames;
 }
 
 // Block-rate preparation: the clocks, the glides' new targets and the block-rate designs; the
 // designs that follow the parameters are made with each chunk's settings (glideChunk).
-[[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, int frames, float tempoBpm) {
+[[gnu::always_inline]] inline void DspEngine::prepareBlock(BlockSetup& block, float tempoBpm) {
     prepareClocks(block, tempoBpm);
-    const float fs = block.fs;
-    eq.prepareBlock(frames, fs, block.tempo);
-    delay.prepareBlock(fs);
+    delay.prepareBlock(block.fs);
     beginGlides(block);
+    sleepAfter = std::max(1, static_cast<int>(kSleepSeconds * block.fs + 0.5f));
 }
 
-// The block's targets for the glides (or, after a reset, their values), and the fade-out when a
-// choice differs from the one in effect.
+// The block's targets for the glides (or, after a reset, their values) and the equaliser's
+// settings, and the fade-out when a choice differs from the one in effect.
 [[gnu::always_inline]] inline void DspEngine::beginGlides(BlockSetup& block) {
     static_assert(std::size(kGlided) == kGlides, "one glide per smoothed parameter");
     const EngineParams& live = block.live;
     const int glideSamples = std::max(1, static_cast<int>(kGlideSeconds * block.fs + 0.5f));
     const double pole = 1.0 - det::exp(-1.0 / (static_cast<double>(kGlideRoundingSeconds) * block.fs));
+    eq.takeSettings(block.fs, block.tempo, !glidesPrimed);
     if (!glidesPrimed) {
         for (int i = 0; i < kGlides; ++i)
             glides[static_cast<size_t>(i)].snap(live.*kGlided[i]);
@@ -458,9 +445,10 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
 
 // How many samples the next chunk takes: at most kChunkFrames; while a glide moves, up to the
 // next stretch boundary of the engine's clock; while a choice fades out, up to the sample where
-// the output is silent.
+// the output is silent; near the end of a silence, up to the sample where sleep would begin.
 [[gnu::always_inline]] inline int DspEngine::chunkLength(int framesLeft) const {
     int n = framesLeft < kChunkFrames ? framesLeft : kChunkFrames;
+    n = std::min(n, std::max(1, sleepAfter - silentRun));
     if (glidesMoving) n = std::min(n, kGlideStride - static_cast<int>(sampleClock % kGlideStride));
     if (dipStage == kDipOut) n = std::min(n, dipLength - dipPos);
     return n;
@@ -673,7 +661,8 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
             c.outR[j] *= c.dip[j];
         }
     tone.subBassAnchorBlock(c.outL, c.outR, n, block.tone);
-    if (p.EQ_En && eq.processBlock(c.outL, c.outR, n, wideVectors)) widePaths |= kWideEqualiser;
+    // The equaliser's clock runs whether or not it is switched on.
+    if (eq.runClocked(p.EQ_En ? c.outL : nullptr, c.outR, n, sampleClock, wideVectors)) widePaths |= kWideEqualiser;
     if (p.AutoGn && loudness.matchBlock(c.inL, c.inR, c.outL, c.outR, n, wideVectors)) widePaths |= kWideLoudness;
     dcBlocker.processBlock(c.outL, c.outR, n, fs);
     // Non-finite samples become 0, then the final clipper, eight samples at a time; whole
@@ -720,56 +709,75 @@ void DspEngine::advanceClocksAsleep(int frames, bool playing, float tempoBpm, do
     if (updateNotchSpectrum(spectrum, levels, phaserAt, flangerAt, updates, wideVectors)) widePaths |= kWideSpectrum;
 }
 
-// Block end: the meters, the sleep count, then the telemetry for the editor.
-[[gnu::always_inline]] inline void DspEngine::publishBlock(const BlockSetup& block, float peak, int frames,
-                                                           const BlockSums& sums) {
-    const double n = static_cast<double>(frames);
-    const double rms[4] = {std::sqrt(sums.inL.total() / n), std::sqrt(sums.inR.total() / n),
-                           std::sqrt(sums.outL.total() / n), std::sqrt(sums.outR.total() / n)};
-    for (int m = 0; m < 4; ++m) meters[m] = 0.85f * meters[m] + 0.15f * static_cast<float>(rms[m]);
-
-    if (peak <= kSilence && rms[2] < kSilence && rms[3] < kSilence) {
-        if (++silentBlocks >= kBlocksToSleep) {
-            asleep = true;
-            for (float& m : meters) m = 0.0f;
-            spectrum.fill(0.0f);
-            sleepCleared = true;
-        }
-    } else {
-        silentBlocks = 0;
-        asleep = sleepCleared = false;
-    }
-    publishTelemetry();
-    if (block.p.AutoGn) telemetry.autoGainLinear.store(loudness.gain, std::memory_order_relaxed);
+// After a chunk: the silence so far, counted back from the chunk's end to its last sample of
+// signal on the host's input or the output (before the final clipper, which keeps silence
+// silent). chunkLength ended the chunk where the count would reach sleepAfter, if it does.
+[[gnu::always_inline]] inline void DspEngine::countSilence(const float* inL, const float* inR, int n) {
+    const ChunkScratch& c = chunk;
+    int j = n - 1;
+    for (; j >= 0; --j)
+        if (std::fabs(inL[j]) > kSilence || std::fabs(inR[j]) > kSilence || std::fabs(c.outL[j]) >= kSilence ||
+            std::fabs(c.outR[j]) >= kSilence)
+            break;
+    silentRun = j < 0 ? silentRun + n : n - 1 - j;
+    if (silentRun >= sleepAfter) asleep = true;
 }
 
-// The block in its steps: claim the state, the sleep test, block-rate preparation, then per chunk
-// the feed-forward preparation, the serial chain and the feed-forward tail, and the display;
-// finally the meters and the telemetry.
+// Block end: the meters, then the telemetry for the editor; asleep, the display is cleared once.
+[[gnu::always_inline]] inline void DspEngine::publishBlock(bool autoGain, int frames, const BlockSums& sums) {
+    if (asleep) {
+        if (sleepCleared) return;
+        for (float& m : meters) m = 0.0f;
+        spectrum.fill(0.0f);
+        sleepCleared = true;
+    } else {
+        const double n = static_cast<double>(frames);
+        const double rms[4] = {std::sqrt(sums.inL.total() / n), std::sqrt(sums.inR.total() / n),
+                               std::sqrt(sums.outL.total() / n), std::sqrt(sums.outR.total() / n)};
+        for (int m = 0; m < 4; ++m) meters[m] = 0.85f * meters[m] + 0.15f * static_cast<float>(rms[m]);
+    }
+    publishTelemetry();
+    if (autoGain) telemetry.autoGainLinear.store(loudness.gain, std::memory_order_relaxed);
+}
+
+// The block in its steps: claim the state; then, asleep, silence up to the first sample of
+// signal (the clocks moving on), and awake, block-rate preparation and per chunk the
+// feed-forward preparation, the serial chain and the feed-forward tail, and the display, up to
+// the sample where a silence is long enough to sleep; finally the meters and the telemetry. Sleep
+// begins and ends on the same samples whatever the host's block size, so the output does too.
 void DspEngine::renderBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                             bool playing, float tempoBpm, double ppq) {
     if (frames < 1 || !inL || !outL) return;
     if (!claimBlock(outL, outR, frames)) return;
     if (!inR) inR = inL;
-    const float peak = inputPeak(inL, inR, frames);
-    if (sleepThrough(peak, outL, outR, frames, playing, tempoBpm, ppq)) {
-        owner.store(kIdle, std::memory_order_release);
-        return;
-    }
-    BlockSetup block;
-    prepareBlock(block, frames, tempoBpm);
     BlockSums sums;
+    bool autoGain = false;
     for (int base = 0; base < frames;) {
-        const int n = chunkLength(frames - base);
-        glideChunk(block, n);
-        prepareChunk(block, inL + base, inR + base, base, n, playing, ppq, sums);
-        runSerialChain(block, n);
-        runFeedForwardTail(block, outL + base, outR && outR != outL ? outR + base : nullptr, n, sums);
-        updateDisplay(n);
-        finishChunk(block, n);
-        base += n;
+        if (asleep) {
+            const int wake = firstSignal(inL, inR, base, frames);
+            clearOutputs(outL + base, outR ? outR + base : nullptr, wake - base);
+            advanceClocksAsleep(base, wake - base, playing, tempoBpm, ppq);
+            base = wake;
+            if (base == frames) break;
+            asleep = sleepCleared = false;
+            silentRun = 0;
+        }
+        BlockSetup block;
+        prepareBlock(block, tempoBpm);
+        autoGain = block.live.AutoGn;
+        while (base < frames && !asleep) {
+            const int n = chunkLength(frames - base);
+            glideChunk(block, n);
+            prepareChunk(block, inL + base, inR + base, base, n, playing, ppq, sums);
+            runSerialChain(block, n);
+            runFeedForwardTail(block, outL + base, outR && outR != outL ? outR + base : nullptr, n, sums);
+            updateDisplay(n);
+            countSilence(inL + base, inR + base, n);
+            finishChunk(block, n);
+            base += n;
+        }
     }
-    publishBlock(block, peak, frames, sums);
+    publishBlock(autoGain, frames, sums);
     owner.store(kIdle, std::memory_order_release);
 }
 

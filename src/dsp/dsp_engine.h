@@ -95,22 +95,21 @@ class DspEngine {
     struct BlockSetup;
     struct BlockSums;
     bool claimBlock(float* outL, float* outR, int frames);
-    bool sleepThrough(float inputPeak, float* outL, float* outR, int frames, bool playing, float tempoBpm,
-                      double ppq);
     void takeStageSettings(BlockSetup& block);
     void beginGlides(BlockSetup& block);
     int chunkLength(int framesLeft) const;
     void glideChunk(BlockSetup& block, int n);
     void finishChunk(BlockSetup& block, int n);
     void prepareClocks(BlockSetup& block, float tempoBpm);
-    void advanceClocksAsleep(int frames, bool playing, float tempoBpm, double ppq);
-    void prepareBlock(BlockSetup& block, int frames, float tempoBpm);
+    void advanceClocksAsleep(int offset, int frames, bool playing, float tempoBpm, double ppq);
+    void prepareBlock(BlockSetup& block, float tempoBpm);
     void prepareChunk(const BlockSetup& block, const float* inL, const float* inR, int base, int n,
                       bool playing, double ppq, BlockSums& sums);
     void runSerialChain(const BlockSetup& block, int n);
     void runFeedForwardTail(const BlockSetup& block, float* outL, float* outR, int n, BlockSums& sums);
     void updateDisplay(int n);
-    void publishBlock(const BlockSetup& block, float inputPeak, int frames, const BlockSums& sums);
+    void countSilence(const float* inL, const float* inR, int n);
+    void publishBlock(bool autoGain, int frames, const BlockSums& sums);
 
     void takeStateRequest(BlockSetup& block);
     void switchToSnapshot(BlockSetup& block);
@@ -148,7 +147,9 @@ class DspEngine {
     bool glidesPrimed = false; // false after a reset: the next block takes its values at once
     bool glidesMoving = false;
     bool settingsStale = true; // the chunk's settings must be taken again from the glides
-    long long sampleClock = 0; // samples since the last reset, for the stretches of the glides
+    // Samples since the last reset, asleep or awake: the stretches of the glides and the
+    // equaliser's ticks fall on it.
+    long long sampleClock = 0;
     // The choices in effect (a change waits for its fade-out) and the fade around a change.
     EngineParams active;
     enum DipStage : int { kNoDip, kDipOut, kDipIn };
@@ -208,7 +209,10 @@ class DspEngine {
     float meters[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // in L, in R, out L, out R
     float orbitPhaser = 0.5f, orbitFlanger = 0.5f;
     std::array<float, kSpectrumBins> spectrum{};
-    int silentBlocks = 0;
+    // Samples of silence on input and output so far; at sleepAfter (a fixed time) the engine
+    // sleeps until the input carries signal again.
+    int silentRun = 0;
+    int sleepAfter = 11025;
     bool asleep = false;
     bool sleepCleared = false;
 };

@@ -1,12 +1,13 @@
 // 24-band equaliser. Each band is an RBJ cookbook biquad (bilinear transform of the analog
-// prototype, prewarped at the band frequency), designed in double once per block and run in
-// transposed direct form II, also in double: with 24 bands in series and low bands at high
-// rates, single precision would put audible noise and coefficient error on the signal.
+// prototype, prewarped at the band frequency), designed in double and run in transposed direct
+// form II, also in double: with 24 bands in series and low bands at high rates, single precision
+// would put audible noise and coefficient error on the signal.
 //
-// Block rate: every enabled band below the count advances its LFO by the block length, is
-// redesigned and passes a stability guard, so a half-updated band record or a host rate far
-// outside the usual range can never make a band oscillate. Per sample: the chosen bands in band
-// order, left then right; a channel whose state turns non-finite is cleared and outputs silence.
+// Tick (every kEqStride samples of the engine's clock): every enabled band below the count
+// advances its LFO by the stride and, where its design changed, is redesigned and passes a
+// stability guard, so a half-updated band record or a host rate far outside the usual range can
+// never make a band oscillate. Per sample: the chosen bands in band order, left then right; a
+// channel whose state turns non-finite is cleared and outputs silence.
 
 #include "dsp/equaliser.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -235,16 +237,71 @@ void Equaliser::setEqDefaults() {
 }
 
 void Equaliser::reset() {
-    for (EqBandFilter& f : filters)
+    for (EqBandFilter& f : filters) {
         f.s1L = f.s2L = f.s1R = f.s2R = 0.0;
+        if (f.ramping) {
+            f.b0 = f.e0, f.b1 = f.e1, f.b2 = f.e2, f.a1 = f.ea1, f.a2 = f.ea2;
+            f.ramping = false;
+        }
+    }
+    // The next tick builds the list again, the ramps ended.
+    settingsChanged = true;
+}
+
+void Equaliser::takeSettings(float fs, float tempoBpm, bool snap) {
+    if (!(fs > 0.0f) || !std::isfinite(fs)) {
+        takenRate = 0.0;
+        return;
+    }
+    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
+    settingsChanged = settingsChanged || count != takenCount || takenRate != fs || takenTempo != tempoBpm;
+    takenCount = count;
+    takenRate = fs;
+    takenTempo = tempoBpm;
+    int glideSamples = 0;
+    double pole = 0.0;
+    anyMotion = false;
+    for (int k = 0; k < count; ++k) {
+        const EqBand& band = bands[static_cast<size_t>(k)];
+        TakenBand& t = taken[static_cast<size_t>(k)];
+        const TakenBand was = t;
+        t.enabled = band.enabled.load(kRelaxed);
+        t.type = band.type.load(kRelaxed);
+        t.freq = band.freq.load(kRelaxed);
+        t.gain = band.gain.load(kRelaxed);
+        t.q = band.q.load(kRelaxed);
+        t.lfoOn = band.lfoOn.load(kRelaxed);
+        t.lfoSync = band.lfoSync.load(kRelaxed);
+        t.lfoDiv = band.lfoDiv.load(kRelaxed);
+        t.lfoWave = band.lfoWave.load(kRelaxed);
+        t.lfoRate = band.lfoRate.load(kRelaxed);
+        t.lfoDepth = band.lfoDepth.load(kRelaxed);
+        settingsChanged = settingsChanged || std::memcmp(&was, &t, sizeof t) != 0;
+
+        EqBandFilter& f = filters[static_cast<size_t>(k)];
+        // The frequency glides in octaves, so a sweep moves evenly on the ear's scale.
+        const float pitch = static_cast<float>(det::log(std::max(static_cast<double>(t.freq), 1.0)) * det::detail::kInvLn2);
+        if (snap) {
+            f.gainGlide.snap(t.gain);
+            f.pitchGlide.snap(pitch);
+        } else if (t.gain != f.gainGlide.target || pitch != f.pitchGlide.target) {
+            if (glideSamples == 0) {
+                glideSamples = std::max(1, static_cast<int>(kGlideSeconds * fs + 0.5f));
+                pole = 1.0 - det::exp(-1.0 / (static_cast<double>(kGlideRoundingSeconds) * fs));
+            }
+            f.gainGlide.retarget(t.gain, glideSamples, pole);
+            f.pitchGlide.retarget(pitch, glideSamples, pole);
+        }
+        anyMotion = anyMotion || f.ramping ||
+                    (t.enabled && (t.lfoOn || f.gainGlide.moving() || f.pitchGlide.moving()));
+    }
 }
 
 namespace {
 // A band LFO's phase moved on by `frames` samples at `rate` Hz; stored and returned.
-double advanceBandLfo(EqBand& band, double frames, double rate, float tempoBpm) {
-    const double lfoHz = band.lfoSync.load(kRelaxed)
-                             ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(band.lfoDiv.load(kRelaxed))
-                             : static_cast<double>(band.lfoRate.load(kRelaxed));
+double advanceBandLfo(EqBand& band, double frames, double rate, float tempoBpm, bool sync, int division,
+                      float rateHz) {
+    const double lfoHz = sync ? (tempoBpm / 60.0) / eqDivisionBeatsPerCycle(division) : static_cast<double>(rateHz);
     double phase = band.lfoPhase.load(kRelaxed);
     if (!std::isfinite(phase)) phase = 0.0; // a corrupt phase restarts the cycle
     phase = std::fmod(phase + frames * lfoHz / rate, 1.0);
@@ -252,70 +309,119 @@ double advanceBandLfo(EqBand& band, double frames, double rate, float tempoBpm) 
     band.lfoPhase.store(phase, kRelaxed);
     return phase;
 }
+
+void setCoefficients(EqBandFilter& f, const EqCoefficients& c) {
+    f.b0 = c.b0, f.b1 = c.b1, f.b2 = c.b2, f.a1 = c.a1, f.a2 = c.a2;
+}
 } // namespace
 
-void Equaliser::advanceLfos(int frames, float fs, float tempoBpm) {
-    if (!(fs > 0.0f) || !std::isfinite(fs) || frames < 1) return;
-    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
-    for (int k = 0; k < count; ++k) {
-        EqBand& band = bands[static_cast<size_t>(k)];
-        if (band.enabled.load(kRelaxed) && band.lfoOn.load(kRelaxed))
-            advanceBandLfo(band, static_cast<double>(frames), fs, tempoBpm);
-    }
+void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
+    takeSettings(fs, tempoBpm, true);
+    designBands(frames > 0 ? static_cast<double>(frames) : 0.0, false);
 }
 
-void Equaliser::prepareBlock(int frames, float fs, float tempoBpm) {
+void Equaliser::designBands(double lfoFrames, bool glide) {
     activeCount = 0;
-    if (!(fs > 0.0f) || !std::isfinite(fs)) return;
-    const double rate = fs;
-    const double blockFrames = frames > 0 ? static_cast<double>(frames) : 0.0;
+    const double rate = takenRate;
+    if (!(rate > 0.0)) return;
     const double maxFreq = kMaxFreqFactor * rate;
-    const int count = limited(bandCount.load(kRelaxed), 0, kMaxEqBands);
-
-    for (int k = 0; k < count; ++k) {
+    bool moving = false;
+    for (int k = 0; k < takenCount; ++k) {
+        const TakenBand& t = taken[static_cast<size_t>(k)];
+        EqBandFilter& filter = filters[static_cast<size_t>(k)];
+        if (filter.ramping) {
+            // The stretch before ended on its target: the ramp starts from exactly there.
+            filter.b0 = filter.e0, filter.b1 = filter.e1, filter.b2 = filter.e2;
+            filter.a1 = filter.ea1, filter.a2 = filter.ea2;
+            filter.ramping = false;
+        }
+        if (!t.enabled) continue;
         EqBand& band = bands[static_cast<size_t>(k)];
-        if (!band.enabled.load(kRelaxed)) continue;
 
-        double f = band.freq.load(kRelaxed);
-        if (band.lfoOn.load(kRelaxed)) {
-            const double phase = advanceBandLfo(band, blockFrames, rate, tempoBpm);
-            const double w = eqLfoWave(band.lfoWave.load(kRelaxed), phase - std::floor(phase));
-            f *= det::exp2(kSwingOctaves * band.lfoDepth.load(kRelaxed) * w);
+        // A gliding band is designed for the end of the stretch and ramps there.
+        const bool gliding = glide && (filter.gainGlide.moving() || filter.pitchGlide.moving());
+        if (gliding) {
+            filter.gainGlide.advance(kEqStride);
+            filter.pitchGlide.advance(kEqStride);
+        }
+        double f = filter.pitchGlide.moving() ? det::exp2(filter.pitchGlide.value) : static_cast<double>(t.freq);
+        const double gain = filter.gainGlide.moving() ? filter.gainGlide.value : static_cast<double>(t.gain);
+        moving = moving || filter.gainGlide.moving() || filter.pitchGlide.moving() || t.lfoOn;
+        if (t.lfoOn) {
+            const double phase = advanceBandLfo(band, lfoFrames, rate, takenTempo, t.lfoSync, t.lfoDiv, t.lfoRate);
+            const double w = eqLfoWave(t.lfoWave, phase - std::floor(phase));
+            f *= det::exp2(kSwingOctaves * t.lfoDepth * w);
         }
         f = f > maxFreq ? maxFreq : f;
         f = f < kLfoMinFreqHz ? kLfoMinFreqHz : f;
-        band.modFreq.store(static_cast<float>(f), kRelaxed);
 
-        const int type = band.type.load(kRelaxed);
-        const EqCoefficients c = designEqBand(type, f, band.gain.load(kRelaxed), band.q.load(kRelaxed), rate);
-        EqBandFilter& filter = filters[static_cast<size_t>(k)];
-        filter.typeUsed = (type >= kLowShelf && type <= kNotch) ? type : kBell;
-        filter.b0 = c.b0;
-        filter.b1 = c.b1;
-        filter.b2 = c.b2;
-        filter.a1 = c.a1;
-        filter.a2 = c.a2;
-        filter.status = c.status;
-        band.shownCoefficients[0].store(c.b0, kRelaxed);
-        band.shownCoefficients[1].store(c.b1, kRelaxed);
-        band.shownCoefficients[2].store(c.b2, kRelaxed);
-        band.shownCoefficients[3].store(c.a1, kRelaxed);
-        band.shownCoefficients[4].store(c.a2, kRelaxed);
+        // Written so that a NaN (which equals nothing) is designed again, to the guard's answer.
+        const bool same = filter.designedType == t.type && filter.designedFreq == f && filter.designedGain == gain &&
+                          filter.designedQ == t.q && filter.designedRate == rate;
+        if (!same) {
+            band.modFreq.store(static_cast<float>(f), kRelaxed);
+            const EqCoefficients c = designEqBand(t.type, f, gain, t.q, rate);
+            filter.designedType = t.type;
+            filter.designedFreq = f;
+            filter.designedGain = gain;
+            filter.designedQ = t.q;
+            filter.designedRate = rate;
+            filter.typeUsed = (t.type >= kLowShelf && t.type <= kNotch) ? t.type : kBell;
+            filter.status = c.status;
+            band.shownCoefficients[0].store(c.b0, kRelaxed);
+            band.shownCoefficients[1].store(c.b1, kRelaxed);
+            band.shownCoefficients[2].store(c.b2, kRelaxed);
+            band.shownCoefficients[3].store(c.a1, kRelaxed);
+            band.shownCoefficients[4].store(c.a2, kRelaxed);
+            if (gliding) {
+                // A straight line from the coefficients in use to the new design; the stable
+                // region of (a1, a2) is convex, so every point on the way is stable too.
+                constexpr double kPerSample = 1.0 / kEqStride;
+                filter.e0 = c.b0, filter.e1 = c.b1, filter.e2 = c.b2, filter.ea1 = c.a1, filter.ea2 = c.a2;
+                filter.d0 = (c.b0 - filter.b0) * kPerSample;
+                filter.d1 = (c.b1 - filter.b1) * kPerSample;
+                filter.d2 = (c.b2 - filter.b2) * kPerSample;
+                filter.da1 = (c.a1 - filter.a1) * kPerSample;
+                filter.da2 = (c.a2 - filter.a2) * kPerSample;
+                filter.ramping = true;
+            } else {
+                setCoefficients(filter, {c.b0, c.b1, c.b2, c.a1, c.a2, c.status});
+            }
+        }
 
+        // A ramp must be ended by the next tick.
+        moving = moving || filter.ramping;
         // A band at exact unity (0 dB bell or shelf) with silent states would return every
         // sample unchanged and keep its states at exactly 0: leaving it out gives the same bits.
-        const bool unity = c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2;
-        if (unity && filter.s1L == 0.0 && filter.s1R == 0.0 && filter.s2L == 0.0 && filter.s2R == 0.0)
-            continue;
+        const bool unity = !filter.ramping && filter.b0 == 1.0 && filter.b1 == filter.a1 && filter.b2 == filter.a2;
+        if (unity && filter.s1L == 0.0 && filter.s1R == 0.0 && filter.s2L == 0.0 && filter.s2R == 0.0) continue;
 
         ActiveBand& a = active[static_cast<size_t>(activeCount++)];
-        a.b0[0] = a.b0[1] = c.b0;
-        a.b1[0] = a.b1[1] = c.b1;
-        a.b2[0] = a.b2[1] = c.b2;
-        a.a1[0] = a.a1[1] = c.a1;
-        a.a2[0] = a.a2[1] = c.a2;
+        a.b0[0] = a.b0[1] = filter.b0;
+        a.b1[0] = a.b1[1] = filter.b1;
+        a.b2[0] = a.b2[1] = filter.b2;
+        a.a1[0] = a.a1[1] = filter.a1;
+        a.a2[0] = a.a2[1] = filter.a2;
         a.states = &filter.s1L;
+        a.ramp = filter.ramping ? &filter : nullptr;
     }
+    anyMotion = moving;
+    settingsChanged = false;
+}
+
+bool Equaliser::runClocked(float* l, float* r, int n, long long clock, bool wide) {
+    bool ranWide = false;
+    for (int done = 0; done < n;) {
+        const int offset = static_cast<int>(clock % kEqStride);
+        // At a tick, only what can have changed is looked at: with nothing moving and no new
+        // setting since the last design, the bands chosen stand.
+        if (offset == 0 && (anyMotion || settingsChanged)) designBands(kEqStride, true);
+        const int m = std::min(n - done, kEqStride - offset);
+        if (l && processStretch(l + done, r + done, m, offset, wide)) ranWide = true;
+        done += m;
+        clock += m;
+    }
+    return ranWide;
 }
 
 namespace {
@@ -425,7 +531,29 @@ ZEPHYL_WIDE bool runFourBandsWide(const Equaliser::ActiveBand* bands, const Lane
 #endif
 } // namespace
 
-bool Equaliser::processBlock(float* l, float* r, int n, bool wide) {
+namespace {
+// A gliding band from in[0..m) to out[0..m), `offset` samples into its stretch: its coefficients
+// move on by their increments every sample, so it runs alone, with the checked step.
+void runRampBand(const Equaliser::ActiveBand& band, const Lanes* in, Lanes* out, int m, int offset) {
+    const EqBandFilter& f = *band.ramp;
+    BiquadLanes b = loadBand(band.b0, band.b1, band.b2, band.a1, band.a2, band.states);
+    for (int j = 0; j < m; ++j) {
+        // From the stretch's start each time, so that the line does not depend on where a
+        // chunk begins.
+        const double k = static_cast<double>(offset + j + 1);
+        b.b0 = Lanes{f.b0 + f.d0 * k, f.b0 + f.d0 * k};
+        b.b1 = Lanes{f.b1 + f.d1 * k, f.b1 + f.d1 * k};
+        b.b2 = Lanes{f.b2 + f.d2 * k, f.b2 + f.d2 * k};
+        b.a1 = Lanes{f.a1 + f.da1 * k, f.a1 + f.da1 * k};
+        b.a2 = Lanes{f.a2 + f.da2 * k, f.a2 + f.da2 * k};
+        out[j] = biquadStep(b, in[j]);
+    }
+    storeLanes(band.states, b.s1);
+    storeLanes(band.states + 2, b.s2);
+}
+} // namespace
+
+bool Equaliser::processStretch(float* l, float* r, int n, int offset, bool wide) {
     const int count = activeCount;
     if (count == 0 || n < 1) return false;
     bool ranWide = false;
@@ -440,29 +568,40 @@ bool Equaliser::processBlock(float* l, float* r, int n, bool wide) {
             const float a = l[base + j], b = r[base + j];
             x[j] = Lanes{std::isfinite(a) ? a : 0.0, std::isfinite(b) ? b : 0.0};
         }
-        // Every sample still passes the bands in band order. Each group writes the other buffer,
-        // so its input is still there should it need the repeat with recovery.
-        int i = 0;
+        // Every sample still passes the bands in band order: each run of fixed bands in groups,
+        // a gliding band on its own. Each group writes the other buffer, so its input is still
+        // there should it need the repeat with recovery.
+        for (int i = 0; i < count;) {
+            if (active[static_cast<size_t>(i)].ramp) {
+                runRampBand(active[static_cast<size_t>(i)], x, y, m, offset + base);
+                std::swap(x, y);
+                ++i;
+                continue;
+            }
+            int end = i + 1;
+            while (end < count && !active[static_cast<size_t>(end)].ramp) ++end;
 #if ZEPHYL_WIDE_LANES
-        if (wide) {
-            for (; i + 4 <= count; i += 4) {
-                ranWide = true;
-                const ActiveBand* group = active.data() + i;
-                if (runFourBandsWide(group, x, y, m)) [[likely]] {
-                    std::swap(x, y);
-                } else {
-                    runBandPair(group[0], &group[1], x, y, m);
-                    runBandPair(group[2], &group[3], y, x, m);
+            if (wide) {
+                for (; i + 4 <= end; i += 4) {
+                    ranWide = true;
+                    const ActiveBand* group = active.data() + i;
+                    if (runFourBandsWide(group, x, y, m)) [[likely]] {
+                        std::swap(x, y);
+                    } else {
+                        runBandPair(group[0], &group[1], x, y, m);
+                        runBandPair(group[2], &group[3], y, x, m);
+                    }
                 }
             }
-        }
 #else
-        (void)wide;
+            (void)wide;
 #endif
-        for (; i < count; i += 2) {
-            const ActiveBand* second = i + 1 < count ? &active[static_cast<size_t>(i + 1)] : nullptr;
-            runBandPair(active[static_cast<size_t>(i)], second, x, y, m);
-            std::swap(x, y);
+            for (; i < end; i += 2) {
+                const ActiveBand* second = i + 1 < end ? &active[static_cast<size_t>(i + 1)] : nullptr;
+                runBandPair(active[static_cast<size_t>(i)], second, x, y, m);
+                std::swap(x, y);
+            }
+            i = end;
         }
         for (int j = 0; j < m; ++j) {
             l[base + j] = static_cast<float>(x[j][0]);

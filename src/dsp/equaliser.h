@@ -1,13 +1,21 @@
 #pragma once
 // 24-band equaliser in double precision: RBJ cookbook bell, shelves, high/low-pass and notch,
-// each band with its own LFO that swings its frequency in octaves (free or tempo-synced),
-// redesigned once per block, with a stability guard and per-channel NaN recovery.
+// each band with its own LFO that swings its frequency in octaves (free or tempo-synced), with a
+// stability guard and per-channel NaN recovery.
+//
+// Clock. In the engine the bands are redesigned on the engine's own sample clock, every
+// kEqStride samples (a tick), never per host block: a band LFO steps on the same samples
+// whatever the host's block size. A band's gain and frequency glide to a new setting (the
+// engine's glide, smoothing.h, in dB and in octaves); while one glides, its coefficients move
+// sample by sample in a straight line from one tick's design to the next, so automation and
+// jumps are heard as a sweep, not as steps. A setting that stands is designed once and kept.
 //
 // Band settings are written by the host / editor threads and read by the audio thread, so
 // every setting is a relaxed atomic; the designed coefficients and `modFreq` are published
 // back the same way for the editor's response curve.
 
 #include "dsp/simd/wide_lanes.h"
+#include "dsp/smoothing.h"
 #include "dsp/stereo.h"
 
 #include <array>
@@ -16,6 +24,8 @@
 namespace zephyl {
 
 constexpr int kMaxEqBands = 24;
+// Samples of the engine's clock between two ticks of the equaliser.
+constexpr int kEqStride = 64;
 
 enum EqBandType : int { kBell = 0, kLowShelf = 1, kHighShelf = 2, kHighPass = 3, kLowPass = 4, kNotch = 5 };
 
@@ -57,6 +67,16 @@ struct EqBandFilter {
     // channels of a band in one vector step.
     double s1L = 0.0, s1R = 0.0, s2L = 0.0, s2R = 0.0;
     int status = 0; // 0 designed as asked, 1 feedback slightly clamped, 2 replaced by pass-through
+    // The glides of the gain (dB) and of the frequency (log2 of Hz), moved on at each tick.
+    LinearGlide gainGlide, pitchGlide;
+    // What the band was last designed for: a tick redesigns it only when one of them changed.
+    int designedType = -1;
+    double designedFreq = 0.0, designedGain = 0.0, designedQ = 0.0, designedRate = 0.0;
+    // While it glides: the coefficients at the end of the stretch and the increments per sample
+    // that lead there from b0..a2.
+    bool ramping = false;
+    double e0 = 1.0, e1 = 0.0, e2 = 0.0, ea1 = 0.0, ea2 = 0.0;
+    double d0 = 0.0, d1 = 0.0, d2 = 0.0, da1 = 0.0, da2 = 0.0;
 };
 
 // Status of a designed band.
@@ -103,34 +123,70 @@ struct Equaliser {
     // Control thread: the default four-band layout (EQ_En is switched on by the engine).
     void setEqDefaults();
 
-    // Audio thread: clear all 24 filters' states (settings, coefficients and LFO phases stay).
+    // Audio thread: clear all 24 filters' states (settings, coefficients and LFO phases stay); a
+    // coefficient ramp under way ends on its target.
     void reset();
-    // Audio thread, block rate, real-time safe: every enabled band below the count advances its
-    // LFO by `frames` at fs Hz (tempo in BPM for synced LFOs), is redesigned and publishes
-    // `modFreq` and its coefficients. Runs whether or not the equaliser is switched on.
+    // Audio thread, at the start of a host block (or of a stretch of one), real-time safe: the band
+    // settings as they stand now, kept for the ticks that follow. A changed gain or frequency
+    // glides there over kGlideSeconds of ticks; with `snap` (after a reset, a program load, a
+    // pause) it is taken at once. fs in Hz, tempo in BPM for synced LFOs.
+    void takeSettings(float fs, float tempoBpm, bool snap);
+    // Audio thread, real-time safe: samples [clock, clock + n) of the engine's clock. At each
+    // multiple of kEqStride the band LFOs move on by kEqStride samples and every enabled band
+    // below the count whose design changed is redesigned (publishing `modFreq` and its
+    // coefficients). With l and r (else null: the clock alone, as while the equaliser is off or
+    // the engine sleeps), samples 0..n-1 of l/r go through the bands in place, as processBlock
+    // does. Returns whether the AVX form ran.
+    bool runClocked(float* l, float* r, int n, long long clock, bool wide);
+    // Audio thread, real-time safe: the stage on its own, outside the engine's clock. Takes the
+    // settings at once, moves every enabled band LFO below the count on by `frames` at fs Hz and
+    // designs every such band now, as a tick would.
     void prepareBlock(int frames, float fs, float tempoBpm);
-    // Audio thread, real-time safe, while the engine sleeps: the band LFOs that prepareBlock
-    // would advance move on by `frames` in the same way; nothing is designed.
-    void advanceLfos(int frames, float fs, float tempoBpm);
     // Audio thread, per chunk, real-time safe: samples 0..n-1 of l/r in place through the bands
-    // chosen by the last prepareBlock, in double precision, band by band over the whole chunk
+    // chosen by the last design, in double precision, band by band over the whole chunk
     // (each sample still passes the bands in band order). With `wide` (the engine's choice, only
     // where wideVectorsAvailable() holds) four bands at a time run in 256-bit registers; the same
     // bits either way. Returns whether that AVX form ran.
     // Kept out of line: inlined into the engine's block, its recursions lost their registers to the
     // rest of the block and went through memory on every sample.
-    [[gnu::noinline]] bool processBlock(float* l, float* r, int n, bool wide);
+    [[gnu::noinline]] bool processBlock(float* l, float* r, int n, bool wide) {
+        return processStretch(l, r, n, 0, wide);
+    }
 
     // A band processed this block (enabled and below the count): its coefficients copied once
     // per block, each duplicated for the left/right lanes, and where its states live.
+    // A gliding band carries its increments per sample as well; its coefficients at the first
+    // sample of the stretch are b0 + d0 and so on.
     struct ActiveBand {
         double b0[2], b1[2], b2[2], a1[2], a2[2];
         double* states; // &filters[k].s1L: s1L, s1R, s2L, s2R
+        const EqBandFilter* ramp; // the band's filter while it glides, else null
     };
 
   private:
+    // One band's settings as taken at a block start.
+    struct TakenBand {
+        bool enabled = false;
+        int type = kBell;
+        float freq = 1000.0f, gain = 0.0f, q = 1.0f;
+        bool lfoOn = false, lfoSync = true;
+        int lfoDiv = 6, lfoWave = 0;
+        float lfoRate = 1.0f, lfoDepth = 0.5f;
+    };
+    std::array<TakenBand, kMaxEqBands> taken{};
+    int takenCount = 0;
+    double takenRate = 0.0; // 0 until the first takeSettings with a valid rate
+    float takenTempo = 120.0f;
+    bool anyMotion = false; // a band LFO on, a glide moving or a setting not yet designed
+    bool settingsChanged = true;
+
     std::array<ActiveBand, kMaxEqBands> active{};
     int activeCount = 0;
+
+    // A tick: LFOs moved on by lfoFrames, glides by kEqStride (when glide), designs.
+    void designBands(double lfoFrames, bool glide);
+    // The chunk through the active bands, `offset` samples into the current stretch.
+    [[gnu::noinline]] bool processStretch(float* l, float* r, int n, int offset, bool wide);
 };
 
 } // namespace zephyl

@@ -55,13 +55,14 @@ TEST(EngineFrame, MissingRightInputProcessesTheLeftAsBothChannels) {
     EXPECT_EQ(a.r, b.r);
 }
 
-TEST(EngineFrame, SleepsAfterFiftySilentBlocksAndWakesOnSignal) {
+TEST(EngineFrame, SleepsAfterAQuarterSecondOfSilenceAndWakesOnSignal) {
     auto e = makeNeutralEngine(kFs);
     render(*e, sine(4800, 0.5f, 440.0f, kFs), 256);
     EXPECT_GT(e->telemetry.meterOutL.load(), 0.0f);
     EXPECT_GT(spectrumSum(*e), 0.0f);
 
-    // Silence lets the signal decay; the engine then counts 50 silent blocks and falls asleep.
+    // Silence lets the signal decay; a quarter of a second after the output is silent too, the
+    // engine falls asleep.
     processSilence(*e, 400);
     StereoBuffer in(256), out(256, 3.0f);
     e->processEngineBlock(in.l.data(), in.r.data(), out.l.data(), out.r.data(), 256, false, 120.0f, -1.0);
@@ -82,6 +83,46 @@ TEST(EngineFrame, SleepsAfterFiftySilentBlocksAndWakesOnSignal) {
     EXPECT_GT(e->telemetry.meterInL.load(), 0.0f);
 }
 
+TEST(EngineFrame, SleepBeginsAndEndsOnTheExactSampleWhateverTheBlockSize) {
+    // A tone, then a whisper at -126 dBFS that counts as silence but passes to the output while
+    // the engine is awake, then a tone again from `wakeAt`. Asleep, the output is exact zeros, so
+    // the first zero shows the sample where sleep began: a quarter of a second after the last
+    // sample of signal on the input or the output. The first sample of the second tone is
+    // rendered awake.
+    const size_t toneEnd = 9000, wakeAt = 61111, frames = 70000;
+    StereoBuffer in(frames);
+    for (size_t j = 0; j < frames; ++j) {
+        const double t = static_cast<double>(j) / kFs;
+        const double level = j < toneEnd || j >= wakeAt ? 0.4 : 5e-7;
+        in.l[j] = static_cast<float>(level * std::sin(2.0 * 3.14159265358979 * 1000.0 * t + 0.1));
+        in.r[j] = static_cast<float>(level * std::cos(2.0 * 3.14159265358979 * 700.0 * t + 0.1));
+    }
+    const size_t sleepSamples = static_cast<size_t>(0.25 * kFs);
+    StereoBuffer reference;
+    for (int blockSize : {64, 1000, 4096}) {
+        auto e = makeNeutralEngine(kFs);
+        const StereoBuffer out = render(*e, in, blockSize);
+        size_t lastSignal = 0;
+        for (size_t j = 0; j < wakeAt; ++j)
+            if (std::fabs(in.l[j]) > 1e-6f || std::fabs(in.r[j]) > 1e-6f || std::fabs(out.l[j]) >= 1e-6f ||
+                std::fabs(out.r[j]) >= 1e-6f)
+                lastSignal = j;
+        const size_t sleepAt = lastSignal + 1 + sleepSamples;
+        ASSERT_LT(sleepAt, wakeAt);
+        EXPECT_NE(out.l[sleepAt - 1], 0.0f) << "awake up to the sample before, blocks of " << blockSize;
+        size_t nonZero = 0;
+        for (size_t j = sleepAt; j < wakeAt; ++j) nonZero += (out.l[j] != 0.0f) + (out.r[j] != 0.0f);
+        EXPECT_EQ(nonZero, 0u) << "blocks of " << blockSize;
+        EXPECT_NE(out.l[wakeAt], 0.0f) << "blocks of " << blockSize;
+        if (blockSize == 64) {
+            reference = out;
+            continue;
+        }
+        EXPECT_EQ(out.l, reference.l) << "blocks of " << blockSize;
+        EXPECT_EQ(out.r, reference.r) << "blocks of " << blockSize;
+    }
+}
+
 namespace {
 // A chord with a little noise on both channels, with digital silence from pauseStart for
 // pauseLength frames.
@@ -99,26 +140,45 @@ StereoBuffer chordWithPause(size_t frames, size_t pauseStart, size_t pauseLength
     return b;
 }
 
-// Renders with the transport at `tempo` from quarter note `startPpq`, each block told its own
-// position, as a host does.
-StereoBuffer renderPlaying(DspEngine& e, const StereoBuffer& in, int blockSize, bool playing, float tempo,
-                           double startPpq) {
-    StereoBuffer out(in.size());
-    for (size_t start = 0; start < in.size(); start += static_cast<size_t>(blockSize)) {
-        const int n = static_cast<int>(std::min(in.size() - start, static_cast<size_t>(blockSize)));
+// Renders frames [from, to) of `in` into `out` with the transport at `tempo` from quarter note
+// `startPpq` (at frame 0), each block told its own position, as a host does.
+void renderPlayingSpan(DspEngine& e, const StereoBuffer& in, StereoBuffer& out, size_t from, size_t to,
+                       int blockSize, bool playing, float tempo, double startPpq) {
+    for (size_t start = from; start < to; start += static_cast<size_t>(blockSize)) {
+        const int n = static_cast<int>(std::min(to - start, static_cast<size_t>(blockSize)));
         const double ppq = playing ? startPpq + static_cast<double>(start) / kFs * tempo / 60.0 : -1.0;
         e.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start,
                              out.r.data() + start, n, playing, tempo, ppq);
     }
+}
+
+// Band LFOs on: band 2 boosted by 9 dB and swept by a free LFO at rateHz, band 1 a notch swept
+// by a synced one at `division`.
+void sweepBands(DspEngine& e, float rateHz, int division) {
+    e.eq.setBandGain(2, 9.0f);
+    e.eq.setBandLfoRate(2, rateHz);
+    e.eq.bands[2].lfoOn.store(true);
+    e.eq.bands[2].lfoSync.store(false);
+    e.eq.bands[1].type.store(kNotch);
+    e.eq.bands[1].lfoOn.store(true);
+    e.eq.bands[1].lfoDiv.store(division);
+}
+
+StereoBuffer renderPlaying(DspEngine& e, const StereoBuffer& in, int blockSize, bool playing, float tempo,
+                           double startPpq) {
+    StereoBuffer out(in.size());
+    renderPlayingSpan(e, in, out, 0, in.size(), blockSize, playing, tempo, startPpq);
     return out;
 }
 } // namespace
 
 TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
-    // Half a second of signal, a pause of 1.2 s, half a second again. At 64 frames the engine
-    // falls asleep 67 ms into the pause, at 512 frames after 0.53 s, at 4096 frames not at all:
-    // every clock must come out of the pause where it would have been without the sleep, and a
-    // synced gate must step on the same samples whatever the block size.
+    // Half a second of signal, a pause of 2 s, half a second again. The engine falls asleep a
+    // quarter of a second after its output's tail has faded below -120 dB, and wakes on the first sample of signal, both in the
+    // middle of a 512- or 4096-frame block: every clock must come out of the pause where it would
+    // have been without the sleep, a synced gate must step on the same samples, and a band LFO
+    // must be designed on the same samples, whatever the block size: the output is bit for bit
+    // the same.
     struct Setting {
         const char* name;
         bool playing;
@@ -147,35 +207,44 @@ TEST(EngineFrame, OutputAfterAPauseDoesNotDependOnTheBlockSize) {
              p.Gt_Chop = true, p.Gt_Wet = 0.8f;
          }},
     };
-    const size_t pauseStart = static_cast<size_t>(0.5 * kFs), pause = static_cast<size_t>(1.2 * kFs);
+    const size_t pauseStart = static_cast<size_t>(0.5 * kFs), pause = static_cast<size_t>(2.0 * kFs);
     const StereoBuffer in = chordWithPause(pauseStart + pause + pauseStart, pauseStart, pause);
-    for (const Setting& s : settings) {
-        StereoBuffer reference;
-        double referencePhase = 0.0;
-        for (int blockSize : {64, 512, 4096}) {
-            auto e = std::make_unique<DspEngine>();
-            e->setSampleRate(kFs);
-            s.apply(e->params);
-            e->eq.bands[2].lfoOn.store(true); // a band LFO, free at 1 Hz
-            e->eq.bands[2].lfoSync.store(false);
-            // The song position puts the step edges between samples, away from rounding ties.
-            const StereoBuffer out = renderPlaying(*e, in, blockSize, s.playing, 120.0f, 16.0137);
-            const double bandPhase = e->eq.bands[2].lfoPhase.load();
-            if (blockSize == 64) {
-                reference = out;
-                referencePhase = bandPhase;
-                continue;
+    // Where the first span ends: 1.8 s into the pause, the engine asleep whatever the block.
+    const size_t split = pauseStart + static_cast<size_t>(1.8 * kFs);
+    for (const Setting& s : settings)
+        for (const bool bandLfos : {false, true}) {
+            StereoBuffer reference;
+            double referencePhases[2] = {};
+            for (int blockSize : {64, 512, 4096}) {
+                auto e = std::make_unique<DspEngine>();
+                e->setSampleRate(kFs);
+                s.apply(e->params);
+                if (bandLfos) sweepBands(*e, 1.0f, 4);
+                // The song position puts the step edges between samples, away from rounding ties.
+                StereoBuffer out(in.size());
+                renderPlayingSpan(*e, in, out, 0, split, blockSize, s.playing, 120.0f, 16.0137);
+                // Asleep: the meters are cleared, not decaying.
+                EXPECT_EQ(e->telemetry.meterOutL.load(), 0.0f) << s.name << ", blocks of " << blockSize;
+                renderPlayingSpan(*e, in, out, split, in.size(), blockSize, s.playing, 120.0f, 16.0137);
+                EXPECT_GT(rms(out.l), 0.01);
+                const double phases[2] = {e->eq.bands[1].lfoPhase.load(), e->eq.bands[2].lfoPhase.load()};
+                if (blockSize == 64) {
+                    reference = out;
+                    referencePhases[0] = phases[0], referencePhases[1] = phases[1];
+                    continue;
+                }
+                size_t differing = 0, first = out.size();
+                for (size_t j = 0; j < out.size(); ++j)
+                    if (out.l[j] != reference.l[j] || out.r[j] != reference.r[j]) {
+                        ++differing;
+                        first = std::min(first, j);
+                    }
+                EXPECT_EQ(differing, 0u) << s.name << (bandLfos ? ", band LFOs" : "") << ", blocks of "
+                                         << blockSize << ", first at " << first;
+                EXPECT_EQ(phases[0], referencePhases[0]) << s.name << ", blocks of " << blockSize;
+                EXPECT_EQ(phases[1], referencePhases[1]) << s.name << ", blocks of " << blockSize;
             }
-            double worst = 0.0;
-            for (size_t j = 0; j < out.size(); ++j)
-                worst = std::max({worst, std::fabs(double(out.l[j]) - reference.l[j]),
-                                  std::fabs(double(out.r[j]) - reference.r[j])});
-            // What may differ are the feedback tails below -100 dB that a sleeping engine keeps
-            // and a waking one has let decay; a clock out of step moves the output by 0.1 and more.
-            EXPECT_LT(worst, 1e-4) << s.name << ", blocks of " << blockSize;
-            EXPECT_NEAR(bandPhase, referencePhase, 1e-9) << s.name << ", blocks of " << blockSize;
         }
-    }
 }
 
 TEST(EngineFrame, SyncedGateEdgesFallOnTheSameSamplesBitForBitWhateverTheBlockSize) {
@@ -355,13 +424,14 @@ TEST(Telemetry, ChunkOfSpectrumUpdatesEqualsTheUpdatesOneByOne) {
 }
 
 // The block is rendered in chunks, most of each chunk's modulation computed ahead of the serial
-// chain. With nothing that is clocked per block (no EQ LFO, free-running gate), how the host
-// cuts the stream into blocks must not change a single output sample: chunk boundaries inside
-// a long block carry every state exactly as sample-by-sample blocks do.
+// chain; the equaliser's bands are designed on the engine's own clock. How the host cuts the
+// stream into blocks must not change a single output sample: chunk boundaries inside a long
+// block carry every state exactly as sample-by-sample blocks do.
 TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
     struct Setting {
         const char* name;
         void (*apply)(SharedEngineParams&);
+        bool bandLfos = false; // a boosted bell on a fast free LFO and a synced notch
     };
     const Setting settings[] = {
         {"constructor values", [](SharedEngineParams&) {}},
@@ -380,6 +450,7 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
              p.F_Mode = 3, p.Topolgy = 2, p.Gt_En = true, p.Gt_Tgt = 1, p.Gt_Sync = false;
              p.Gt_Rate = 40.0f, p.P_Mode = 0;
          }},
+        {"band LFOs", [](SharedEngineParams&) {}, true},
     };
     const StereoBuffer in = [] {
         StereoBuffer b = sine(3000, 0.6f, 330.0f, kFs);
@@ -400,6 +471,7 @@ TEST(EngineFrame, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks) {
             auto e = std::make_unique<DspEngine>();
             e->setSampleRate(kFs);
             s.apply(e->params);
+            if (s.bandLfos) sweepBands(*e, 7.0f, 0);
             e->setWideVectors(run.wide);
             const StereoBuffer out = render(*e, in, run.blockSize);
             if (run.blockSize == 1) {

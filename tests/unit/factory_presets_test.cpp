@@ -1,4 +1,5 @@
 #include "core/factory_presets.h"
+#include "demo_signal.h"
 #include "core/parameters.h"
 #include "core/plugin_core.h"
 #include "dsp/delay_section.h"
@@ -68,9 +69,10 @@ TEST(FactoryPresets, ListedRowsAreKeptExactly) {
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,    0, 0,    0,     0},
          ones},
         {6,
-         // OutGain 0.66 (not 0.67): the output clipper no longer shaves the level.
+         // OutGain 0.59 (not 0.67): the output clipper no longer shaves the level, and on the
+         // demo the program plays at the dry input's loudness.
          {0.8f, 0.5f,  0.9f, 0.6f, 0,    0.2f,  0,     0.25f, 0.4f, 0.8f,  0,     0.15f, 0, 0,    0,     0.1f,
-          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.66f, 0.5f,
+          0,    0.25f, 0,    0,    0,    0.12f, 0.5f,  0.7f,  0,    0,     0.25f, 0.2f,  1, 0.5f, 0.59f, 0.5f,
           0.7f, 1,     0,    1,    0.4f, 0.05f, 0.45f, 0,     1,    0.25f, 0,     1,     0, 0,    0,     0},
          ones},
         {30,
@@ -446,6 +448,38 @@ double lkfs(const Stereo& s) {
 
 // Presets whose names promise a level change the plain window would not allow.
 const std::map<int, const char*> kLoudnessExceptions = {};
+// Programs the demo's loudness window leaves out, and why.
+const std::map<int, const char*> kDemoLoudnessExceptions = {
+    {0, "the settings of a new instance: unity output gain at a 50 % mix, as the parameters' defaults"},
+};
+
+// The renderer's built-in demo (four bars of chords and drums at 120 BPM, 44.1 kHz) through a
+// program in 512-frame blocks with the transport playing, as zephyl-render renders it; the
+// integrated loudness of the output against the input's, in LU.
+double demoLoudnessChange(int preset) {
+    static const Stereo demo = [] {
+        const std::vector<float> interleaved = render::demoSignal(44100.0, 120.0);
+        Stereo s{std::vector<float>(interleaved.size() / 2), std::vector<float>(interleaved.size() / 2)};
+        for (size_t i = 0; i < s.l.size(); ++i) {
+            s.l[i] = interleaved[2 * i];
+            s.r[i] = interleaved[2 * i + 1];
+        }
+        return s;
+    }();
+    static const double dry = loudness::integratedLoudness(demo.l.data(), demo.r.data(), demo.l.size(), 44100.0);
+    auto instance = std::make_unique<PluginCore>();
+    instance->setSampleRate(44100.0f);
+    instance->setProgram(preset);
+    Stereo out{std::vector<float>(demo.l.size()), std::vector<float>(demo.l.size())};
+    constexpr size_t kBlock = 512;
+    for (size_t start = 0; start < demo.l.size(); start += kBlock) {
+        const int n = static_cast<int>(std::min(kBlock, demo.l.size() - start));
+        const double ppq = static_cast<double>(start) / 44100.0 * 2.0;
+        instance->engine.processEngineBlock(demo.l.data() + start, demo.r.data() + start, out.l.data() + start,
+                                            out.r.data() + start, n, true, 120.0f, ppq);
+    }
+    return loudness::integratedLoudness(out.l.data(), out.r.data(), out.l.size(), 44100.0) - dry;
+}
 } // namespace
 
 TEST(FactoryPresets, EveryPresetSoundsAndStaysNearTheInputLevel) {
@@ -484,6 +518,17 @@ TEST(FactoryPresets, EveryPresetSoundsAndStaysNearTheInputLevel) {
         const auto [it, fresh] = renders.emplace(fingerprint, p);
         EXPECT_TRUE(fresh) << label << " sounds exactly like " << it->second;
         RecordProperty("loudness_change_" + std::to_string(p), std::to_string(change));
+
+        // Auditioning programs one after another on the demo: none louder than the dry input
+        // by more than 1.5 LU, none quieter by more than 1.5 LU, or by 6 LU with the gate on
+        // (its closed steps take level away by design).
+        const double demoChange = demoLoudnessChange(p);
+        const double floor = on(p, P::Gt_En) ? -6.0 : -1.5;
+        if (!kDemoLoudnessExceptions.contains(p)) {
+            EXPECT_GE(demoChange, floor) << label << " on the demo: " << demoChange << " LU";
+            EXPECT_LE(demoChange, 1.5) << label << " on the demo: " << demoChange << " LU";
+        }
+        RecordProperty("demo_loudness_change_" + std::to_string(p), std::to_string(demoChange));
     }
 }
 

@@ -35,17 +35,22 @@ std::unique_ptr<DspEngine> cleanEngine() {
     return e;
 }
 
-// Renders `in` in host blocks; before each block, value(blockStartFrame) is stored.
-StereoBuffer renderWith(DspEngine& e, const StereoBuffer& in, const Apply& apply,
-                        const std::function<float(size_t)>& value) {
+// Renders `in` in host blocks, calling before(blockStartFrame) ahead of each.
+StereoBuffer renderBlocks(DspEngine& e, const StereoBuffer& in, const std::function<void(size_t)>& before) {
     StereoBuffer out(in.size());
     for (size_t start = 0; start < in.size(); start += kBlock) {
         const int n = static_cast<int>(std::min(in.size() - start, static_cast<size_t>(kBlock)));
-        apply(e.params, value(start));
+        before(start);
         e.processEngineBlock(in.l.data() + start, in.r.data() + start, out.l.data() + start, out.r.data() + start,
                              n, false, 120.0f, -1.0);
     }
     return out;
+}
+
+// Renders `in` in host blocks; before each block, value(blockStartFrame) is stored.
+StereoBuffer renderWith(DspEngine& e, const StereoBuffer& in, const Apply& apply,
+                        const std::function<float(size_t)>& value) {
+    return renderBlocks(e, in, [&](size_t start) { apply(e.params, value(start)); });
 }
 
 // Magnitude at freqHz of x[start, start + length) under a four-term Blackman-Harris window,
@@ -83,11 +88,23 @@ double worstSidebandDbc(const std::vector<float>& x, size_t start) {
     return worst;
 }
 
-struct RampCase {
+// A parameter moved from `from` to `to`, and how it is stored (in the parameters or the EQ bands).
+template <class How>
+struct MoveCase {
     const char* name;
     float from, to;
-    Apply apply;
+    How apply;
 };
+using RampCase = MoveCase<Apply>;
+
+// The host's ramp over two seconds: the value at a block's first frame.
+template <class How>
+std::function<float(size_t)> hostRamp(const MoveCase<How>& c) {
+    return [&c](size_t frame) {
+        const double t = std::clamp(static_cast<double>(frame) / (2.0 * kFs), 0.0, 1.0);
+        return static_cast<float>(c.from + (c.to - c.from) * t);
+    };
+}
 
 const RampCase kRamps[] = {
     {"OutGain", 1.0f, 0.2f, [](SharedEngineParams& p, float v) { p.OutGain = v; }},
@@ -145,10 +162,7 @@ TEST(ParameterGlide, AHostRampLeavesNoSidebandsBesideATone) {
     const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
     const size_t measureFrom = static_cast<size_t>(0.5 * kFs); // the middle second of the ramp
     for (const RampCase& c : kRamps) {
-        const auto ramp = [&](size_t frame) {
-            const double t = std::clamp(static_cast<double>(frame) / (2.0 * kFs), 0.0, 1.0);
-            return static_cast<float>(c.from + (c.to - c.from) * t);
-        };
+        const auto ramp = hostRamp(c);
         auto moving = cleanEngine();
         const StereoBuffer out = renderWith(*moving, in, c.apply, ramp);
         auto still = cleanEngine();
@@ -236,7 +250,10 @@ TEST(ParameterGlide, ASettingThatDoesNotMoveKeepsItsBitsWhateverTheBlockSize) {
     // Parameters stored before the first block are taken at once: no glide from the defaults.
     const StereoBuffer in = sine(9000, 0.25f, 440.0f, kFs);
     auto a = cleanEngine(), b = cleanEngine();
-    for (DspEngine* e : {a.get(), b.get()}) e->params.OutGain = 0.3f, e->params.F_Dly = 0.8f, e->params.P_Mode = 3;
+    for (DspEngine* e : {a.get(), b.get()}) {
+        e->params.OutGain = 0.3f, e->params.F_Dly = 0.8f, e->params.P_Mode = 3;
+        e->eq.setBandGain(1, 6.0f), e->eq.setBandFreq(2, 2500.0f), e->eq.setBandGain(2, -4.0f);
+    }
     const StereoBuffer x = render(*a, in, 64), y = render(*b, in, 4096);
     for (size_t j = 0; j < in.size(); ++j) {
         ASSERT_EQ(x.l[j], y.l[j]) << j;
@@ -306,4 +323,116 @@ TEST(ParameterGlide, AProgramChangeWhilePlayingFadesWithoutABurst) {
     // The same change with a reset and no fade clicks: the measure sees it.
     const StereoBuffer hard = renderProgramChange(in, changeAt, true, Change::HardReset);
     EXPECT_GT(std::max(loudestHighBandWindowDb(hard.l, from, to), loudestHighBandWindowDb(hard.r, from, to)), quiet + 6.0);
+}
+
+namespace {
+// The equaliser's band settings in use: what the EQ editor or a loaded chunk stores, one value
+// per host block. The engine is the clean one, with only band 1 (a bell, Q 3.5) or band 0 (a
+// low shelf) doing anything.
+using EqApply = std::function<void(Equaliser&, float)>;
+
+StereoBuffer renderEqWith(DspEngine& e, const StereoBuffer& in, const EqApply& apply,
+                          const std::function<float(size_t)>& value) {
+    return renderBlocks(e, in, [&](size_t start) { apply(e.eq, value(start)); });
+}
+
+// The loudest sideband at tone +- k fs/512 (the host blocks, k = 1..8, with blockRate) and at
+// tone +- k fs/64 (the equaliser's ticks, k = 1..4), in dB against the tone, over one second from
+// `start`.
+double worstEqSidebandDbc(const std::vector<float>& x, size_t start, bool blockRate = true) {
+    const size_t length = static_cast<size_t>(kFs);
+    const double tone = toneMagnitude(x, start, length, 1000.0);
+    double worst = -300.0;
+    const auto side = [&](double spacing, int count) {
+        for (int k = 1; k <= count; ++k)
+            for (int sign : {-1, 1})
+                worst = std::max(worst, db(toneMagnitude(x, start, length, 1000.0 + sign * k * spacing) / tone));
+    };
+    if (blockRate) side(static_cast<double>(kFs) / kBlock, 8);
+    side(static_cast<double>(kFs) / kEqStride, 4);
+    return worst;
+}
+
+using EqCase = MoveCase<EqApply>;
+
+const EqCase kEqRamps[] = {
+    {"bell gain", -12.0f, 12.0f, [](Equaliser& q, float v) { q.setBandGain(1, v); }},
+    // The bell's flank sweeps over the tone: the steepest change of the tone's level.
+    {"bell frequency", 500.0f, 2000.0f,
+     [](Equaliser& q, float v) { q.setBandGain(1, 12.0f), q.setBandFreq(1, v); }},
+    {"low shelf gain and frequency", 0.0f, 1.0f,
+     [](Equaliser& q, float v) { q.setBandGain(0, -18.0f + 30.0f * v), q.setBandFreq(0, 200.0f + 1600.0f * v); }},
+};
+} // namespace
+
+TEST(ParameterGlide, AnEqualiserBandRampLeavesNoSidebandsBesideATone) {
+    const size_t frames = static_cast<size_t>(2.5 * kFs);
+    const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
+    const size_t measureFrom = static_cast<size_t>(0.5 * kFs);
+    for (const EqCase& c : kEqRamps) {
+        const auto ramp = hostRamp(c);
+        auto moving = cleanEngine();
+        const StereoBuffer out = renderEqWith(*moving, in, c.apply, ramp);
+        auto still = cleanEngine();
+        const StereoBuffer reference = renderEqWith(*still, in, c.apply, [&](size_t) { return ramp(frames / 2); });
+        const double ramped = worstEqSidebandDbc(out.l, measureFrom), stat = worstEqSidebandDbc(reference.l, measureFrom);
+        EXPECT_LT(ramped, std::max(-75.0, stat + 3.0)) << c.name << ", static " << stat;
+    }
+}
+
+TEST(ParameterGlide, AnEqualiserBandJumpGlidesWithoutZipperOrBurst) {
+    // A jump of gain or frequency, as a chunk or the editor stores it, in the middle of a 1 kHz
+    // tone: no burst above 5 kHz, no sidebands at the rate of the equaliser's ticks (a glide in
+    // steps would put them there; the 25 ms glide itself spreads the tone by some tens of Hz,
+    // as any level change of that length does), and the band lands on exactly the design of its
+    // new setting.
+    const size_t frames = static_cast<size_t>(1.6 * kFs), stepAt = 60 * kBlock;
+    const StereoBuffer in = sine(frames, 0.25f, 1000.0f, kFs);
+    const EqCase jumps[] = {
+        {"bell gain 0 -> +15 dB", 0.0f, 15.0f, [](Equaliser& q, float v) { q.setBandGain(1, v); }},
+        // Frequencies on one side of the tone: a band swept over it lifts or cuts it for a
+        // moment, which is the sweep, not a click.
+        {"bell 2 -> 5 kHz at +12 dB", 2000.0f, 5000.0f,
+         [](Equaliser& q, float v) { q.setBandGain(1, 12.0f), q.setBandFreq(1, v); }},
+        {"notch 1.4 -> 4 kHz", 1400.0f, 4000.0f,
+         [](Equaliser& q, float v) { q.bands[1].type.store(kNotch), q.setBandFreq(1, v); }},
+        {"low shelf at -15 dB, 100 -> 600 Hz", 100.0f, 600.0f,
+         [](Equaliser& q, float v) { q.setBandGain(0, -15.0f), q.setBandFreq(0, v); }},
+    };
+    const size_t from = stepAt - static_cast<size_t>(0.05 * kFs), to = stepAt + static_cast<size_t>(0.08 * kFs);
+    const size_t measureFrom = stepAt - static_cast<size_t>(0.5 * kFs);
+    double glidedBell = 0.0;
+    for (const EqCase& c : jumps) {
+        auto stepped = cleanEngine();
+        const StereoBuffer out = renderEqWith(*stepped, in, c.apply, [&](size_t f) { return f < stepAt ? c.from : c.to; });
+        double quiet = -300.0;
+        for (float v : {c.from, c.to}) {
+            auto still = cleanEngine();
+            const StereoBuffer ref = renderEqWith(*still, in, c.apply, [&](size_t) { return v; });
+            quiet = std::max(quiet, loudestHighBandWindowDb(ref.l, from, to));
+        }
+        EXPECT_LT(loudestHighBandWindowDb(out.l, from, to), std::max(-100.0, quiet + 6.0)) << c.name << ", static " << quiet;
+        EXPECT_LT(worstEqSidebandDbc(out.l, measureFrom, false), -75.0) << c.name;
+        if (&c == &jumps[1]) glidedBell = worstEqSidebandDbc(out.l, measureFrom);
+
+        const int k = c.from == 100.0f ? 0 : 1;
+        const EqBand& band = stepped->eq.bands[static_cast<size_t>(k)];
+        const EqCoefficients designed =
+            designEqBand(band.type.load(), band.freq.load(), band.gain.load(), band.q.load(), kFs);
+        const EqBandFilter& filter = stepped->eq.filters[static_cast<size_t>(k)];
+        EXPECT_EQ(filter.b0, designed.b0) << c.name;
+        EXPECT_EQ(filter.b1, designed.b1) << c.name;
+        EXPECT_EQ(filter.a1, designed.a1) << c.name;
+        EXPECT_EQ(filter.a2, designed.a2) << c.name;
+        EXPECT_FALSE(filter.ramping) << c.name;
+    }
+    // The bell's jump taken at once (as after a reset, where nothing plays) is a click: the
+    // spread beside the tone is far above the glided jump's.
+    auto hard = cleanEngine();
+    const StereoBuffer out = renderBlocks(*hard, in, [&](size_t start) {
+        hard->eq.setBandGain(1, 12.0f);
+        hard->eq.setBandFreq(1, start < stepAt ? 2000.0f : 5000.0f);
+        if (start == stepAt) hard->eq.prepareBlock(0, kFs, 120.0f);
+    });
+    EXPECT_GT(worstEqSidebandDbc(out.l, measureFrom), glidedBell + 10.0) << "glided " << glidedBell;
 }
