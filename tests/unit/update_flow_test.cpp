@@ -40,6 +40,36 @@ struct Shown {
     CheckFailure failure = CheckFailure::None;
 };
 
+// Holds every request until released, then hands it to the client behind it.
+class HeldHttpClient : public HttpClient {
+  public:
+    explicit HeldHttpClient(HttpClient& behind) : inner(behind) {}
+    HttpResponse send(const HttpRequest& request, const BodySink& sink, size_t a, size_t b) override {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(hold, [this] { return open; });
+        }
+        return inner.send(request, sink, a, b);
+    }
+    void waitEntered() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(10), [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+
+  private:
+    HttpClient& inner;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+};
+
 class UpdateFlowTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -95,11 +125,18 @@ class UpdateFlowTest : public testing::Test {
 };
 
 TEST_F(UpdateFlowTest, ChecksAgainThenShowsThePanelWithTheFreshResult) {
+    // The check waits at a gate in front of the fake while the badge is looked at, however fast
+    // the worker runs.
+    HeldHttpClient gate(services.http);
+    HttpClient* previous = installHttpClient(&gate);
     panelAnswer = msgbox::kAnswerCancel;
     ASSERT_TRUE(startUpdateFlow(client));
+    gate.waitEntered();
     EXPECT_EQ(client.currentState(), UpdateState::Checking) << "the badge shows the flow's check";
     EXPECT_FALSE(startUpdateFlow(client)) << "one flow at a time";
+    gate.release();
     ASSERT_TRUE(tickUntilIdle(client));
+    installHttpClient(previous);
     EXPECT_EQ(shown.count, 1);
     EXPECT_EQ(shown.state, UpdateState::UpdateAvailable);
     EXPECT_EQ(shown.remote, "3.3.0");

@@ -251,9 +251,10 @@ void Vst3Component::performEdit(int index, float value) {
 void Vst3Component::endEdit(int index) {
     if (peer) peer->endEdit(static_cast<v3_param_id>(index));
 }
-void Vst3Component::latencyChanged() {
-    if (peer) peer->checkLatency();
-}
+// The core may report this on the audio thread (a program-change point applied in process), where
+// the controller's restart request must not be made: the controller compares the latency itself
+// on its own thread (after setup, parameter and state changes).
+void Vst3Component::latencyChanged() {}
 
 HostTime Vst3Component::hostTime() {
     // The position moves on with the segment of a block split at parameter points.
