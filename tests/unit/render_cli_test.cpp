@@ -289,7 +289,7 @@ TEST_F(RenderCli, BadRequestsExitWithTwoAndWriteNothing) {
         {io + " --param Dry_Wet=0.5", "unknown parameter \"Dry_Wet\""},
         {io + " --param DryWet=1.5", "within 0..1"},
         {io + " --param DryWet=-0.1", "within 0..1"},
-        {io + " --param DryWet=half", "not a number"},
+        {io + " --param DryWet=half", "neither 0..1 nor one it can show"},
         {io + " --param DryWet", "NAME=VALUE"},
         {io + " --chunk " + path("junk.chunk"), "not a state chunk"},
         {io + " --chunk " + path("absent.chunk"), "not found"},
@@ -322,6 +322,35 @@ TEST_F(RenderCli, HelpAndListings) {
     EXPECT_NE(presets.out.find("Barberpole Endless Up"), std::string::npos);
     const CliResult params = render("--list-params");
     EXPECT_EQ(std::count(params.out.begin(), params.out.end(), '\n'), 48);
+    // Ranges with their units, switches' words and choices' names, as the editor shows them.
+    for (const char* shown : {"P_Freq   default 0.45 (566)  range 50..11000 Hz", "P_Sync   default 0.00 (Free)  switch: Free / Sync",
+                              "choices: 2-STG 4-STG 8-STG 12-STG BARB+ BARB-", "OutGain  default 0.67 (+0.1)  range -24.0..+12.0 dB",
+                              "choices: P->F F->P PARALLEL CROSS-MOD"})
+        EXPECT_NE(params.out.find(shown), std::string::npos) << shown;
+}
+
+// A parameter takes the names the editor shows as well as its normalised value: both render the
+// same bits; a name it cannot show is refused with nothing written.
+TEST_F(RenderCli, ParametersTakeTheirShownNames) {
+    writeMonoInput("in.wav");
+    struct Case {
+        const char* byName;
+        const char* byValue;
+    };
+    const Case cases[] = {{"P_Mode=8-STG", "P_Mode=0.4"}, {"AutoGn=On", "AutoGn=1"},  {"Topolgy=cross-mod", "Topolgy=1"},
+                          {"Gt_Sync=Free", "Gt_Sync=0"},  {"InGain=+0 dB", "InGain=0.5"}, {"Width=200 %", "Width=1"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(render(path("in.wav") + " " + path("n.wav") + " --param \"" + c.byName + "\"").status, 0) << c.byName;
+        ASSERT_EQ(render(path("in.wav") + " " + path("v.wav") + " --param " + c.byValue).status, 0) << c.byValue;
+        EXPECT_TRUE(slurp(dir / "n.wav") == slurp(dir / "v.wav")) << c.byName << " is not " << c.byValue;
+        fs::remove(dir / "n.wav");
+        fs::remove(dir / "v.wav");
+    }
+    for (const char* bad : {"P_Mode=9-STG", "AutoGn=maybe", "DryWet=50 Hz", "DryWet=1.5"}) {
+        const CliResult r = render(path("in.wav") + " " + path("x.wav") + " --param \"" + bad + "\"");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_FALSE(fs::exists(dir / "x.wav")) << bad;
+    }
 }
 
 namespace {

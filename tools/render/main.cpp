@@ -388,16 +388,30 @@ void listPresets() {
         std::printf("%s  %-28s %s\n", presetNumberText(i).c_str(), factoryPreset(i).name, factoryPreset(i).category);
 }
 
+// Each parameter with its default and what its values mean: a continuous one's range in its
+// unit, a switch's two words, a choice's names (each also takes its normalised value k / (n - 1)).
 void listParameters() {
     const auto& table = parameterTable();
     for (int i = 0; i < kNumParams; ++i) {
         const ParamInfo& p = table[static_cast<size_t>(i)];
-        std::printf("%2d  %-8s default %.2f", i, p.name, p.defaultValue);
-        const auto names = choiceNames(p.list);
-        if (!names.empty()) {
+        std::printf("%2d  %-8s default %.2f (%s)", i, p.name, p.defaultValue,
+                    parameterText(i, p.defaultValue, 0).c_str());
+        switch (p.kind) {
+        case ParamKind::Continuous:
+            if (p.law == ParamLaw::DelayTime)
+                std::printf("  range by delay mode, %s..%s ms (BBD)", parameterText(i, 0.0f, 0).c_str(),
+                            parameterText(i, 1.0f, 0).c_str());
+            else
+                std::printf("  range %s..%s%s%s", parameterText(i, 0.0f, 0).c_str(), parameterText(i, 1.0f, 0).c_str(),
+                            *p.unit ? " " : "", p.unit);
+            break;
+        case ParamKind::Switch:
+            std::printf("  switch: %s / %s", parameterText(i, 0.0f, 0).c_str(), parameterText(i, 1.0f, 0).c_str());
+            break;
+        case ParamKind::Choice:
             std::printf("  choices:");
-            for (size_t k = 0; k < names.size(); ++k)
-                std::printf(" %zu %s", k, names[k]);
+            for (int k = 0; k < p.choices; ++k) std::printf(" %s", parameterText(i, choiceValue(k, p.choices), 0).c_str());
+            break;
         }
         std::printf("\n");
     }

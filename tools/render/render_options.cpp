@@ -106,8 +106,9 @@ std::string usageText() {
            "Options:\n"
            "  --preset NAME|NUMBER   factory preset by name (any case) or by its number in the\n"
            "                         editor's browser, 001..160 (\"1\" is 001; default 001)\n"
-           "  --param NAME=VALUE     set a parameter to a normalised value 0..1, e.g. --param DryWet=0.3;\n"
-           "                         may be repeated, applied after the preset and the chunk\n"
+           "  --param NAME=VALUE     set a parameter to a normalised value 0..1, e.g. --param DryWet=0.3,\n"
+           "                         or to what the editor shows: --param P_Mode=8-STG, AutoGn=On,\n"
+           "                         \"OutGain=-6 dB\"; may be repeated, applied after the preset and chunk\n"
            "  --chunk FILE           load a saved state chunk (as the host stores it in a project);\n"
            "                         it sets every parameter, so it replaces --preset\n"
            "  --save-chunk FILE      write the state used for the render as a chunk\n"
@@ -174,13 +175,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             const std::string name = v.substr(0, eq);
             const auto index = findParameter(name);
             if (!index) return fail("unknown parameter \"" + name + "\" (see --list-params)");
+            // A plain number is the normalised value; otherwise the text the editor and hosts
+            // show: a choice's name, On/Off, or a value with its unit ("440 Hz", "-6 dB").
+            const std::string text = v.substr(eq + 1);
             double value = 0.0;
-            if (!parseNumber(v.substr(eq + 1), value))
-                return fail("value of " + name + " is not a number: \"" + v.substr(eq + 1) + "\"");
-            if (value < 0.0 || value > 1.0)
-                return fail("value of " + name + " must lie within 0..1 (normalised), got " +
-                            v.substr(eq + 1));
-            o.parameters.emplace_back(*index, static_cast<float>(value));
+            if (parseNumber(text, value)) {
+                if (value < 0.0 || value > 1.0)
+                    return fail("value of " + name + " must lie within 0..1 (normalised), got " + text);
+                o.parameters.emplace_back(*index, static_cast<float>(value));
+            } else if (const std::optional<float> shown = parameterFromText(*index, text, 0)) {
+                o.parameters.emplace_back(*index, *shown);
+            } else {
+                return fail("value of " + name + " is neither 0..1 nor one it can show: \"" + text +
+                            "\" (see --list-params)");
+            }
         } else if (a == "--chunk") {
             if (!next(o.chunkPath)) return fail("--chunk needs a file");
         } else if (a == "--save-chunk") {
