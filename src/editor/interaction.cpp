@@ -298,28 +298,8 @@ bool updateHover(EditorSession& session, float x, float y) {
 } // namespace
 
 float resetValue(int p) {
-    struct Row {
-        float value;
-        std::initializer_list<int> parameters;
-    };
-    static const Row kResets[] = {
-        {0.0f, {12, 13, 19, 25, 44, 45, 46, 47}},
-        {0.1f, {15}},
-        {0.14f, {5}},
-        {0.18f, {21}},
-        {0.2f, {3, 11, 27}},
-        {0.25f, {7, 17, 41}},
-        {0.375f, {26}},
-        {0.4f, {9}},
-        {0.45f, {1}},
-        {0.6666667f, {30}},
-        {0.7f, {2, 32}},
-        {1.0f, {28, 43}},
-    };
-    for (const Row& r : kResets)
-        for (int q : r.parameters)
-            if (q == p) return r.value;
-    return 0.5f;
+    const ParamInfo* info = parameterInfo(p);
+    return info ? info->resetValue : 0.5f;
 }
 
 void editorLeftButtonDown(EditorSession& session, WindowHost& host, float x, float y) {

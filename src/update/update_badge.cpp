@@ -1,6 +1,7 @@
 #include "update/update_badge.h"
 
 #include "graphics/toolkit.h"
+#include "zephyl_version.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ BadgeLook badgeLook(UpdateState state, OrvaneUpdateShield::FlowPhase phase, cons
     case UpdateState::UpdateAvailable:
         return {"UPDATE AVAIL", hover ? 0xFF2A1E0Eu : 0xFF1C140Au, 0xFFEAB308, 1.4f, 0xFFEAB308, 0xFFFAD660};
     case UpdateState::UpToDate:
-        return {installedVersion.empty() ? "v3.2.0" : "v" + installedVersion,
+        return {installedVersion.empty() ? "v" ZEPHYL_VERSION_STRING : "v" + installedVersion,
                 hover ? 0xFF101E1Au : 0xFF0B1412u,
                 0xFF2DB987,
                 1.0f,

@@ -4,6 +4,8 @@
 // override that replaces the release host for the manifest and the updater download. Everything
 // is read afresh through the OS services at each call; nothing here is ever written. Any thread.
 
+#include "zephyl_version.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,7 +13,7 @@
 namespace zephyl::update {
 
 constexpr const char* kProductName = "OrvaneZephyl";
-constexpr const char* kInstalledVersion = "3.2.0";
+constexpr const char* kInstalledVersion = ZEPHYL_VERSION_STRING; // the build's one version
 constexpr uint32_t kInstalledBuild = 20261224;
 
 constexpr const char* kManifestPath = "/tarnwick/orvane-release/main/version_manifest.json";
