@@ -298,13 +298,13 @@ std::string writeStateChunk(const PluginState& state) {
     for (int k = 0; k < count; ++k) {
         const EqBandSettings& band = state.bands[static_cast<size_t>(k)];
         for (int f = 0; f < kBandFieldCount; ++f) {
-            const BandFieldSpec& spec = kBandFields[f];
-            if (spec.real)
-                appendFixed(out, band.*spec.real, spec.decimals);
-            else if (spec.flag)
-                appendInt(out, band.*spec.flag ? 1 : 0);
+            const BandFieldSpec& field = kBandFields[f];
+            if (field.real)
+                appendFixed(out, band.*field.real, field.decimals);
+            else if (field.flag)
+                appendInt(out, band.*field.flag ? 1 : 0);
             else
-                appendInt(out, band.*spec.whole);
+                appendInt(out, band.*field.whole);
             out += f + 1 < kBandFieldCount ? ',' : ';';
         }
     }

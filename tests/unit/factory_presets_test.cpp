@@ -6,7 +6,7 @@
 #include "dsp/modulation.h"
 #include "dsp/routing.h"
 #include "support/integrated_loudness.h"
-#include "support/spectrum.h"
+#include "support/tone_spectrum.h"
 #include "support/sub_bass.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "dsp/output_stage.h"
 #include "core/parameters.h"
 #include "core/plugin_core.h"
-#include "support/spectrum.h"
+#include "support/tone_spectrum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/spectrum.h"
+#include "support/tone_spectrum.h"
 
 #include <algorithm>
 #include <cmath>
